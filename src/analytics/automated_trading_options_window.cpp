@@ -269,6 +269,8 @@ void TForm102::CheckBox1MouseUp() {
 
 void TForm102::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
+    // Restored or uncovered (a spontaneous show): the page and the coin chosen stay.
+    if (e->spontaneous()) return;
     platform::logActivity(QStringLiteral("Automated trading option window #F102 opened"));
     withdraw.setEnabled(!ctx_.S().Investor.snapshot()->Banned);
     Strategy();

@@ -450,6 +450,9 @@ Decimal TForm6::share() const {
 
 void TForm6::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
+    // Restored or uncovered (a spontaneous show): the tab, the rows and the
+    // entries chosen stay.
+    if (e->spontaneous()) return;
     platform::logActivity(QStringLiteral("Open Automatic trading window"));
     Balance0 = QStringLiteral("0");
     positionRows->quietly([this] { ControlList4->setRowCount(0); });
@@ -734,6 +737,7 @@ void TForm6::Print_TradeHistory() {
     try {
         trades = at::ReadTrades(database_.CON_4, state_.DB.TradeHistory, investor::investorKey(*state_.Investor.snapshot()));
     } catch (const db::DbError&) {
+        rowsOf(ControlList3)->readFailed();  // the trades shown stay, and the one chosen
         return;
     }
     rowsOf(ControlList3)->refill([&] {
@@ -753,6 +757,7 @@ void TForm6::Load_Alerts() {
     try {
         alertRows_ = at::ReadCoinAlerts(database_.CON_4, state_.DB.Currencies);
     } catch (const db::DbError&) {
+        rowsOf(ControlList6)->readFailed();  // the alerts shown stay, and the one chosen
         return;
     }
     rowsOf(ControlList6)->refill([&] {

@@ -274,6 +274,7 @@ void TForm149::ApplyRows(quint64 generation, const std::optional<QList<recommend
             coinRows->quietly([&] { StringGrid3->setRowCount(0); });
             StringGrid3->hide();
         }
+        coinRows->readFailed();  // the rows shown stay, and the coin chosen
         return;
     }
     const QList<recommended::Row>& rows = *read;

@@ -109,6 +109,7 @@ db::Database& TForm151::dbm() const { return database ? *database : db::Database
 
 void TForm151::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
+    if (e->spontaneous()) return;  // restored or uncovered: the year chosen stays
     // Above the legislative toolbar that opened it.
     if (QWidget* toolbar = platform::forms().byName(QStringLiteral("Form120")); toolbar && toolbar->isVisible())
         platform::PlaceOnPosition(this, toolbar);

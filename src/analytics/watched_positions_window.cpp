@@ -96,7 +96,7 @@ TForm36::TForm36(ProgramState& state, db::Database& database, QWidget* parent)
 
 void TForm36::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
-    Timer1Timer();
+    if (!e->spontaneous()) Timer1Timer();  // restored or uncovered: the position chosen stays
 }
 
 void TForm36::closeEvent(QCloseEvent* e) {
@@ -115,6 +115,7 @@ void TForm36::Timer1Timer() {
     try {
         rows = at::ReadSpecial(database_.CON_4, state_.DB.Unfilled_Max, investor::investorKey(*state_.Investor.snapshot()));
     } catch (const db::DbError&) {
+        positionRows->readFailed();  // the positions shown stay, and the one chosen
         return;
     }
     // The chart shows the current position once the list is filled: the

@@ -687,6 +687,7 @@ void TForm94::applyBalancePass(const consumer_account::BalancePass& pass) {
     if (!pass.ok) {
         balanceNotice->setText(consumer_account::kBalancesUnavailable);
         balanceNotice->show();
+        balanceRows->readFailed();  // the coins shown stay, and the coin chosen
         return;
     }
     balanceNotice->hide();

@@ -506,6 +506,7 @@ void TForm158::Load(int i) {
                 Memo1->clear();
             });
         }
+        ownRows->readFailed();  // the account's rows stay, and the address chosen
         cards->setCurrentWidget(ownCard);
         return;
     }
@@ -525,13 +526,11 @@ void TForm158::Load(int i) {
     // the account's opening; after a search, a clear or "Generate new" the
     // address chosen before while it is listed, none when it is not.
     ownRows->refill([&] {
-        StringGrid1->setVisible(false);
         StringGrid1->setRowCount(0);
         Memo1->clear();
         for (const TAddress& a : Addresses) {
             if (a.cryptoAddress.isEmpty()) continue;
             if (!matches(a)) continue;
-            StringGrid1->setVisible(true);
             const int r = StringGrid1->rowCount();
             StringGrid1->insertRow(r);
             auto* item = new QTableWidgetItem(a.currencySymbol);
@@ -541,6 +540,9 @@ void TForm158::Load(int i) {
                                         a.cryptoAddressTag);
             StringGrid1->setItem(r, 0, item);
         }
+        // Hidden only when nothing is listed: a grid hidden while it holds the
+        // focus hands it on by a Tab of its own, which moves its current row.
+        StringGrid1->setVisible(StringGrid1->rowCount() > 0);
     });
     cards->setCurrentWidget(ownCard);
 }
@@ -695,7 +697,7 @@ void TForm158::LoadBook() {
     // them, and the note says so.
     const auto entries = store().list();
     bookNote->readEnded(entries.has_value());
-    if (!entries) return;
+    if (!entries) return entryRows->readFailed();
     // The entry shown is the current row's once the list is filled: the
     // first at the card's opening; after a search or a command the entry
     // chosen before while it is listed, none when it is not (a search that

@@ -208,8 +208,10 @@ TForm51::TForm51(QWidget* parent) : platform::WindowBase(QStringLiteral("Form51"
     // ---- Commands ----
     connect(menu.entries[0].caption, &platform::ClickLabel::clicked, this, [this] {
         platform::logActivity(QStringLiteral("Blockchain fees and minimal withdrawals - Block chain card active"));
-        Fees();
+        // The card shows, then its read: a read that fails leaves the coins
+        // shown and the coin chosen for this showing.
         CardPanel1->setCurrentWidget(Card1);
+        Fees();
     });
     connect(menu.entries[1].caption, &platform::ClickLabel::clicked, this, [this] {
         platform::logActivity(QStringLiteral("Blockchain fees and minimal withdrawals - Recommended card active"));
@@ -260,10 +262,13 @@ void TForm51::DisableControls() {
 
 void TForm51::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
+    // Restored or uncovered (a spontaneous show): the card, the mode and the
+    // coin chosen stay.
+    if (e->spontaneous()) return;
     if (QWidget* bar = toolbar ? toolbar() : nullptr; bar && bar->isVisible()) platform::PlaceOnPosition(this, bar);
     if (database().CheckConnection() != 1) return;
     showSelectionValues(false);
-    if (!e->spontaneous()) {
+    {
         // A new showing: no coin of an earlier one is chosen.
         const QSignalBlocker block(ComboBox1);
         ComboBox1->clear();
@@ -310,6 +315,7 @@ void TForm51::Fees() {
     recommendedNote->readEnded(fill.recommendedRead);
     recommendedKept_ = !fill.recommendedRead && sameUnit && !last.recommended.isEmpty();
     if (!fill.pricesRead && sameUnit && last.pricesRead) {
+        feeRows->readFailed();  // the coins shown stay, and the coin chosen
         markRecommended();
         return;
     }

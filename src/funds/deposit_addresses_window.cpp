@@ -86,6 +86,8 @@ void TForm82::Open(const deposits::ProductAccount& a) {
 
 void TForm82::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
+    // Restored or uncovered (a spontaneous show): nothing chosen changes.
+    if (e->spontaneous()) return;
     // A new showing lists nothing of an earlier one before its read, and its
     // first fill chooses the first address.
     addressRows->reload([this] { StringGrid1->setRowCount(0); });
@@ -119,7 +121,10 @@ void TForm82::ShowList() {
     // A list that could not be read is no account without addresses: the
     // rows read before stay, the address chosen with them, and the note says so.
     addressesNote->readEnded(read);
-    if (!read) return;
+    if (!read) {
+        addressRows->readFailed();
+        return;
+    }
     StringGrid1->setColumnCount(4);
     StringGrid1->setHorizontalHeaderLabels(
         {QStringLiteral("Currency"), QStringLiteral("Deposit address"), QStringLiteral("Deposit address TAG"),

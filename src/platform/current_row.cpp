@@ -212,6 +212,25 @@ void CurrentRowFollower::listing(const QString& list) { list_ = list; }
 
 void CurrentRowFollower::openAt(const QString& key) { openAt_ = key; }
 
+void CurrentRowFollower::openingDone() {
+    openingNext_ = false;
+    filledList_ = list_;
+    openAt_.reset();
+}
+
+bool CurrentRowFollower::listsEntry() const {
+    for (int r = 0, n = view_->model()->rowCount(); r < n; ++r)
+        if (!keyOf(r).isEmpty()) return true;
+    return false;
+}
+
+void CurrentRowFollower::readFailed() {
+    // The rows listed stay the showing's rows, and the row current (or none)
+    // stays the choice: no later fill opens them. With nothing listed there
+    // is nothing to choose, and the next fill opens the showing.
+    if (opensNow() && listsEntry()) openingDone();
+}
+
 void CurrentRowFollower::holdKey() {
     if (!heldKey_) heldKey_ = currentKey();
 }
@@ -244,8 +263,7 @@ void CurrentRowFollower::fill(const std::function<void(bool opening)>& body) {
         const FillRunning running(nameOf(view_));  // it reads nothing (platform/fill_reads.h)
         body(opening);
     }
-    bool anyEntry = false;
-    for (int r = 0, n = view_->model()->rowCount(); r < n && !anyEntry; ++r) anyEntry = !keyOf(r).isEmpty();
+    const bool anyEntry = listsEntry();
     // What the fill leaves: an opening that lists no entry leaves its first
     // entry to the next fill (nothing listed, nothing was chosen meanwhile);
     // a fill that hid the surroundings ended their showing.
@@ -315,8 +333,12 @@ void CurrentRowFollower::currentRowChanged() {
 }
 
 void CurrentRowFollower::run(int row, RowChange change) {
-    // A row the investor chose after a key was held is the one a refill keeps.
-    if (change != RowChange::Reloaded) heldKey_.reset();
+    // A row the investor chose (after a key was held, while an opening
+    // waited for its fill) is the one the next fill keeps.
+    if (change != RowChange::Reloaded) {
+        heldKey_.reset();
+        openingDone();
+    }
     showing_ = row >= 0;
     shown_ = row >= 0 ? QPersistentModelIndex(view_->model()->index(row, 0)) : QPersistentModelIndex();
     if (show_) show_(row, change);

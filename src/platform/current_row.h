@@ -70,6 +70,20 @@
 // sources). An opening that lists no entry leaves that to the next fill. Any
 // other fill, whatever runs it (a command, a timer, a worker, a search or a
 // filter), is a refill.
+//
+// The investor's choice is the one truth of a showing: a row he chooses (a
+// click, a key, the window's movement commands) at any moment of it, also
+// among the rows of an earlier showing still listed while its first read
+// runs, ends the opening that waits: no fill of that showing replaces it,
+// the next one keeps it by its key (none when it is gone), and no openAt()
+// entry takes its place. A read of the rows that fails (readFailed()) ends a
+// waiting opening too while the view lists an entry: the rows and the row
+// current (or none) stay the showing's, and no later search, filter or
+// refresh opens them. The window restored after being minimised (a
+// spontaneous show, which the window system sends), brought to the front or
+// uncovered is no new showing: the follower opens nothing for it, and a
+// window's show handler acts only on a real opening (not
+// QShowEvent::spontaneous()), so the row, card, mode and entry chosen stay.
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -142,6 +156,11 @@ public:
     // the window showed last, shown again at its opening), instead of the
     // first. It makes no fill an opening, and a refill ignores it.
     void openAt(const QString& key);
+    // A read of the rows ended without a fill (it failed; the window keeps
+    // the rows shown): an opening that waits for it is done when the view
+    // lists an entry, so that no later fill opens the rows the investor has
+    // been choosing from. Nothing listed: the next fill opens the showing.
+    void readFailed();
     // Notes the key of the current row for the next refill, for a window
     // that empties its rows before it has the new ones. A row the investor
     // chooses before that refill replaces it.
@@ -184,6 +203,10 @@ private:
     void showingChanged();
     // The next fill is an opening.
     bool opensNow() const;
+    // No opening waits any more (the investor chose, a read failed over entries).
+    void openingDone();
+    // A row with a key is listed.
+    bool listsEntry() const;
     // Runs `body` as a fill (told whether it opens), then keeps what it did
     // for the next fill's opening and shows the current row once.
     void fill(const std::function<void(bool opening)>& body);

@@ -409,7 +409,7 @@ ListResult AccountCards::load(workers::WindowRead* reader, platform::CurrentRowF
     platform::ReadNote* note = noteOf(rows);
     auto refill = [this, rows, note, apply = std::move(apply)](const Fetched& f) {
         if (note) note->readEnded(f.ok);
-        if (!f.ok) return;
+        if (!f.ok) return rows->readFailed();  // the rows shown stay, and the row chosen
         rows->refill([&] { apply(f); });
         if (afterFill) afterFill();
     };

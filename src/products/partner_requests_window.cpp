@@ -83,7 +83,7 @@ bool TForm138::forMe() const { return !RadioButton2->isChecked(); }
 
 void TForm138::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
-    FormShow();
+    if (!e->spontaneous()) FormShow();  // restored or uncovered: the mode and the request chosen stay
 }
 
 void TForm138::FormShow() {

@@ -378,7 +378,9 @@ void TForm93::DisableControls() {
 
 void TForm93::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
-    FormShow();
+    // Restored or uncovered (a spontaneous show): the card, the partner and
+    // his entry chosen stay.
+    if (!e->spontaneous()) FormShow();
 }
 
 void TForm93::FormShow() {

@@ -456,6 +456,7 @@ void TForm74::applyBalance(const rs::BalanceRead& read) {
     noteAccountBalance(read);
     if (!read.ok) {
         platform::showFigure(balanceLabel, subject, std::nullopt);
+        balanceRows->readFailed();  // the coin chosen stays
         return;
     }
     platform::showFigure(balanceLabel, subject, rs::BalanceText(read));

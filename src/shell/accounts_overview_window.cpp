@@ -368,7 +368,7 @@ void TForm143::Details(Start how) {
 void TForm143::showDetails(const std::optional<TBalances>& balances) {
     // A failed read keeps the rows and says so; the search and the filter as they are now.
     detailsNote->readEnded(balances.has_value());
-    if (!balances) return;
+    if (!balances) return coinRows->readFailed();  // the coin chosen stays
     const QList<QStringList> rows = overview::DetailRows(*balances, CheckBox1->isChecked(), SearchBox1->text());
     coinRows->refill([&] {
         StringGrid1->setRowCount(0);

@@ -1214,7 +1214,7 @@ void TForm77::ShowOpenOrders(Start how) {
         [key, secret, hours] { return trading::readOpenOrders(key, secret, hours); },
         [this](trading::OpenOrdersRead& a) {
             openOrdersNote->readEnded(a.ok);
-            if (!a.ok) return;  // the rows shown stay
+            if (!a.ok) return openRows->readFailed();  // the rows shown stay, and the order chosen
             OpenOrder_UUID.Clear();
             QList<QStringList> rows;
             for (const TOpenOrder& o : a.orders) {
@@ -1244,7 +1244,7 @@ void TForm77::ShowClosedOrders(Start how) {
         },
         [this](Answer& a) {
             closedOrdersNote->readEnded(a.ok);
-            if (!a.ok) return;  // the rows shown stay
+            if (!a.ok) return closedRows->readFailed();  // the rows shown stay, and the order chosen
             QList<QStringList> rows;
             QStringList ids;
             for (const TClosedOrder& o : a.orders) {

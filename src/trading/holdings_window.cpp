@@ -248,6 +248,9 @@ QTableWidget* TForm80::makeGrid(QWidget* parent, const QString& name, holdings::
 
 void TForm80::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
+    // Restored or uncovered (a spontaneous show): the tab, the rows and the
+    // coin chosen stay.
+    if (e->spontaneous()) return;
     // Nothing of an earlier showing stays while the first reads run; each
     // grid's first fill makes its first entry current (no row of an earlier
     // showing, by position or otherwise).
@@ -331,8 +334,9 @@ void TForm80::LoadBalances(Start how) {
     balancesRead_->start<Answer>(
         [keys] { return readList<TBalances>(keys, [&](TQuillmontApi& api) { return api.GetBalances(keys.key, keys.secret); }); },
         [this](Answer& a) {
-            balancesNote->readEnded(a.ok);  // a failed read keeps the rows shown
+            balancesNote->readEnded(a.ok);  // a failed read keeps the rows shown, and the coin chosen
             if (a.ok) showBalances(a.list);
+            else rows_.value(BalanceGrid)->readFailed();
         },
         how);
 }
@@ -381,11 +385,15 @@ void TForm80::LoadDeposits(Start how) {
                 QStringList ids;
                 for (const TClosedDeposit& d : a.closed.list) ids << d.ID;
                 fillGrid(ClosedDepositsGrid, holdings::closedDepositRows(a.closed.list), ids);
+            } else {
+                rows_.value(ClosedDepositsGrid)->readFailed();
             }
             if (a.open.ok) {
                 QStringList ids;
                 for (const TOpenDeposit& d : a.open.list) ids << d.ID;
                 fillGrid(OpenDepositsGrid, holdings::openDepositRows(a.open.list), ids);
+            } else {
+                rows_.value(OpenDepositsGrid)->readFailed();
             }
         },
         how);
@@ -418,11 +426,15 @@ void TForm80::LoadWithdrawals(Start how) {
                 QStringList ids;
                 for (const TClosedWithdrawal& w : a.closed.list) ids << w.ID;
                 fillGrid(ClosedWithdrawalsGrid, holdings::closedWithdrawalRows(a.closed.list), ids);
+            } else {
+                rows_.value(ClosedWithdrawalsGrid)->readFailed();
             }
             if (a.open.ok) {
                 QStringList ids;
                 for (const TOpenWithdrawal& w : a.open.list) ids << w.ID;
                 fillGrid(OpenWithdrawalsGrid, holdings::openWithdrawalRows(a.open.list), ids);
+            } else {
+                rows_.value(OpenWithdrawalsGrid)->readFailed();
             }
         },
         how);

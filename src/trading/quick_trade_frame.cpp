@@ -803,7 +803,8 @@ void TFrame162::ShowOpenOrders(Start how) {
         [this](trading::OpenOrdersRead& a) {
             ordersNote->readEnded(a.ok);
             if (!a.ok) {
-                // The rows shown stay; Refresh reads them again.
+                // The rows shown stay, and the order chosen; Refresh reads them again.
+                orderRows->readFailed();
                 refreshEntry.setVisible(true);
                 return;
             }

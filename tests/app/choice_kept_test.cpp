@@ -22,7 +22,8 @@ namespace {
 
 // Paula's consumer account has two BTC addresses: the second, chosen, stays
 // chosen (shown and copied) when the partner grid is filled again by its
-// "Can encash only" filter, and his details are read anew.
+// "Can encash only" filter, and his details are read anew, and when the
+// window is minimised and restored.
 TEST_F(Journeys, ThePartnersCurrencyBoxKeepsTheEntryChosenAcrossARefill) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
@@ -68,6 +69,14 @@ TEST_F(Journeys, ThePartnersCurrencyBoxKeepsTheEntryChosenAcrossARefill) {
     settle();
     ASSERT_EQ(platform::currentRowOf(grid), rowOf(QStringLiteral("Paula Partner")));
     EXPECT_EQ(partners->ComboBox1->currentIndex(), second);
+
+    // Minimised and restored: no new showing, the same partner and entry.
+    ASSERT_TRUE(testing_support::minimiseAndRestore(partners));
+    settle();
+    ASSERT_TRUE(waitUntil(detailsRead, 20000)) << said();
+    EXPECT_EQ(platform::currentRowOf(grid), rowOf(QStringLiteral("Paula Partner")));
+    EXPECT_EQ(partners->ComboBox1->currentIndex(), second);
+    EXPECT_EQ(partners->Edit4->text(), address);
 
     // The window shown anew: its first partner at his first entry.
     partners->close();

@@ -8,11 +8,18 @@
 // and only the row shown has changed.
 #include "journeys_fixture.h"
 
+#include "analytics/automated_trading_options_window.h"
 #include "analytics/automated_trading_window.h"
+#include "analytics/at_deposit_preview_page.h"
+#include "analytics/at_withdrawal_preview_page.h"
+#include "analytics/coin_list_page.h"
+#include "analytics/recommended_currencies_window.h"
+#include "analytics/screen_layout_toolbar_window.h"
 #include "analytics/tax_advisor_window.h"
 #include "analytics/watched_positions_window.h"
 #include "consumer_account/consumer_account_window.h"
 #include "consumer_account/for_signature_card.h"
+#include "consumer_account/history_card.h"
 #include "consumer_account/standing_orders_card.h"
 #include "consumer_account/template_cards.h"
 #include "core/cipher.h"
@@ -23,15 +30,23 @@
 #include "exchange/quillmont_api.h"
 #include "funds/address_book_window.h"
 #include "funds/blockchain_fees_window.h"
+#include "funds/crypto_deposit_window.h"
+#include "funds/deposit_addresses_window.h"
+#include "consumer_account/deposit_cards.h"
 #include "funds/withdrawal_window.h"
 #include "onboarding/legislative_toolbar_window.h"
 #include "products/account_cards.h"
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/deposit_distribution_window.h"
+#include "products/partner_balances_window.h"
 #include "products/partner_requests_window.h"
 #include "products/partners_window.h"
 #include "products/regular_saving_panels.h"
+#include "products/regular_saving_settings_window.h"
+#include "products/partner_account_window.h"
+#include "products/safe_box_window.h"
 #include "products/regular_saving_window.h"
+#include "shell/history_window.h"
 #include "shell/messages_window.h"
 #include "shell/product_menu_windows.h"
 #include "shell/public_chat_window.h"
@@ -45,6 +60,8 @@
 #include <qcustomplot.h>
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -60,11 +77,13 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace apptest {
 namespace {
 
 using testing_support::click;
+using testing_support::retype;
 using testing_support::Stored;
 using testing_support::StoredRow;
 using testing_support::tick;
@@ -102,6 +121,45 @@ QString texts(std::initializer_list<const QLabel*> labels) {
     QStringList out;
     for (const QLabel* l : labels) out << (l->isVisibleTo(l->window()) ? l->text() : QString());
     return out.join(QLatin1Char('|'));
+}
+
+// A followed view by the names of its window, the named widgets it lies in
+// and its own ("Form94.Card5.StringGrid1").
+QString listPath(const QWidget* view) {
+    QStringList names;
+    for (const QWidget* w = view; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (!w->objectName().isEmpty() || w == view) names.prepend(w->objectName());
+    return names.join(QLatin1Char('.'));
+}
+
+// A followed list by its code: one component in several windows (a product
+// account's cards, the quick-trade frame, the savings plan's coin list, a
+// withdrawal's address-book card) is one list, walked in one of them; any
+// other list by its window and view.
+QString listName(const QAbstractItemView* view) {
+    const QWidget* window = view->window();
+    const account::AccountCards* cards = nullptr;
+    if (const auto* account = dynamic_cast<const PartnerAccountWindow*>(window)) cards = account->cards;
+    if (const auto* box = dynamic_cast<const TForm136*>(window)) cards = box->cards;
+    if (cards) {
+        const std::pair<const QTableWidget*, const char*> roles[] = {
+            {cards->StringGrid2, "balances"},         {cards->ordersGrid, "open orders"},
+            {cards->openDepositsGrid, "open deposits"}, {cards->openWithdrawalsGrid, "open withdrawals"},
+            {cards->closedDepositsGrid, "closed deposits"}, {cards->closedWithdrawalsGrid, "closed withdrawals"}};
+        for (const auto& [grid, role] : roles)
+            if (grid && grid == view) return QStringLiteral("account cards: ") + QLatin1String(role);
+    }
+    for (const QWidget* w = view->parentWidget(); w && w != window; w = w->parentWidget())
+        if (const auto* frame = qobject_cast<const TFrame162*>(w))
+            return frame->StringGrid1 == view ? QStringLiteral("quick-trade frame: open orders") : QStringLiteral("quick-trade frame: markets");
+    const RegularSavingPlanPanel* plan = nullptr;
+    if (const auto* rs = dynamic_cast<const TForm74*>(window)) plan = rs->plan;
+    if (const auto* settings = dynamic_cast<const TForm72*>(window)) plan = settings->plan;
+    if (plan && plan->coinList == view) return QStringLiteral("savings plan: coins");
+    if (const auto* withdrawal = dynamic_cast<const WithdrawalWindow*>(window);
+        withdrawal && withdrawal->bookCard && withdrawal->bookCard->isAncestorOf(view))
+        return QStringLiteral("withdrawal: address book");
+    return listPath(view);
 }
 
 QString gridTexts(const QTableWidget* grid) {
@@ -710,15 +768,25 @@ TEST_F(CurrentRows, EveryPanelFollowsItsRowMovedByKeysAndItsCommandWritesThatRow
     runAll(cases);
 }
 
+// Every list a follower serves, as the investor meets it: he chooses a row
+// that is not the first; the list is shown again (another tab or card and
+// back, the window opened again) with its read held, and he clicks a third
+// row before the answer; the window is minimised and restored; the showing's
+// read fails, he clicks a row and the window reads again (a refresh, a
+// search, its timer). Each time the row he chose stays current, and the
+// window's command acts on it (the desk's cancel, Holdings' Deposit and
+// Withdraw, the address book's and the deposit addresses' Copy). The table
+// is checked against the followers of the program's windows: a list it does
+// not walk fails the test.
 // Every grid that is read again while it shows (a window's timer, a worker,
-// the heartbeat's pass): the investor clicks a row that is not the first; an
-// entry comes above it (another client's partner or request, the exchange's
-// new order, deposit or coin), the window refills; the rows come in another
-// order, the window refills: each time the entry clicked is current and
-// shown, wherever its row is now. Then the entry goes: after the next refill
-// no row is current (none of another entry put in its place), the panel is
-// empty and the commands that act on a row do nothing.
-TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
+// the heartbeat's pass) then: an entry comes above the row clicked (another
+// client's partner or request, the exchange's new order, deposit or coin),
+// the window refills; the rows come in another order, the window refills:
+// each time the entry clicked is current and shown, wherever its row is now.
+// Then the entry goes: after the next refill no row is current (none of
+// another entry put in its place), the panel is empty and the commands that
+// act on a row do nothing.
+TEST_F(CurrentRows, EveryFollowedListKeepsTheInvestorsRow) {
     const auto table = [](const char* logical) { return db::Schema::physicalName(QString::fromLatin1(logical)); };
     const auto E = [](const QString& plain) { return Encipher(plain); };
     const QString requestsTable = table("PartnersRequests");
@@ -735,8 +803,63 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
     request("tomas", "TOMAS001", "Demo Investor", "DEMO0001");
     request("demo", "DEMO0001", "Oskar Second", "OSKAR001");
     run(QStringLiteral("update %1 set id=id*10").arg(requestsTable));
+    // Two more open orders on the deposit-distribution account (three in all).
+    ASSERT_NO_FATAL_FAILURE(addDistributionOrders());
+    // A second encashment template, standing order and standing encashment
+    // (copies of the demo's one), and three lines of the public chat.
+    const QString caOrders = table("CAWithdrawal");
+    for (const char* reference : {"Invoice 1007", "Invoice 1008"}) {
+        const qint64 id = idOf(caOrders, QStringLiteral("c17=?"), {E(QString::fromLatin1(reference))});
+        ASSERT_GT(id, 0) << reference;
+        copyRow(caOrders, id, {{QStringLiteral("c17"), E(QString::fromLatin1(reference) + QStringLiteral("1"))}});
+    }
+    const qint64 encashTemplate = idOf(table("CAEncashTemplates"), QStringLiteral("c1=?"), {E(QStringLiteral("demo"))});
+    ASSERT_GT(encashTemplate, 0);
+    copyRow(table("CAEncashTemplates"), encashTemplate,
+            {{QStringLiteral("c15"), E(QStringLiteral("Pocket money"))}, {QStringLiteral("c11"), E(QStringLiteral("Pocket money"))}});
+    for (const auto& [text, code, nick] : {std::tuple{"Good morning", "DEMO0001", "Demo"}, std::tuple{"Hello", "PAULA001", "Paula"},
+                                           std::tuple{"Good evening", "DEMO0001", "Demo"}})
+        run(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6) values (?,?,?,?,?,?)").arg(table("PublicChat")),
+            {E(QStringLiteral("12.12.2026")), E(QStringLiteral("10:00:00")), E(QStringLiteral("demo")), E(QString::fromLatin1(text)),
+             QString::fromLatin1(code), E(QString::fromLatin1(nick))});
+    // Deposits and withdrawals on their way and done, three of each, on the
+    // free-trading and the deposit-distribution accounts.
+    for (int account : {1, 4})
+        for (int n = 1; n <= 3; ++n) {
+            ex.exchange().addDeposit(keys[account], QStringLiteral("LTC"), Decimal(n), false, 1);
+            ex.exchange().addDeposit(keys[account], QStringLiteral("ADA"), Decimal(10 * n), true);
+            ex.exchange().addWithdrawal(keys[account], QStringLiteral("LTC"), Decimal(n),
+                                        QStringLiteral("ltc1qsandboxwithdrawal000000000000000000"), QStringLiteral("PENDING"));
+            ex.exchange().addWithdrawal(keys[account], QStringLiteral("ADA"), Decimal(10 * n),
+                                        QStringLiteral("addr1sandboxwithdrawal0000000000000000"), QStringLiteral("COMPLETED"));
+        }
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
+
+    // Two earlier logins, three coin alerts, three automated-trading deposits
+    // and withdrawals, and two more BTC entries of the address book.
+    {
+        const QString logins = table("Activity");
+        const qint64 login = maxId(logins);
+        for (const char* when : {"01.12.2026 09:00:00", "02.12.2026 09:00:00"})
+            copyRow(logins, login, {{QStringLiteral("c2"), E(QString::fromLatin1(when))}});
+        run(QStringLiteral("update %1 set Alert=? where Coin in (?, ?, ?)").arg(running->DB.Currencies),
+            {QStringLiteral("delisting"), QStringLiteral("ADA"), QStringLiteral("DOT"), QStringLiteral("XRP")});
+        for (int n = 1; n <= 3; ++n) {
+            const QString day = QStringLiteral("0%1.11.2026").arg(n);
+            run(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6) values (?,?,?,?,?,?)").arg(running->DB.Deposits),
+                {investorKey(), E(day), E(QStringLiteral("10:00:00")), E(QStringLiteral("BTC")), E(QString::number(n)), E(QStringLiteral("done"))});
+            run(QStringLiteral("insert into %1 (c1,c2,c3,c5,c6,c16,c17,c18,c19,c20,c21) values (?,?,?,?,?,?,?,?,?,?,?)")
+                    .arg(running->DB.Withdrawals),
+                {investorKey(), E(day), E(QStringLiteral("10:00:00")), E(QString::number(n)), E(QStringLiteral("bc1qsandbox")), E(day),
+                 E(QStringLiteral("09:00:00")), E(QStringLiteral("BTC")), QString(), QString(), QString()});
+        }
+        for (const char* name : {"Lukas", "Marta"})
+            run(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8) values (?,?,?,?,?,?,?,?)").arg(table("AddressBook")),
+                {running->Investor.snapshot()->login, E(QString::fromLatin1(name)), E(QStringLiteral("Vogel")), QString(),
+                 E(QStringLiteral("BTC")), E(QStringLiteral("bc1q") + QString::fromLatin1(name).toLower() + QStringLiteral("vogel0sandbox0000000000000000000")),
+                 QString(), QString()});
+    }
 
     platform::Forms& forms = platform::forms();
     auto* partners = forms.get<TForm93>();
@@ -746,6 +869,34 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
     auto* ca = forms.get<TForm94>();
     auto* utilities = forms.get<TForm141>();
     auto* overview = forms.get<TForm143>();
+    auto* book = forms.get<TForm158>();
+    auto* fees = forms.get<TForm51>();
+    auto* legislative = forms.get<TForm120>();
+    auto* tax = forms.get<TForm151>();
+    TForm82* depositAddresses = nullptr;  // the deposit addresses while they run
+    auto* investment = forms.get<TForm132>();
+    auto* at = forms.get<TForm6>();
+    auto* watched = forms.get<TForm36>();
+    auto* publicChat = forms.get<TForm140>();
+    auto* rs = forms.get<TForm74>();
+    TForm113* partnerBalances = nullptr;  // a swap partner's balances while they run
+    WithdrawalWindow* withdrawal = nullptr;   // the withdrawal window while it runs
+    TForm149* recommended = nullptr;          // the recommended currencies while they show
+    auto* options = forms.get<TForm102>();
+    auto* history = forms.get<TForm161>();
+    // The history window (Utilities, History), its card `entry`, once `grid` lists three rows.
+    const auto openHistory = [&](const platform::MenuEntry& entry, QTableWidget* grid) {
+        ASSERT_TRUE(click(hub->utilities.caption));
+        ASSERT_TRUE(click(utilities->History.caption));
+        ASSERT_TRUE(waitUntil([&] { return history->isVisible(); }, 20000)) << said();
+        ASSERT_TRUE(click(entry.caption));
+        ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->rowCount() >= 3; }, 20000)) << grid->rowCount() << " rows / " << said();
+    };
+    // Automated trading opened from its menu (closed first: opened again), once its lists are read.
+    const auto openAutomatedTrading = [&](bool again = false) {
+        if (again) at->close();
+        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at));
+    };
     const auto openPartners = [&] {
         ASSERT_TRUE(click(hub->partners.caption));
         ASSERT_TRUE(waitUntil([&] { return partners->isVisible() && partners->runningWorkers() == 0; }, 20000)) << said();
@@ -826,6 +977,16 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
         std::function<QString()> panel;                   // what the panel shows of the row (empty: no panel)
         std::function<QList<QWidget*>()> commands;        // the commands acting on the current row
         std::function<void()> gone;                       // what stands instead when the entry is gone (none: no row current)
+        // The view shown again as the investor does it (another tab or card
+        // and back, the window opened again; none for a modal window's own
+        // list, which shows once in its run); the exchange's list (GET path)
+        // the showing reads (failing in (c); empty: the database's rows),
+        // held in (a) when it is read off the window thread; and what the
+        // window's command does with the entry of a key.
+        std::function<void()> showAgain;
+        QString read;
+        bool offWindowThread = false;
+        std::function<void(const QString& key)> acts;
     };
     // A list of the exchange (GET `path` of the account `account`), its
     // entries told apart by `keyField`: an entry above (a copy of the row's
@@ -833,6 +994,8 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
     // the entry left out; each as the exchange's next answers.
     const auto exchangeList = [&](RefillCase c, const QString& path, int account, const QString& keyField, const QString& changed) {
         const auto entries = [this, path, account] { return lastList(path, keys[account]); };
+        c.read = path;  // what the list's showing reads, off the window thread
+        c.offWindowThread = true;
         c.add = [=, this, added = std::make_shared<int>(0)](const QString& key) {
             QJsonArray list = entries();
             const int n = ++*added;
@@ -909,7 +1072,86 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
         for (const QString& t : writtenTables) out[t] = everyRow(t);
         return out;
     };
-    const QList<RefillCase> cases{
+    // A thread of three messages from Paula (its first message's id), and its row clicked in the list (or another row).
+    qint64 threadId = 0;
+    const auto thread = [&] {
+        if (threadId) return;
+        for (const char* subject : {"Loan", "Loan again", "Loan once more"}) {
+            message(QString::fromLatin1(subject));
+            if (!threadId) threadId = maxId(messagesTable);
+            run(QStringLiteral("update %1 set c19=? where id=?").arg(messagesTable), {threadId, maxId(messagesTable)});
+        }
+    };
+    const auto openThread = [&](bool theThread) {
+        const QList<messages::MessageRow>& listed = messages->listRows();
+        int row = -1;
+        for (int r = 0; r < listed.size() && row < 0; ++r)
+            if ((listed[r].c19 && *listed[r].c19 == threadId) == theThread) row = r;
+        ASSERT_GE(row, 0) << (theThread ? "the thread is not listed" : "no other thread is listed");
+        ASSERT_TRUE(clickAt(messages->ListBox1, row));
+        settle();
+        if (theThread) ASSERT_TRUE(waitUntil([&] { return messages->ListBox2->count() >= 3; }, 20000)) << said();
+    };
+    // Automated trading's alerts tab.
+    const auto alertsTab = [&] {
+        for (int i = 0; i < at->PageControl1->count(); ++i)
+            if (at->PageControl1->widget(i)->isAncestorOf(at->ControlList6)) return i;
+        return -1;
+    };
+    // A list walked through its showings only.
+    const auto walkOnly = [](RefillCase c) {
+        c.add = c.reorder = c.remove = {};
+        return c;
+    };
+    // A list card of the consumer account, read by a worker at its entry.
+    const auto caList = [&](const QString& name, consumer_account::Entry entry, auto* card, QTableWidget* grid,
+                            std::function<void()> refill = {}) {
+        RefillCase c;
+        c.name = name;
+        c.open = [&, entry, card, grid](const std::function<void(QAbstractItemView*)>& check) {
+            ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
+            ASSERT_NO_FATAL_FAILURE(listedAfter(ca->entry(entry).caption, card));
+            ASSERT_TRUE(waitUntil([&] { return grid->isVisible() && grid->rowCount() >= 2; }, 20000)) << said();
+            check(grid);
+        };
+        c.refill = std::move(refill);
+        c.showAgain = [&, entry, card] {
+            ASSERT_TRUE(click(ca->entry(consumer_account::Entry::NewPayment).caption));
+            ASSERT_NO_FATAL_FAILURE(listedAfter(ca->entry(entry).caption, card));
+        };
+        return c;
+    };
+    // The investor shows a list again: another tab or card, then the list's again.
+    const auto tabs = [](QTabWidget* pages, int other, int back) {
+        ASSERT_TRUE(clickTab(pages, other));
+        ASSERT_TRUE(clickTab(pages, back));
+    };
+    const auto cards = [](QWidget* other, QWidget* back) {
+        ASSERT_TRUE(click(other));
+        ASSERT_TRUE(click(back));
+    };
+    // A page of the options window (modal, from automated trading): its menu entry again.
+    const auto optionsPage = [&](const QString& name, platform::MenuEntry TForm102::*entry, std::function<QListWidget*()> listOf) {
+        RefillCase c;
+        c.name = name;
+        c.open = [&, entry, listOf](const std::function<void(QAbstractItemView*)>& check) {
+            bool ran = false;
+            onModal[QStringLiteral("Form102")] = [&](QDialog*) {
+                ran = true;
+                EXPECT_TRUE(click((options->*entry).caption));
+                EXPECT_TRUE(waitUntil([&] { return listOf()->isVisible() && listOf()->count() >= 3; }, 20000)) << said();
+                check(listOf());
+                return int(QDialog::Rejected);
+            };
+            ASSERT_NO_FATAL_FAILURE(openAutomatedTrading());
+            ASSERT_TRUE(click(at->LabelOptions));
+            onModal.erase(QStringLiteral("Form102"));
+            EXPECT_TRUE(ran) << said();
+        };
+        c.showAgain = [&, entry] { cards(options->strategy.caption, (options->*entry).caption); };
+        return c;
+    };
+    QList<RefillCase> cases{
         // The messages list, read again by the window's 60-second timer; the
         // other party deletes the message (a message is one row of both).
         {QStringLiteral("messages"),
@@ -1076,7 +1318,491 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
                       },
                       {}, {}, {}, [&] { timerFires(overview->Timer1); }},
                      balances, 1, QStringLiteral("currencySymbol"), QStringLiteral("available")),
+        // The holdings' other lists and the account's open deposits and
+        // withdrawals (filled by the code of the lists above: walked only).
+        walkOnly(exchangeList({QStringLiteral("free-trading open deposits"), holdingsGrid(1, &TForm80::OpenDepositsGrid), {}, {}, {},
+                      [&] { timerFires(holdingsShown->Timer1); }},
+                     QStringLiteral("deposits/open"), 1, QStringLiteral("id"), QStringLiteral("quantity"))),
+        walkOnly(exchangeList({QStringLiteral("free-trading closed withdrawals"), holdingsGrid(2, &TForm80::ClosedWithdrawalsGrid), {}, {}, {},
+                      [&] { timerFires(holdingsShown->Timer1); }},
+                     QStringLiteral("withdrawals/closed"), 1, QStringLiteral("id"), QStringLiteral("quantity"))),
+        walkOnly(exchangeList({QStringLiteral("free-trading open withdrawals"), holdingsGrid(2, &TForm80::OpenWithdrawalsGrid), {}, {}, {},
+                      [&] { timerFires(holdingsShown->Timer1); }},
+                     QStringLiteral("withdrawals/open"), 1, QStringLiteral("id"), QStringLiteral("quantity"))),
+        walkOnly(exchangeList({QStringLiteral("account open deposits"),
+                      ddCard(account::Entry::Deposits, [](TForm126* a) { return a->cards->openDepositsGrid; }), {}, {}, {},
+                      autoRefresh(&account::AccountCards::depositsAuto)},
+                     QStringLiteral("deposits/open"), 4, QStringLiteral("id"), QStringLiteral("quantity"))),
+        walkOnly(exchangeList({QStringLiteral("account open withdrawals"),
+                      ddCard(account::Entry::Withdrawals, [](TForm126* a) { return a->cards->openWithdrawalsGrid; }), {}, {}, {},
+                      autoRefresh(&account::AccountCards::withdrawalsAuto)},
+                     QStringLiteral("withdrawals/open"), 4, QStringLiteral("id"), QStringLiteral("quantity"))),
+        // The address book's own addresses of the consumer account, read
+        // (on the window thread) at its entry and by Find; Copy copies the
+        // address chosen.
+        {.name = QStringLiteral("own addresses"),
+         .open =
+             [&](const auto& check) {
+                 ASSERT_NO_FATAL_FAILURE(openAddressBook());
+                 ASSERT_TRUE(click(book->consumerAccount.caption));
+                 ASSERT_TRUE(waitUntil([&] { return book->StringGrid1->isVisible() && book->StringGrid1->rowCount() >= 3; }, 20000))
+                     << book->StringGrid1->rowCount() << " rows / " << said();
+                 check(book->StringGrid1);
+             },
+         .refill = [&] { ASSERT_TRUE(click(book->search1)); },
+         .panel = [&] { return book->Memo1->toPlainText(); },
+         .showAgain = [&] { ASSERT_TRUE(click(book->consumerAccount.caption)); },
+         .read = QStringLiteral("addresses"),
+         .acts =
+             [&](const QString& key) {
+                 // The details of the address chosen: its coin and its address.
+                 QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+                 ASSERT_TRUE(click(book->copy1));
+                 const QString copied = QGuiApplication::clipboard()->text();
+                 EXPECT_TRUE(copied.contains(QLatin1Char('\n') + key.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n')) &&
+                             copied.contains(key.section(QLatin1Char('\n'), 1, 1)))
+                     << copied.toStdString() << " / chosen: " << key.toStdString();
+             }},
+        // The address book's entries, read at its entry and by Find.
+        {.name = QStringLiteral("address book"),
+         .open =
+             [&](const auto& check) {
+                 ASSERT_NO_FATAL_FAILURE(openAddressBook());
+                 ASSERT_TRUE(click(book->otherAddresses.caption));
+                 ASSERT_TRUE(waitUntil([&] { return book->StringGrid2->isVisible() && book->StringGrid2->rowCount() >= 3; }, 20000))
+                     << said();
+                 check(book->StringGrid2);
+             },
+         .refill = [&] { ASSERT_TRUE(click(book->search2)); },
+         .panel = [&] { return book->Memo2->toPlainText(); },
+         .showAgain = [&] { cards(book->consumerAccount.caption, book->otherAddresses.caption); }},
+        // Blockchain fees: the coins with the tickers read on the window thread; "Currency" reads them again.
+        {.name = QStringLiteral("blockchain fees"),
+         .open =
+             [&](const auto& check) {
+                 ASSERT_TRUE(click(hub->utilities.caption));
+                 ASSERT_TRUE(click(utilities->Fees.caption));
+                 ASSERT_TRUE(waitUntil([&] { return fees->isVisible(); }, 20000)) << said();
+                 ASSERT_TRUE(click(fees->menu.entries[0].caption));  // "Blockchain fees"
+                 ASSERT_TRUE(waitUntil([&] { return fees->StringGrid1->isVisible() && fees->StringGrid1->rowCount() > 2; }, 20000));
+                 check(fees->StringGrid1);
+             },
+         .refill = [&] { ASSERT_TRUE(click(fees->RadioButton1)); },
+         .panel = [&] { return fees->Label3->text() + QLatin1Char('|') + fees->Label4->text(); },
+         .showAgain = [&] { cards(fees->menu.entries[1].caption, fees->menu.entries[0].caption); },
+         .read = QStringLiteral("markets/tickers"),
+         .acts = [&](const QString& coin) { EXPECT_EQ(fees->ComboBox1->currentText(), coin) << "the selector shows another coin"; }},
+        // The deposit addresses of the consumer account ("Show all addresses",
+        // modal: its list shows once in its run); the search reads them again.
+        {.name = QStringLiteral("deposit addresses"),
+         .open =
+             [&](const auto& check) {
+                 ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
+                 ASSERT_TRUE(click(ca->entry(consumer_account::Entry::CryptoDeposit).caption));
+                 ASSERT_TRUE(waitUntil([&] { return ca->cryptoDeposit->showAll.caption->isVisible(); }, 20000)) << said();
+                 bool ran = false;
+                 onModal[QStringLiteral("Form82")] = [&](QDialog* d) {
+                     ran = true;
+                     depositAddresses = static_cast<TForm82*>(d);
+                     EXPECT_TRUE(waitUntil([&] { return depositAddresses->StringGrid1->rowCount() >= 3; }, 20000)) << said();
+                     check(depositAddresses->StringGrid1);
+                     depositAddresses = nullptr;
+                     return int(QDialog::Rejected);
+                 };
+                 EXPECT_TRUE(click(ca->cryptoDeposit->showAll.caption)) << said();
+                 onModal.erase(QStringLiteral("Form82"));
+                 EXPECT_TRUE(ran) << said();
+             },
+         .refill =
+             [&] {
+                 // A search for the coin chosen (it stays listed), then the search cleared.
+                 QTableWidget* grid = depositAddresses->StringGrid1;
+                 const int row = platform::currentRowOf(grid);
+                 ASSERT_TRUE(retype(depositAddresses->SearchBox1, row >= 0 && grid->item(row, 0) ? grid->item(row, 0)->text() : QString()));
+                 ASSERT_TRUE(cleared(depositAddresses->SearchBox1));
+             },
+         .read = QStringLiteral("addresses"),
+         .acts =
+             [&](const QString& key) {
+                 QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+                 ASSERT_TRUE(click(depositAddresses->copyEntry.caption));
+                 EXPECT_EQ(QGuiApplication::clipboard()->text(), key.section(QLatin1Char('\n'), 1, 1));
+             }},
+        // The tax advisor's years; Refresh reads them again.
+        {.name = QStringLiteral("tax years"),
+         .open =
+             [&](const auto& check) {
+                 ASSERT_TRUE(click(hub->legislative.caption));
+                 ASSERT_TRUE(click(legislative->taxAdvisor.caption));
+                 ASSERT_TRUE(waitUntil([&] { return tax->isVisible() && tax->StringGrid1->rowCount() >= 2; }, 20000)) << said();
+                 check(tax->StringGrid1);
+             },
+         .refill = [&] { ASSERT_TRUE(click(tax->refresh.caption)); },
+         .panel = [&] { return tax->Label2->text(); },
+         .showAgain =
+             [&] {
+                 tax->close();
+                 ASSERT_TRUE(click(legislative->taxAdvisor.caption));
+                 ASSERT_TRUE(waitUntil([&] { return tax->isVisible(); }, 20000)) << said();
+             }},
+        // Automated trading: its portfolio (a worker's read) and its trade
+        // history, each read again by its filter; the window opened again.
+        {.name = QStringLiteral("automated-trading portfolio"),
+         .open =
+             [&](const auto& check) {
+                 ASSERT_NO_FATAL_FAILURE(openAutomatedTrading());
+                 ASSERT_TRUE(waitUntil([&] { return at->ControlList4->rowCount() >= 3; }, 20000))
+                     << at->ControlList4->rowCount() << " rows / " << said();
+                 check(at->ControlList4);
+             },
+         .refill = [&] { ASSERT_TRUE(click(at->FilterWallets)); },
+         .showAgain =
+             [&] {
+                 ASSERT_NO_FATAL_FAILURE(openAutomatedTrading(true));
+                 ASSERT_TRUE(waitUntil([&] { return at->ControlList4->rowCount() >= 3; }, 20000)) << said();
+             }},
+        {.name = QStringLiteral("automated-trading history"),
+         .open =
+             [&](const auto& check) {
+                 ASSERT_NO_FATAL_FAILURE(openAutomatedTrading());
+                 ASSERT_TRUE(waitUntil([&] { return at->ControlList3->rowCount() >= 3; }, 20000))
+                     << at->ControlList3->rowCount() << " rows / " << said();
+                 check(at->ControlList3);
+             },
+         .refill = [&] { ASSERT_TRUE(click(at->FilterHistory)); },
+         .showAgain =
+             [&] {
+                 ASSERT_NO_FATAL_FAILURE(openAutomatedTrading(true));
+                 ASSERT_TRUE(waitUntil([&] { return at->ControlList3->rowCount() >= 3; }, 20000)) << said();
+             }},
+        // Watched positions (modal, from automated trading): its search reads them again.
+        {.name = QStringLiteral("watched positions"),
+         .open =
+             [&](const auto& check) {
+                 bool ran = false;
+                 onModal[QStringLiteral("Form36")] = [&](QDialog*) {
+                     ran = true;
+                     EXPECT_TRUE(waitUntil([&] { return watched->ControlList1->rowCount() >= 2; }, 20000)) << said();
+                     check(watched->ControlList1);
+                     return int(QDialog::Rejected);
+                 };
+                 ASSERT_NO_FATAL_FAILURE(openAutomatedTrading());
+                 ASSERT_TRUE(click(at->Label26));
+                 onModal.erase(QStringLiteral("Form36"));
+                 EXPECT_TRUE(ran) << said();
+             },
+         .refill =
+             [&] {
+                 // A search for the coin chosen (it stays listed), then the search cleared.
+                 const int row = platform::currentRowOf(watched->ControlList1);
+                 const QTableWidgetItem* coin = row >= 0 ? watched->ControlList1->item(row, 0) : nullptr;
+                 ASSERT_TRUE(retype(watched->Edit1, coin ? coin->text() : QString()));
+                 ASSERT_TRUE(cleared(watched->Edit1));
+             }},
+        // The public chat: its refresh pass; the window opened again.
+        {.name = QStringLiteral("public chat"),
+         .open =
+             [&](const auto& check) {
+                 ASSERT_TRUE(click(hub->Image14));
+                 ASSERT_TRUE(waitUntil([&] { return publicChat->isVisible() && publicChat->ControlList1->count() >= 2; }, 20000))
+                     << publicChat->ControlList1->count() << " messages / " << said();
+                 check(publicChat->ControlList1);
+             },
+         .refill = [&] { publicChat->Refresh(); },  // the worker's pass
+         .showAgain =
+             [&] {
+                 publicChat->close();
+                 ASSERT_TRUE(click(hub->Image14));
+                 ASSERT_TRUE(waitUntil([&] { return publicChat->isVisible(); }, 20000)) << said();
+             }},
+        // Regular savings: the balance card's coins (read off the window
+        // thread at the card's showing) and the plan's coin list.
+        {.name = QStringLiteral("regular-savings balances"),
+         .open =
+             [&](const auto& check) {
+                 ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->regularSaving));
+                 ASSERT_TRUE(waitUntil([&] { return rs->isVisible(); }, 20000)) << said();
+                 ASSERT_TRUE(click(rs->balanceEntry.caption));
+                 ASSERT_TRUE(waitUntil([&] { return rs->balanceGrid->isVisible() && rs->balanceGrid->rowCount() >= 3; }, 20000))
+                     << rs->balanceGrid->rowCount() << " rows / " << said();
+                 check(rs->balanceGrid);
+             },
+         .refill = [&] { ASSERT_TRUE(click(rs->balanceEntry.caption)); },  // the entry again while the card shows: read again
+         .panel = [&] { return rs->historyTitle->text(); },
+         .showAgain = [&] { cards(rs->settingsEntry.caption, rs->balanceEntry.caption); },
+         .read = QStringLiteral("balances"),
+         .offWindowThread = true},
+        {.name = QStringLiteral("regular-savings coins"),
+         .open =
+             [&](const auto& check) {
+                 ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::investmentSolutions, investment, investment->regularSaving));
+                 ASSERT_TRUE(waitUntil([&] { return rs->isVisible(); }, 20000)) << said();
+                 ASSERT_TRUE(click(rs->settingsEntry.caption));
+                 ASSERT_TRUE(waitUntil([&] { return rs->plan->coinList->isVisible() && rs->plan->coinList->rowCount() >= 3; }, 20000))
+                     << said();
+                 check(rs->plan->coinList);
+             },
+         .panel = [&] { return rs->plan->details[0]->text(); },
+         .showAgain = [&] { cards(rs->balanceEntry.caption, rs->settingsEntry.caption); }},
+        // The consumer account's list cards, each read by a worker at its
+        // entry (another card, then its entry again).
+        caList(QStringLiteral("for signature"), consumer_account::Entry::ForSignature, ca->forSignature, ca->forSignature->StringGrid1,
+               [&] { ASSERT_NO_FATAL_FAILURE(listedAfter(ca->forSignature->RadioButton5, ca->forSignature)); }),
+        caList(QStringLiteral("payment templates"), consumer_account::Entry::PaymentTemplates, ca->paymentTemplates,
+               ca->paymentTemplates->grid),
+        caList(QStringLiteral("encashment templates"), consumer_account::Entry::EncashmentTemplates, ca->encashTemplates,
+               ca->encashTemplates->grid),
+        caList(QStringLiteral("standing orders"), consumer_account::Entry::StandingOrders, ca->standingOrders, ca->standingOrders->grid),
+        caList(QStringLiteral("standing encashments"), consumer_account::Entry::StandingEncashments, ca->standingEncashments,
+               ca->standingEncashments->grid),
+        // The history window's activity and logins, each with its Refresh.
+        {.name = QStringLiteral("activity history"),
+         .open =
+             [&](const auto& check) {
+                 ASSERT_NO_FATAL_FAILURE(openHistory(history->AllActivity, history->StringGrid4));
+                 check(history->StringGrid4);
+             },
+         .refill = [&] { ASSERT_TRUE(click(history->Refresh1.caption)); },
+         .showAgain = [&] { cards(history->LoginActivity.caption, history->AllActivity.caption); }},
+        {.name = QStringLiteral("login history"),
+         .open =
+             [&](const auto& check) {
+                 ASSERT_NO_FATAL_FAILURE(openHistory(history->LoginActivity, history->StringGrid1));
+                 check(history->StringGrid1);
+             },
+         .refill = [&] { ASSERT_TRUE(click(history->Refresh2.caption)); },
+         .showAgain = [&] { cards(history->AllActivity.caption, history->LoginActivity.caption); }},
+        // The options window's coins (modal, from automated trading): its page chosen again; its search.
+        {.name = QStringLiteral("options coins"),
+         .open =
+             [&](const auto& check) {
+                 bool ran = false;
+                 onModal[QStringLiteral("Form102")] = [&](QDialog*) {
+                     ran = true;
+                     EXPECT_TRUE(click(options->cryptocurrencies.caption));
+                     EXPECT_TRUE(waitUntil([&] { return options->Frame631->ControlList1->count() >= 3; }, 20000)) << said();
+                     check(options->Frame631->ControlList1);
+                     return int(QDialog::Rejected);
+                 };
+                 ASSERT_NO_FATAL_FAILURE(openAutomatedTrading());
+                 ASSERT_TRUE(click(at->LabelOptions));
+                 onModal.erase(QStringLiteral("Form102"));
+                 EXPECT_TRUE(ran) << said();
+             },
+         .refill = [&] { ASSERT_TRUE(click(options->Frame631->searchPicture)); },
+         .showAgain = [&] { cards(options->strategy.caption, options->cryptocurrencies.caption); }},
+        // Automated trading's alerts: their tab again; the search cleared reads them again.
+        {.name = QStringLiteral("automated-trading alerts"),
+         .open =
+             [&](const auto& check) {
+                 ASSERT_NO_FATAL_FAILURE(openAutomatedTrading());
+                 ASSERT_TRUE(clickTab(at->PageControl1, alertsTab()));
+                 ASSERT_TRUE(waitUntil([&] { return at->ControlList6->isVisible() && at->ControlList6->rowCount() >= 3; }, 20000))
+                     << at->ControlList6->rowCount() << " alerts / " << said();
+                 check(at->ControlList6);
+             },
+         .showAgain = [&] { tabs(at->PageControl1, 0, alertsTab()); }},
+        // The options window's deposit and withdrawal previews: their page again.
+        optionsPage(QStringLiteral("options deposits"), &TForm102::depositPreview, [&] { return options->Frame401->ControlList1; }),
+        optionsPage(QStringLiteral("options withdrawals"), &TForm102::withdrawalPreview, [&] { return options->Frame441->ControlList1; }),
+        // A withdrawal's address-book card (the free-trading BTC withdrawal): another card, then the book again.
+        {.name = QStringLiteral("withdrawal address book"),
+         .open =
+             [&](const auto& check) {
+                 withdrawFromFreeTrading(QStringLiteral("BTC"), [&](WithdrawalWindow* w) {
+                     withdrawal = w;
+                     EXPECT_TRUE(click(w->addressBook.caption));
+                     QTableWidget* grid = w->bookCard->findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
+                     EXPECT_TRUE(grid && waitUntil([&] { return grid->isVisible() && grid->rowCount() >= 3; }, 20000)) << said();
+                     if (grid) check(grid);
+                     withdrawal = nullptr;
+                 });
+             },
+         .panel = [&] { return withdrawal->Edit1->text() + QLatin1Char('|') + withdrawal->Edit2->text(); },
+         .showAgain = [&] { cards(withdrawal->external.caption, withdrawal->addressBook.caption); }},
+        // The consumer account's history card.
+        {.name = QStringLiteral("consumer account history"),
+         .open =
+             [&](const auto& check) {
+                 ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
+                 ASSERT_TRUE(click(ca->entry(consumer_account::Entry::History).caption));
+                 ASSERT_TRUE(waitUntil([&] { return ca->history->ControlList1->isVisible() && ca->history->ControlList1->model()->rowCount() >= 3; },
+                                       20000))
+                     << said();
+                 check(ca->history->ControlList1);
+             },
+         .showAgain =
+             [&] { cards(ca->entry(consumer_account::Entry::NewPayment).caption, ca->entry(consumer_account::Entry::History).caption); }},
+        // The timeline of a thread of three messages: another thread, then this one again; the 60-second reload.
+        {.name = QStringLiteral("messages timeline"),
+         .open =
+             [&](const auto& check) {
+                 ASSERT_NO_FATAL_FAILURE(thread());
+                 ASSERT_TRUE(click(hub->messages.caption));
+                 ASSERT_TRUE(waitUntil([&] { return messages->isVisible() && messages->ListBox1->count() >= 2; }, 20000)) << said();
+                 ASSERT_NO_FATAL_FAILURE(openThread(true));
+                 check(messages->ListBox2);
+             },
+         .refill = [&] { timerFires(messages->Timer1); },
+         .showAgain =
+             [&] {
+                 ASSERT_NO_FATAL_FAILURE(openThread(false));
+                 ASSERT_NO_FATAL_FAILURE(openThread(true));
+             }},
+        // The recommended currencies of the screen layout (a floating window
+        // shown once in the layout's run): its pass reads them again.
+        {.name = QStringLiteral("recommended currencies"),
+         .open =
+             [&](const auto& check) {
+                 bool ran = false;
+                 onModal[QStringLiteral("Form145")] = [&](QDialog* d) {
+                     ran = true;
+                     auto* layout = static_cast<TForm145*>(d);
+                     EXPECT_TRUE(click(layout->RecommendedPicture));
+                     recommended = qobject_cast<TForm149*>(layout->windows(layout::Kind::Recommended).value(0));
+                     EXPECT_TRUE(recommended && waitUntil([&] { return recommended->runningPasses() == 0 &&
+                                                                        recommended->StringGrid3->rowCount() >= 3; }, 20000))
+                         << said();
+                     if (recommended) check(recommended->StringGrid3);
+                     recommended = nullptr;
+                     layout->Close_Layout();
+                     return int(QDialog::Rejected);
+                 };
+                 ASSERT_TRUE(click(hub->utilities.caption));
+                 EXPECT_TRUE(click(utilities->ScreenLayout.caption));
+                 onModal.erase(QStringLiteral("Form145"));
+                 EXPECT_TRUE(ran) << said();
+             },
+         .refill =
+             [&] {
+                 recommended->Timer();  // the window's pass
+                 EXPECT_TRUE(waitUntil([&] { return recommended->runningPasses() == 0; }, 20000));
+             },
+         .read = QStringLiteral("markets/tickers"),
+         .offWindowThread = true},
+        // A swap partner's balances (modal: its list shows once in its run); its search reads them again.
+        {.name = QStringLiteral("swap partner's balances"),
+         .open =
+             [&](const auto& check) {
+                 bool ran = false;
+                 onModal[QStringLiteral("Form113")] = [&](QDialog* d) {
+                     ran = true;
+                     partnerBalances = static_cast<TForm113*>(d);
+                     EXPECT_TRUE(waitUntil([&] { return partnerBalances->StringGrid1->rowCount() >= 3; }, 20000)) << said();
+                     check(partnerBalances->StringGrid1);
+                     partnerBalances = nullptr;
+                     return int(QDialog::Rejected);
+                 };
+                 onSwapBalanceToolbar(
+                     [&](TForm109* toolbar) { EXPECT_TRUE(click(toolbar->commands.find(QStringLiteral("Partner balance")).caption)); });
+                 onModal.erase(QStringLiteral("Form113"));
+                 EXPECT_TRUE(ran) << said();
+             },
+         .refill =
+             [&] {
+                 // A search for the coin chosen (it stays listed), then the search cleared.
+                 const int row = platform::currentRowOf(partnerBalances->StringGrid1);
+                 const QTableWidgetItem* coin = row >= 0 ? partnerBalances->StringGrid1->item(row, 0) : nullptr;
+                 ASSERT_TRUE(retype(partnerBalances->Edit1, coin ? coin->text() : QString()));
+                 ASSERT_TRUE(cleared(partnerBalances->Edit1));
+             }},
     };
+    // How the investor shows each list again (another tab or card and back,
+    // the window opened again), and what the command does with a row.
+    struct Showing {
+        std::function<void()> again;
+        std::function<void(const QString& key)> acts;
+    };
+    const auto ddEntry = [&](account::Entry entry) { return forms.get<TForm126>()->entry(entry).caption; };
+    // "Cancel selected open order": the exchange is asked to cancel the order of `key`, no other.
+    const auto cancels = [&](const std::function<QWidget*()>& command) {
+        return [&, command](const QString& key) {
+            const qsizetype from = ex.requests().size();
+            ASSERT_TRUE(click(command()));
+            settle();
+            EXPECT_EQ(deletesSince(from), QStringList{ex.path(QStringLiteral("orders/")) + key});
+        };
+    };
+    const std::map<QString, Showing> showings{
+        {QStringLiteral("messages"),
+         {[&] {
+             messages->close();
+             ASSERT_TRUE(click(hub->messages.caption));
+             ASSERT_TRUE(waitUntil([&] { return messages->isVisible() && messages->ListBox1->count() >= 3; }, 20000)) << said();
+         }}},
+        {QStringLiteral("free-trading markets"),
+         {[&] {
+             ft->close();
+             ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->freeTrading));
+             ASSERT_TRUE(waitUntil([&] { return ft->isVisible() && ft->ControlList1->count() > 1; }, 20000)) << said();
+         }}},
+        {QStringLiteral("quick-trade markets"), {[&] { cards(ddEntry(account::Entry::Balance), ddEntry(account::Entry::Trader)); }}},
+        {QStringLiteral("partners"), {[&] { cards(partners->menu.entries[1].caption, partners->menu.entries[0].caption); }}},
+        {QStringLiteral("requests for me"), {[&] { cards(partners->menu.entries[0].caption, partners->menu.entries[2].caption); }}},
+        {QStringLiteral("my requests"), {[&] { cards(partners->menu.entries[0].caption, partners->menu.entries[3].caption); }}},
+        {QStringLiteral("partner-requests window"),
+         {[&] {
+             ASSERT_TRUE(click(requestsWindow->RadioButton2));
+             ASSERT_TRUE(click(requestsWindow->RadioButton1));
+         }}},
+        {QStringLiteral("free-trading open orders"),
+         {[&] { tabs(ft->OrdersPages, 1, 0); }, cancels([&] { return ft->cancelOrder.caption; })}},
+        {QStringLiteral("free-trading closed orders"), {[&] { tabs(ft->OrdersPages, 0, 1); }}},
+        {QStringLiteral("free-trading holdings"),
+         {[&] { tabs(holdingsShown->PageControl1, 1, 0); },
+          [&](const QString& coin) {
+              // Deposit opens the deposit advisor for the coin; Withdraw the withdrawal window for it.
+              QString deposit, withdrawal;
+              onModal[QStringLiteral("Form81")] = [&](QDialog* d) {
+                  deposit = static_cast<TForm81*>(d)->Label1->text();
+                  return int(QDialog::Rejected);
+              };
+              onModal[QStringLiteral("Form86")] = [&](QDialog* d) {
+                  withdrawal = static_cast<WithdrawalWindow*>(d)->Coin;
+                  return int(QDialog::Rejected);
+              };
+              EXPECT_TRUE(click(holdingsShown->depositEntry.caption)) << coin.toStdString();
+              settle();
+              EXPECT_TRUE(click(holdingsShown->withdrawEntry.caption)) << coin.toStdString();
+              enterCode(forms.get<TForm52>(), devdb::Demo().secondaryPassword);
+              settle();
+              onModal.erase(QStringLiteral("Form81"));
+              onModal.erase(QStringLiteral("Form86"));
+              EXPECT_EQ(deposit, coin.toUpper());
+              EXPECT_EQ(withdrawal, coin.toUpper());
+          }}},
+        {QStringLiteral("free-trading closed deposits"), {[&] { tabs(holdingsShown->PageControl1, 0, 1); }}},
+        {QStringLiteral("free-trading open deposits"), {[&] { tabs(holdingsShown->PageControl1, 0, 1); }}},
+        {QStringLiteral("free-trading closed withdrawals"), {[&] { tabs(holdingsShown->PageControl1, 0, 2); }}},
+        {QStringLiteral("free-trading open withdrawals"), {[&] { tabs(holdingsShown->PageControl1, 0, 2); }}},
+        {QStringLiteral("account open deposits"), {[&] { cards(ddEntry(account::Entry::Balance), ddEntry(account::Entry::Deposits)); }}},
+        {QStringLiteral("account open withdrawals"),
+         {[&] { cards(ddEntry(account::Entry::Balance), ddEntry(account::Entry::Withdrawals)); }}},
+        {QStringLiteral("account balance"), {[&] { cards(ddEntry(account::Entry::OpenOrders), ddEntry(account::Entry::Balance)); }}},
+        {QStringLiteral("account open orders"),
+         {[&] { cards(ddEntry(account::Entry::Balance), ddEntry(account::Entry::OpenOrders)); },
+          cancels([&] { return ddCards()->cancelOrderCommand; })}},
+        {QStringLiteral("account deposits"), {[&] { cards(ddEntry(account::Entry::Balance), ddEntry(account::Entry::Deposits)); }}},
+        {QStringLiteral("account withdrawals"), {[&] { cards(ddEntry(account::Entry::Balance), ddEntry(account::Entry::Withdrawals)); }}},
+        {QStringLiteral("quick-trade open orders"),
+         {[&] { cards(ddEntry(account::Entry::Balance), ddEntry(account::Entry::Trader)); },
+          cancels([&] { return tradeFrame->cancelEntry.caption; })}},
+        {QStringLiteral("consumer account balances"),
+         {[&] {
+             cards(ca->entry(consumer_account::Entry::History).caption, ca->entry(consumer_account::Entry::Balance).caption);
+         }}},
+        {QStringLiteral("accounts overview"),
+         {[&] {
+             overview->close();
+             ASSERT_TRUE(click(utilities->AllAccounts.caption));
+             ASSERT_TRUE(waitUntil([&] { return overview->isVisible(); }, 20000));
+         }}},
+    };
+    for (RefillCase& c : cases)
+        if (const auto s = showings.find(c.name); s != showings.end()) {
+            c.showAgain = s->second.again;
+            c.acts = s->second.acts;
+        }
 
     // The row's texts (and the data its cells hold): the entry as the investor sees it.
     const auto rowTexts = [](const QAbstractItemView* view, int row) {
@@ -1091,6 +1817,106 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
         QStringList out;
         for (int r = 0; r < view->model()->rowCount(); ++r) out << rowTexts(view, r);
         return out.join(QLatin1Char('\n'));
+    };
+    // The investor's row through a showing, a restore and a failed read: he
+    // chooses a row that is not the first; (a) the view is shown again with
+    // its read held, and he clicks a third row before the answer; (b) the
+    // window is minimised and restored; (c) the showing's read fails, he
+    // clicks a row and the window reads again (a refresh, a search, its
+    // timer). Each time the row he chose stays current, and the command acts on it.
+    QStringList walked;  // the followed views the table walked
+    const auto keepsTheInvestorsRow = [&](const RefillCase& c, QAbstractItemView* grid) {
+        platform::CurrentRowFollower* rows = platform::followerOf(grid);
+        // The window's reads and workers have come (a list read in batches by a worker included).
+        const auto settle = [&] {
+            this->settle();
+            EXPECT_TRUE(waitUntil([&] { return running->PocetVlaken.load() == 0; }, 20000));
+            this->settle();
+        };
+        // The window reads its rows again (a list without such a command: nothing).
+        const auto readAgain = [&] {
+            if (c.refill) c.refill();
+            settle();
+        };
+        const auto keyNow = [&] { return rows->currentKey(); };
+        const auto count = [&] { return grid->model()->rowCount(); };
+        ASSERT_GE(count(), 2);
+        ASSERT_TRUE(clickAt(grid, 1));
+        settle();
+        ASSERT_FALSE(keyNow().isEmpty());
+        {
+            SCOPED_TRACE("(a) shown again, a third row clicked while its read runs");
+            // Another row than the one current and than the first, which the
+            // showing's opening would choose.
+            const int third = count() >= 3 ? 2 : 1;
+            QString clicked;
+            const auto clickThird = [&] {
+                if (!clicked.isEmpty() || !grid->isVisible() || count() <= third) return;
+                if (clickAt(grid, third)) clicked = keyNow();
+            };
+            std::optional<testing_support::HeldRead> held;
+            if (c.offWindowThread && c.showAgain) {
+                held.emplace(ex, ex.path(c.read), clickThird);
+                held->arm();
+            }
+            if (c.showAgain) ASSERT_NO_FATAL_FAILURE(c.showAgain());
+            settle();
+            if (held) {
+                held->stop();
+                EXPECT_GT(held->turns(), 0) << "the showing read nothing of " << c.read.toStdString();
+            }
+            clickThird();  // the rows came with the showing's read (or were emptied until then)
+            settle();
+            ASSERT_FALSE(clicked.isEmpty()) << "no third row to click";
+            EXPECT_EQ(keyNow(), clicked) << "the showing's fill replaced the row clicked";
+            readAgain();
+            EXPECT_EQ(keyNow(), clicked) << "after the window read its rows again";
+        }
+        {
+            SCOPED_TRACE("(b) minimised and restored");
+            const QString chosen = keyNow();
+            const QString shown = c.panel ? c.panel() : QString();
+            ASSERT_TRUE(testing_support::minimiseAndRestore(grid));
+            settle();
+            EXPECT_TRUE(grid->isVisible()) << "another card or tab shows";
+            EXPECT_EQ(keyNow(), chosen);
+            if (c.panel) {
+                EXPECT_EQ(c.panel(), shown);
+            }
+            readAgain();
+            EXPECT_EQ(keyNow(), chosen) << "after the window read its rows again";
+        }
+        {
+            SCOPED_TRACE("(c) the showing's read fails, a row clicked, the rows read again");
+            if (!c.read.isEmpty()) {
+                testing_support::SandboxTrap failing = testing_support::SandboxTrap::answer(500);
+                failing.method = "GET";
+                ex.setTrap(ex.path(c.read), failing);
+            }
+            // The showing's read, or (a list shown once in its window's run) the next one.
+            if (c.showAgain) ASSERT_NO_FATAL_FAILURE(c.showAgain());
+            else readAgain();
+            settle();
+            ex.clearTraps();
+            // The rows shown stay the showing's, and the row current with them:
+            // the next read keeps it.
+            if (const QString kept = keyNow(); !kept.isEmpty()) {
+                readAgain();
+                EXPECT_EQ(keyNow(), kept) << "the read after a failed one opened the list";
+            }
+            if (count() < 2) {
+                // Emptied for the showing, and nothing read: the rows come with the next read.
+                readAgain();
+            }
+            ASSERT_GE(count(), 2);
+            ASSERT_TRUE(clickAt(grid, rows->currentRow() == 1 && count() >= 3 ? 2 : 1));  // another row than the one current
+            settle();
+            const QString chosen = keyNow();
+            ASSERT_FALSE(chosen.isEmpty());
+            readAgain();
+            EXPECT_EQ(keyNow(), chosen) << "the row clicked after a failed read went";
+            if (c.acts) c.acts(chosen);
+        }
     };
     for (const RefillCase& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -1112,6 +1938,11 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
                 settle();
                 panelLoaded();
             };
+            walked << listName(grid);
+            if (grid->model()->rowCount() < 2 && c.add) refilled(c.add, rows->keyOf(0));
+            ASSERT_NO_FATAL_FAILURE(keepsTheInvestorsRow(c, grid));
+            ex.clearTraps();
+            if (!c.remove) return;  // a list no other client changes
             if (grid->model()->rowCount() < 2) refilled(c.add, rows->keyOf(0));
             // The second row is clicked (a list the window cuts at 100 rows keeps it listed).
             const int row = 1;
@@ -1197,6 +2028,18 @@ TEST_F(CurrentRows, EveryRefilledGridKeepsItsEntryByKey) {
         EXPECT_TRUE(checked) << "the grid never came / " << said();
     }
     onlyHub();
+    // Every list a follower serves in the program's windows is in the table
+    // (a list written later fails here until it is).
+    QStringList followed;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
+            if (platform::followerOf(view)) followed << listName(view);
+    followed.removeDuplicates();
+    followed.sort();
+    QStringList notWalked;
+    for (const QString& list : followed)
+        if (!walked.contains(list)) notWalked << list;
+    EXPECT_EQ(notWalked, QStringList()) << "followed lists the table does not walk";
 }
 
 // "Cancel selected open order" as the investor reaches it: he clicks an
@@ -1308,3 +2151,4 @@ TEST_F(CurrentRows, ACancelTheExchangeDoesNotCarryOutSaysWhatItAnswered) {
 
 } // namespace
 } // namespace apptest
+

@@ -86,11 +86,6 @@ protected:
         EXPECT_FALSE(tick->isVisible());
         EXPECT_EQ(fakes().dialogs.texts().mid(said0), QStringList{kNoAddressChosen});
     }
-    // The text of `box` emptied as a person does: a click, everything selected, Backspace.
-    static bool cleared(QLineEdit* box) {
-        return click(box) && testing_support::key(box, Qt::Key_A, Qt::ControlModifier) &&
-               testing_support::key(box, Qt::Key_Backspace);
-    }
     // The exchange keeps its answers to the balance reads until released().
     void holdBalances() {
         testing_support::SandboxTrap hold = testing_support::SandboxTrap::hold();

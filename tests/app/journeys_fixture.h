@@ -39,6 +39,8 @@
 #include "shell/utilities_toolbar_window.h"
 #include "support/client_context.h"
 #include "support/window_input.h"
+
+#include <QLineEdit>
 #include "trading/free_trading_window.h"
 #include "trading/holdings_window.h"
 #include "trading/quick_trade_frame.h"
@@ -248,6 +250,11 @@ protected:
     }
     static int rowOf(QTableWidget* grid, const QString& key) { return int(gridKeys(grid).indexOf(key)); }
     // Every window but the main window and the hub goes.
+    // The text of `box` emptied as a person does: a click, everything selected, Backspace.
+    static bool cleared(QLineEdit* box) {
+        return testing_support::click(box) && testing_support::key(box, Qt::Key_A, Qt::ControlModifier) &&
+               testing_support::key(box, Qt::Key_Backspace);
+    }
     void onlyHub() {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w != hub && w != main) w->hide();
@@ -377,6 +384,10 @@ protected:
         onModal[QStringLiteral("Form80")] = [&](QDialog* d) {
             auto* holdings = static_cast<TForm80*>(d);
             QTableWidget* grid = holdings->BalanceGrid;
+            // The window opens on the tab it showed last: the balances.
+            if (holdings->PageControl1->currentIndex() != 0) {
+                EXPECT_TRUE(testing_support::clickTab(holdings->PageControl1, 0));
+            }
             int row = -1;
             EXPECT_TRUE(waitUntil([&] {
                 for (int r = 0; r < grid->rowCount() && row < 0; ++r)

@@ -340,6 +340,101 @@ TEST_F(FollowCurrentRow, OnlyAShowingOrAnotherListOpensAFill) {
     EXPECT_EQ(rows->currentKey(), QStringLiteral("delta"));
 }
 
+// The investor's choice is the one truth of a showing. A row he chooses
+// while the showing's first read runs (among the rows of the earlier showing
+// still listed) ends the opening that waits: the showing's fill keeps it by
+// its key, none when it is gone, and no entry asked to open at takes its
+// place. A read that fails over listed entries ends a waiting opening too (a
+// later refill keeps the row current); with nothing listed, the next fill
+// opens. The window minimised and restored (shown again by the window
+// system) is no new showing.
+TEST_F(FollowCurrentRow, TheInvestorsChoiceAndAFailedReadEndAWaitingOpening) {
+    const QStringList all{"alpha", "bravo", "charlie", "delta"};
+    rows->refill([&] { fill(all); });
+    ASSERT_EQ(rows->currentKey(), QStringLiteral("alpha"));
+    const auto showAgain = [&] {
+        window.hide();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> whileTheReadRuns;  // the showing's rows are those of the earlier one
+        QStringList answer;                      // what the showing's read lists
+        QString current;                         // the key current after its fill
+    };
+    const Case cases[] = {
+        {"a click", [&] { ASSERT_TRUE(testing_support::clickRow(grid, 2)); }, all, QStringLiteral("charlie")},
+        {"a key",
+         [&] {
+             grid->setFocus();
+             ASSERT_TRUE(testing_support::key(grid, Qt::Key_Down));
+         },
+         all, QStringLiteral("delta")},
+        {"a click, with an entry asked to open at",
+         [&] {
+             rows->openAt(QStringLiteral("alpha"));
+             ASSERT_TRUE(testing_support::clickRow(grid, 1));
+         },
+         all, QStringLiteral("bravo")},
+        {"the window's movement command", [&] { rows->select(3); }, all, QStringLiteral("delta")},
+        {"a click on an entry the answer no longer lists", [&] { ASSERT_TRUE(testing_support::clickRow(grid, 2)); },
+         {"alpha", "bravo", "delta"}, QString()},
+        {"a read that failed, the row current kept",
+         [&] {
+             rows->select(1);  // bravo, chosen in the earlier showing
+             showAgain();
+             rows->readFailed();
+         },
+         all, QStringLiteral("bravo")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rows->refill([&] { fill(all); });
+        ASSERT_NO_FATAL_FAILURE(showAgain());
+        c.whileTheReadRuns();
+        settle();
+        rows->refill([&] { fill(c.answer); });
+        settle();
+        EXPECT_EQ(rows->currentKey(), c.current);
+        EXPECT_EQ(rows->shownRow(), rows->currentRow());
+        // Nothing waits any more: a later refill (a refresh, a search) keeps it.
+        rows->refill([&] { fill(c.answer); });
+        EXPECT_EQ(rows->currentKey(), c.current);
+    }
+
+    // A failed read with nothing listed: the next fill opens the showing.
+    ASSERT_NO_FATAL_FAILURE(showAgain());
+    rows->reload([&] { fill({}); });
+    rows->readFailed();
+    rows->refill([&] { fill(all); });
+    EXPECT_EQ(rows->currentKey(), QStringLiteral("alpha"));
+
+    // Minimised and restored: the window system shows it again (spontaneously),
+    // no new showing; the next fill keeps the row chosen.
+    int spontaneousShows = 0;
+    struct Counter : QObject {
+        int& n;
+        explicit Counter(int& count) : n(count) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Show && e->spontaneous()) ++n;
+            return false;
+        }
+    } counter(spontaneousShows);
+    window.installEventFilter(&counter);
+    ASSERT_TRUE(testing_support::clickRow(grid, 2));
+    settle();
+    window.showMinimized();
+    settle();
+    window.showNormal();
+    settle();
+    window.removeEventFilter(&counter);
+    EXPECT_GT(spontaneousShows, 0) << "the restore showed nothing again";
+    rows->refill([&] { fill(all); });
+    EXPECT_EQ(rows->currentKey(), QStringLiteral("charlie"));
+}
+
 // A card of a window (a page of a stacked panel, a tab): the view shown again
 // with its card opens its next fill; the card chosen again while it shows
 // does not.

@@ -298,6 +298,39 @@ bool leaveAndComeBack(QWidget* w, const std::source_location& where) {
     return back;
 }
 
+bool minimiseAndRestore(QWidget* w, const std::source_location& where) {
+    const Step step(QStringLiteral("%1 minimised and restored").arg(widgetPath(w)), where);
+    QWidget* top = w ? w->window() : nullptr;
+    if (!top || !top->isVisible()) {
+        ADD_FAILURE() << "minimise " << (top ? named(top) : std::string("a window that does not exist")) << ", which is not showing";
+        return false;
+    }
+    // A spontaneous hide and show reach the window and its controls (Qt sends
+    // them at the change of the window's state, as at the window system's).
+    int hidden = 0, shown = 0;
+    struct Watch : QObject {
+        int &hidden, &shown;
+        Watch(int& h, int& s) : hidden(h), shown(s) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->spontaneous() && e->type() == QEvent::Hide) ++hidden;
+            if (e->spontaneous() && e->type() == QEvent::Show) ++shown;
+            return false;
+        }
+    } watch(hidden, shown);
+    top->installEventFilter(&watch);
+    const Qt::WindowStates before = top->windowState();
+    top->setWindowState((before & ~Qt::WindowActive) | Qt::WindowMinimized);
+    QApplication::processEvents();
+    top->setWindowState(before & ~(Qt::WindowMinimized | Qt::WindowActive));
+    QApplication::processEvents();
+    top->removeEventFilter(&watch);
+    if (hidden == 0 || shown == 0 || !top->isVisible() || top->isMinimized()) {
+        ADD_FAILURE() << named(top) << " was not minimised and restored (" << hidden << " hidden, " << shown << " shown)";
+        return false;
+    }
+    return true;
+}
+
 bool tabInto(QWidget* w, const std::source_location& where) {
     const Step step(QStringLiteral("Tab into %1").arg(widgetPath(w)), where);
     if (!w || !w->isVisible()) {

@@ -79,6 +79,10 @@ bool bringToFront(QWidget* w, const std::source_location& where = std::source_lo
 // The investor turns to another program and back: another window takes the
 // activation, then the window of `w` is brought to the front again.
 bool leaveAndComeBack(QWidget* w, const std::source_location& where = std::source_location::current());
+// The window of `w` minimised and restored as the window system does it
+// (its title bar's button, the task bar): the window and its controls are
+// hidden and shown again spontaneously.
+bool minimiseAndRestore(QWidget* w, const std::source_location& where = std::source_location::current());
 // Tab into `w`, whose window is the active one: the focus stands on the
 // control before it in its window's tab order (where the investor's work
 // left it), and Tab takes it to `w` (Qt::TabFocusReason).
