@@ -833,6 +833,10 @@ namespace {
 consumer_account::OrderHooks paymentHooks(TForm94* w, consumer_account::OrderMode mode) {
     QPointer<TForm94> window(w);
     consumer_account::OrderHooks hooks;
+    // The fees shown when the command was given: after "Yes" they must still be those.
+    hooks.refusal = [window, shown = w->payment->feesShown()]() -> QString {
+        return window ? window->payment->refusalAtTake(shown) : QString();
+    };
     hooks.take = [window, mode]() -> std::optional<consumer_account::OrderValues> {
         if (!window) return std::nullopt;
         return window->payment->takeValues(mode);

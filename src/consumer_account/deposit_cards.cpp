@@ -317,7 +317,7 @@ void CryptoDepositCard::ComboBox10Change() {
     const QString upper = coin.toUpper();
     Label242->setText(QStringLiteral("Minimal deposit = ") +
                       minimalDeposit(w_->databaseInUse(), upper));
-    const bool passes = WithdrawalControl(upper) == QLatin1String("true");
+    const bool passes = WithdrawalControlAsRead(upper) == QLatin1String("true");
     setRow(row2, passes ? 40 : 0);
     Label238->setVisible(passes);
 }

@@ -522,6 +522,7 @@ void EncashmentCard::ComboBox7Change() {
     NumberBox2->setDecimals(AmountDecimals(coin));
     if (CheckBox5->isChecked()) {
         const Decimal btFee = ecSetting(ProgramState::current().Options.snapshot()->BTFee);
+        fiatHeld_ = exchange::ExchangeCaches::current().TickersState.get().failing();
         setAmount(FiatToCoin(ecTickers(), Label169->text(), coin, btFee, ecValue(NumberBox4)));
     }
     busy_ = false;
@@ -550,7 +551,8 @@ RCalFee EncashmentCard::fee(const QString& coin, const Decimal& quantity) {
 }
 
 void EncashmentCard::showFeeNote() {
-    feeNote->setText(FeeNoteText(!ComboBox7->currentText().isEmpty(), blockchainFee_.has_value(), minTradeSizeMissing_));
+    feeNote->setText(
+        FeeNoteText(!ComboBox7->currentText().isEmpty(), blockchainFee_.has_value(), minTradeSizeMissing_, notCurrent_));
     feeNote->setVisible(!feeNote->text().isEmpty());
 }
 
@@ -595,6 +597,9 @@ void EncashmentCard::LoadEncasherAddress() {
 }
 
 void EncashmentCard::showFees(const QString& upper) {
+    // The states first: a pass replaces its list before its state, so the
+    // lists read after them are never older than the states say.
+    readsSeen_ = FigureReadsOf(exchange::ExchangeCaches::current());
     const auto sc = ProgramState::current().sc.snapshot();
     const TCurrency c = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(upper);
     // A blockchain fee the currencies' answer lacked is no fee of 0: the
@@ -611,18 +616,55 @@ void EncashmentCard::showFees(const QString& upper) {
         for (QLabel* figure : {LabelFee, LabelMinAmount, LabelMin}) figure->clear();
 }
 
-void EncashmentCard::followSharedReads() {
+EncashmentCard::FeesShown EncashmentCard::feesShown() const {
+    return {blockchainFee_, feeAtLeast_, minAmount_, min_, feeComputed_, offlineLine, amount()};
+}
+
+bool EncashmentCard::followSharedReads() {
     const QString upper = ComboBox7->currentText().toUpper();
-    if (upper.isEmpty() || window_->databaseInUse().CheckConnection() != 1) return;
+    if (upper.isEmpty() || window_->databaseInUse().CheckConnection() != 1) return false;
+    exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
+    // An amount converted at prices not current is converted again once
+    // their read answers.
+    const bool reconvert = fiatHeld_ && CheckBox5->isChecked() && !caches.TickersState.get().failing();
     const auto sc = ProgramState::current().sc.snapshot();
-    const TCurrency c = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(upper);
-    if (c.TxFee == blockchainFee_ && feeComputed_ && !minTradeSizeMissing_ &&
-        NoticeOf(c.Notice, sc->BT.isEmpty() ? QString() : Decipher(sc->BT)).offline == offlineLine)
-        return;
-    const auto shown = std::make_tuple(blockchainFee_, feeAtLeast_, minAmount_, min_, feeComputed_, offlineLine);
+    const TCurrency c = caches.CurrencyList.snapshot()->GetCurrency(upper);
+    // Nothing new since the figures were worked out: no pass answered or
+    // failed, and they met nothing not read.
+    if (!reconvert && FigureReadsOf(caches) == readsSeen_ && c.TxFee == blockchainFee_ && feeComputed_ &&
+        !minTradeSizeMissing_ && NoticeOf(c.Notice, sc->BT.isEmpty() ? QString() : Decipher(sc->BT)).offline == offlineLine)
+        return false;
+    const FeesShown shown = feesShown();
+    if (reconvert) {
+        busy_ = true;
+        NumberBox4Change();
+        busy_ = false;
+    }
     showFees(upper);
-    if (shown != std::make_tuple(blockchainFee_, feeAtLeast_, minAmount_, min_, feeComputed_, offlineLine))
-        setConfirmed(false);  // the fees the investor confirmed are no longer the fees shown
+    const bool changed = shown != feesShown();
+    if (changed) setConfirmed(false);  // the fees the investor confirmed are no longer the fees shown
+    return changed;
+}
+
+QStringList EncashmentCard::figuresRefusals() const {
+    return FiguresRefusals(exchange::ExchangeCaches::current(), ComboBox7->currentText(),
+                           Decipher(ProgramState::current().Options.snapshot()->FeeCurrency), CheckBox5->isChecked());
+}
+
+void EncashmentCard::markFigures() {
+    const QString coin = ComboBox7->currentText();
+    const bool currencies = !exchange::ExchangeCaches::current().CurrenciesState.get().failing();
+    // "Min amount" is of the blockchain fee alone; "Fee >=" and "Min" hold
+    // the service fee too.
+    platform::showFigure(LabelMinAmount, coin, LabelMinAmount->text(), currencies);
+    for (QLabel* figure : {LabelFee, LabelMin}) platform::showFigure(figure, coin, figure->text(), notCurrent_.isEmpty());
+}
+
+QString EncashmentCard::refusalAtTake(const FeesShown& atCommand) {
+    Control_1_Encash();
+    if (!notCurrent_.isEmpty()) return notCurrent_.join(QLatin1Char('\n'));
+    if (feesShown() != atCommand) return kFeesChanged;
+    return {};
 }
 
 void EncashmentCard::setConfirmed(bool on) {
@@ -681,6 +723,7 @@ void EncashmentCard::CheckBox5Click() {
 void EncashmentCard::NumberBox4Change() {
     if (!CheckBox5->isChecked()) return;
     const Decimal btFee = ecSetting(ProgramState::current().Options.snapshot()->BTFee);
+    fiatHeld_ = exchange::ExchangeCaches::current().TickersState.get().failing();
     setAmount(FiatToCoin(ecTickers(), Label169->text(), ComboBox7->currentText(), btFee, ecValue(NumberBox4)));
 }
 
@@ -744,6 +787,11 @@ void EncashmentCard::Control_1_Encash() {
     // The coins and their fees are the currencies as last read: the note
     // says while that read fails.
     addressesNote->setAside(exchange::CurrenciesWord(exchange::ExchangeCaches::current()));
+    // The figures of a read that fails now are shown marked; the fee note
+    // says why nothing is encashed on them.
+    notCurrent_ = figuresRefusals();
+    showFeeNote();
+    markFigures();
     ImageWarning->hide();
     signNow.setEnabled(true);
     addForSignature.setEnabled(true);
@@ -759,6 +807,7 @@ void EncashmentCard::Control_1_Encash() {
     const bool coin = !ComboBox7->currentText().isEmpty();
     in.blockchainFeeNotRead = coin && !blockchainFee_;
     in.feeNotComputed = coin && !feeComputed_;
+    in.figuresNotCurrent = notCurrent_;
     in.scheduled = RadioButton4->isChecked();
     in.feeUnpaid = ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false");
     const EncashCheckOutcome out = consumer_account::Control_1_Encash(in);
@@ -796,6 +845,8 @@ std::optional<EncashCardValues> EncashmentCard::values() const {
     const exchange::Figure sharedFee =
         exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(window_->EncashAddress[c].Currency.toUpper()).TxFee;
     if (!sharedFee || sharedFee != blockchainFee_ || !feeComputed_) return std::nullopt;
+    // Nor with figures of a shared read that fails now.
+    if (!figuresRefusals().isEmpty()) return std::nullopt;
     EncashCardValues v;
     v.partner = window_->EncashIndexTable[p];
     v.partnerShown = ComboBox5->currentText();
@@ -824,6 +875,10 @@ namespace {
 OrderHooks ecHooks(EncashmentCard* card, OrderMode mode) {
     QPointer<EncashmentCard> self(card);
     OrderHooks h;
+    // The fees shown when the command was given: after "Yes" they must still be those.
+    h.refusal = [self, shown = card->feesShown()]() -> QString {
+        return self ? self->refusalAtTake(shown) : QString();
+    };
     h.take = [self, mode]() -> std::optional<OrderValues> {
         const std::optional<EncashCardValues> v = self ? self->values() : std::nullopt;
         if (!v) return std::nullopt;

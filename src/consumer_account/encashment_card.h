@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 class QCheckBox;
 class QComboBox;
@@ -134,8 +135,22 @@ public:
     // last pass read give the chosen coin another blockchain fee (read again,
     // or no longer read) or another offline notice, or the last service fee
     // met a figure not read, they are worked out again as a coin choice does
-    // (the amount stays); a change of the fees shown clears the confirmation.
-    void followSharedReads();
+    // (the amount stays), also after any pass since they were (its prices,
+    // minimums or state); an amount converted from a fiat amount at prices
+    // whose read failed is converted again once it answers; a change of the
+    // fees shown clears the confirmation. Whether the fees shown changed.
+    bool followSharedReads();
+    // The fees the card shows ("Fee >=", "Min amount : ", "Min : ", the
+    // blockchain fee, whether the service fee was worked out, the offline
+    // line) and the amount.
+    using FeesShown = std::tuple<exchange::Figure, Decimal, Decimal, Decimal, bool, QString, Decimal>;
+    FeesShown feesShown() const;
+    // After the investor's "Yes": the card brought to the shared reads as
+    // they stand (Control_1_Encash), why nothing may be stored now: a read
+    // its figures come from fails (FiguresRefusals), or the fees shown are no
+    // longer `atCommand`, those shown when the command was given
+    // (kFeesChanged). Empty: values().
+    QString refusalAtTake(const FeesShown& atCommand);
     // "Sign now": the gates, the code mail and the code window ("EncashSign").
     bool EncashSign1();
     // After a correct code: worker 42.
@@ -143,8 +158,9 @@ public:
     // "Add for signature": worker 44 (connection and monthly fee first).
     bool Encash_Add_To_Signature();
     // The values a stored encashment takes; nullopt without partner or coin,
-    // when the service fee was not worked out, or when the shared currencies
-    // read does not give the blockchain fee shown (not read, or another one).
+    // when the service fee was not worked out, when the shared currencies
+    // read does not give the blockchain fee shown (not read, or another one),
+    // or while a shared read the figures come from fails (FiguresRefusals).
     std::optional<EncashCardValues> values() const;
     // The reset after a stored encashment.
     void resetAfterStore();
@@ -179,6 +195,9 @@ private:
     // and notice, the service fee, "Fee >=", "Min amount : " and "Min : ".
     void showFees(const QString& coin);
     void showFeeNote();
+    // The fee figures marked as not current while a read they come from fails.
+    void markFigures();
+    QStringList figuresRefusals() const;
     void setCardEnabled(bool on);
 
     TForm94* window_ = nullptr;
@@ -193,6 +212,13 @@ private:
     exchange::Figure blockchainFee_;
     bool feeComputed_ = true;
     bool minTradeSizeMissing_ = false;
+    // The shared reads as they stood when the figures were worked out, and
+    // those of them that fail now (said in the note, refusing the commands).
+    FigureReadsSeen readsSeen_;
+    QStringList notCurrent_;
+    // The amount was converted from the fiat amount at prices whose read
+    // failed: converted again once it answers.
+    bool fiatHeld_ = false;
     int partnerLoads_ = 0;
     int partnerPass_ = 0;
 };

@@ -85,6 +85,7 @@ EncashCheckOutcome Control_1_Encash(const EncashCheckInput& in) {
     if (in.addressesNotRead) out.messages << kAddressesNotRead;
     if (in.blockchainFeeNotRead) out.messages << kBlockchainFeeNotRead;
     if (in.feeNotComputed) out.messages << kFeeNotComputedMessage;
+    out.messages << in.figuresNotCurrent;
     return out;
 }
 
@@ -155,7 +156,8 @@ StoreMessage MessageOf(const StoreResult& result, OrderKind kind, OrderMode mode
     case StoreStatus::OverBalance: return {kOverBalance, true};
     case StoreStatus::ZeroAmount: return {kind == OrderKind::Payment ? kZeroPayment : kZeroEncashment, true};
     case StoreStatus::Busy: return {db::BusyText(), true};
-    case StoreStatus::Gated: return {result.refusal, true};
+    case StoreStatus::Gated:
+    case StoreStatus::FiguresRefused: return {result.refusal, true};
     case StoreStatus::AddressNotRead: return {kAddressesNotRead, true};
     case StoreStatus::NoConnection:
     case StoreStatus::Refused: break;

@@ -81,6 +81,9 @@ struct EncashCheckInput {
     // read): nothing is encashed with it (kFeeNotComputedMessage, also on a
     // schedule).
     bool feeNotComputed = false;
+    // The shared reads the figures come from that fail now
+    // (FiguresRefusals): nothing is encashed on them (also on a schedule).
+    QStringList figuresNotCurrent;
 };
 struct EncashCheckOutcome {
     Decimal amount;  // a negative amount becomes 0

@@ -806,6 +806,9 @@ void PaymentCard::LoadAddress() {
 
 void PaymentCard::showFees() {
     ProgramState& state = ProgramState::current();
+    // The states first: a pass replaces its list before its state, so the
+    // lists read after them are never older than the states say.
+    readsSeen_ = FigureReadsOf(exchange::ExchangeCaches::current());
     const TCurrency record = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(coin().toUpper());
     // A blockchain fee the currencies' answer lacked is no fee of 0: the
     // figures built on it show nothing and nothing can be paid.
@@ -823,26 +826,60 @@ void PaymentCard::showFees() {
     Label70->setText(blockchainFee_ ? general(minimum_) : QString());
 }
 
-void PaymentCard::followSharedReads() {
+PaymentCard::FeesShown PaymentCard::feesShown() const {
+    return {blockchainFee_, figures_.serviceFee, feeComputed_, minimum_, offline_};
+}
+
+QString PaymentCard::feeCoin() const {
+    return Decipher(ProgramState::current().Options.snapshot()->FeeCurrency);
+}
+
+bool PaymentCard::followSharedReads() {
     const QString c = coin().toUpper();
-    if (c.isEmpty() || !connected()) return;
-    const TCurrency record = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(c);
-    if (record.TxFee == blockchainFee_ && feeComputed_ && !minTradeSizeMissing_ &&
-        NoticeOf(record.Notice, ProgramState::current().sc.snapshot()->BT).offline == offline_)
-        return;
-    const auto shown = std::make_tuple(blockchainFee_, figures_.serviceFee, feeComputed_, minimum_, offline_);
+    if (c.isEmpty() || !connected()) return false;
+    exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
+    // An amount converted at prices not current is converted again once
+    // their read answers.
+    const bool reconvert = fiatHeld_ && CheckBox4->isChecked() && !caches.TickersState.get().failing();
+    const TCurrency record = caches.CurrencyList.snapshot()->GetCurrency(c);
+    // Nothing new since the figures were worked out: no pass answered or
+    // failed, and they met nothing not read.
+    if (!reconvert && FigureReadsOf(caches) == readsSeen_ && record.TxFee == blockchainFee_ && feeComputed_ &&
+        !minTradeSizeMissing_ && NoticeOf(record.Notice, ProgramState::current().sc.snapshot()->BT).offline == offline_)
+        return false;
+    const FeesShown shown = feesShown();
+    const Decimal amountShown = amount();
+    if (reconvert) fiatToAmount(true);
     showFees();
     showBalance();
-    if (shown != std::make_tuple(blockchainFee_, figures_.serviceFee, feeComputed_, minimum_, offline_)) {
+    const bool changed = shown != feesShown() || amountShown != amount();
+    if (changed) {
         // The fees the investor confirmed are no longer the fees shown.
         CheckBox2->setChecked(false);
         applyConfirmation();
     }
     redrawBars();
+    return changed;
+}
+
+void PaymentCard::markFigures() {
+    const QString c = coin();
+    const bool currencies = !exchange::ExchangeCaches::current().CurrenciesState.get().failing();
+    // "Min amount" is of the blockchain fee alone; "Fee >=" and "Min" hold
+    // the service fee too.
+    platform::showFigure(Label69, c, Label69->text(), currencies);
+    for (QLabel* figure : {Label68, Label70}) platform::showFigure(figure, c, figure->text(), notCurrent_.isEmpty());
+}
+
+QString PaymentCard::refusalAtTake(const FeesShown& atCommand) {
+    Control_1();
+    if (!notCurrent_.isEmpty()) return notCurrent_.join(QLatin1Char('\n'));
+    if (feesShown() != atCommand) return kFeesChanged;
+    return {};
 }
 
 void PaymentCard::showFeeNote() {
-    feeNote->setText(FeeNoteText(!coin().isEmpty(), blockchainFee_.has_value(), minTradeSizeMissing_));
+    feeNote->setText(FeeNoteText(!coin().isEmpty(), blockchainFee_.has_value(), minTradeSizeMissing_, notCurrent_));
     feeNote->setVisible(!feeNote->text().isEmpty());
 }
 
@@ -965,6 +1002,7 @@ Decimal PaymentCard::CALCULATE_Ammount(const QString& Sell_Coin, const QString& 
 
 void PaymentCard::fiatToAmount(bool capped) {
     const Decimal btFee = numberOf(Decipher(ProgramState::current().Options.snapshot()->BTFee));
+    fiatHeld_ = exchange::ExchangeCaches::current().TickersState.get().failing();
     Decimal value = CALCULATE_Ammount(Label165->text(), coin(), btFee, fiatAmount());
     // The cap needs the balance: one typed while it is read waits for it.
     capPending_ = capped && balanceState_ != BalanceState::Known;
@@ -1054,6 +1092,11 @@ void PaymentCard::Control_1() {
     // The coins and their fees are the currencies as last read: the note
     // says while that read fails.
     addressesNote->setAside(exchange::CurrenciesWord(exchange::ExchangeCaches::current()));
+    // The figures of a read that fails now are shown marked; the fee note
+    // says why nothing is paid on them.
+    notCurrent_ = FiguresRefusals(exchange::ExchangeCaches::current(), coin(), feeCoin(), CheckBox4->isChecked());
+    showFeeNote();
+    markFigures();
     if (amount() < Decimal()) {
         setAmount(Decimal());
         redrawBars();
@@ -1071,6 +1114,7 @@ void PaymentCard::Control_1() {
     in.feeUnpaid = ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false");
     in.feeNotComputed = !feeComputed_ && !coin().isEmpty();
     in.blockchainFeeNotRead = !blockchainFee_ && !coin().isEmpty();
+    in.figuresNotCurrent = notCurrent_;
     in.balance = coin().isEmpty() ? BalanceState::Known : balanceState_;
     lastCheck_ = consumer_account::Control_1(in);
     const bool enabled = lastCheck_.commandsEnabled();
@@ -1200,6 +1244,9 @@ std::optional<OrderValues> PaymentCard::takeValues(OrderMode mode) const {
     const exchange::Figure sharedFee =
         exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(coin().toUpper()).TxFee;
     if (!sharedFee || sharedFee != blockchainFee_ || !feeComputed_) return std::nullopt;
+    // Nor with figures of a shared read that fails now.
+    if (!FiguresRefusals(exchange::ExchangeCaches::current(), coin(), feeCoin(), CheckBox4->isChecked()).isEmpty())
+        return std::nullopt;
     if (kind == Partner && (partner < 0 || partner >= w_->IndexTable.size())) return std::nullopt;
     const auto investor = ProgramState::current().Investor.snapshot();
     OrderValues v;

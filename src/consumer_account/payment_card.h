@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 class QCheckBox;
 class QComboBox;
@@ -146,7 +147,18 @@ public:
     // met a figure not read, they are worked out again as a coin choice does
     // (the balance, the reserved balance and the amount stay); a change of
     // the fees shown clears the confirmation.
-    void followSharedReads();
+    // Whether the fees shown changed.
+    bool followSharedReads();
+    // The fees the card shows (blockchain fee, service fee, whether it was
+    // worked out, "Min : ", the offline notice).
+    using FeesShown = std::tuple<exchange::Figure, Decimal, bool, Decimal, QString>;
+    FeesShown feesShown() const;
+    // After the investor's "Yes": the card brought to the shared reads as
+    // they stand (Control_1), why nothing may be stored now: a read its
+    // figures come from fails (FiguresRefusals), or the fees shown are no
+    // longer `atCommand`, those shown when the command was given
+    // (kFeesChanged). Empty: takeValues.
+    QString refusalAtTake(const FeesShown& atCommand);
 
     // Sets the card from a stored template, in this order: fiat values,
     // kind, partner, coin, the stored amount, texts, template name and
@@ -161,8 +173,9 @@ public:
     // The values an order stores, taken when the investor answered "Yes";
     // nullopt when no partner (kind 0) or no coin is chosen, while the
     // coin's balance is not known (being read, or unreadable), when the
-    // service fee was not worked out, or when the shared currencies read does
-    // not give the blockchain fee shown (not read, or another one since).
+    // service fee was not worked out, when the shared currencies read does
+    // not give the blockchain fee shown (not read, or another one since), or
+    // while a shared read the figures come from fails (FiguresRefusals).
     std::optional<OrderValues> takeValues(OrderMode mode) const;
     // After a stored order: amounts 0, texts cleared, the reserved figure
     // shown anew, then as after an amount change: confirmation cleared,
@@ -200,6 +213,9 @@ private:
     // and notice, the service fee, "Min amount : " and "Min : ".
     void showFees();
     void showFeeNote();
+    // The fee figures marked as not current while a read they come from fails.
+    void markFigures();
+    QString feeCoin() const;
     void applyConfirmation();
     void textChanged(QLineEdit* edit);
     void fiatToAmount(bool capped);
@@ -216,6 +232,13 @@ private:
     exchange::Figure blockchainFee_;
     bool feeComputed_ = true;
     bool minTradeSizeMissing_ = false;
+    // The shared reads as they stood when the figures were worked out, and
+    // those of them that fail now (said in the note, refusing the commands).
+    FigureReadsSeen readsSeen_;
+    QStringList notCurrent_;
+    // The amount was converted from the fiat amount at prices whose read
+    // failed: converted again once it answers.
+    bool fiatHeld_ = false;
     QWidget* card_ = nullptr;
     workers::WindowRead* balanceRead_ = nullptr;
     BalanceState balanceState_ = BalanceState::Known;

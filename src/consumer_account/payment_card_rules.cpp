@@ -4,6 +4,7 @@
 #include "core/investor.h"
 #include "core/keys.h"
 #include "exchange/coin_helpers.h"
+#include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 
 #include <QRegularExpression>
@@ -165,6 +166,7 @@ ControlOutcome Control_1(const ControlInputs& in) {
         out.messages << kBalanceUnavailable;
     if (in.addressesNotRead) out.messages << kAddressesNotRead;
     if (in.blockchainFeeNotRead) out.messages << kBlockchainFeeNotRead;
+    out.messages << in.figuresNotCurrent;
     out.waiting = in.balance == BalanceState::Reading;
     return out;
 }
@@ -188,11 +190,32 @@ BalanceAnswer ReadCoinBalance(const QString& prefix, const QString& ak, const QS
     return answer;
 }
 
-QString FeeNoteText(bool coinChosen, bool blockchainFeeRead, bool minTradeSizeMissing) {
+QString FeeNoteText(bool coinChosen, bool blockchainFeeRead, bool minTradeSizeMissing, const QStringList& notCurrent) {
     QStringList said;
     if (coinChosen && !blockchainFeeRead) said << kBlockchainFeeNotRead;
     if (coinChosen && minTradeSizeMissing) said << kMinTradeSizeUnreadable;
+    if (coinChosen) said << notCurrent;
     return said.join(QLatin1Char('\n'));
+}
+
+QStringList FiguresRefusals(const exchange::ExchangeCaches& caches, const QString& coin, const QString& feeCoin,
+                            bool fiat) {
+    QStringList out;
+    if (coin.isEmpty()) return out;
+    const bool converted = coin.toUpper() != feeCoin.toUpper();
+    const auto add = [&out](const QString& refusal) {
+        if (!refusal.isEmpty()) out << refusal;
+    };
+    add(exchange::SharedReadRefusal(exchange::kCurrenciesWhat, caches.CurrenciesState.get()));
+    if (converted) add(exchange::SharedReadRefusal(exchange::kMarketsWhat, caches.MarketsState.get()));
+    if (converted || fiat) add(exchange::SharedReadRefusal(exchange::kTickersWhat, caches.TickersState.get()));
+    return out;
+}
+
+FigureReadsSeen FigureReadsOf(const exchange::ExchangeCaches& caches) {
+    const exchange::SharedReadState c = caches.CurrenciesState.get(), m = caches.MarketsState.get(),
+                                    t = caches.TickersState.get();
+    return {c.lastAnswer, m.lastAnswer, t.lastAnswer, c.failing(), m.failing(), t.failing()};
 }
 
 } // namespace consumer_account

@@ -8,11 +8,13 @@
 #include "core/numeric.h"
 #include "exchange/exchange_records.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 struct RInvestor;
+namespace exchange { struct ExchangeCaches; }
 
 namespace consumer_account {
 
@@ -141,6 +143,9 @@ struct ControlInputs {
     // it): no fee of 0 is charged, nothing can be paid (kBlockchainFeeNotRead,
     // also on a schedule).
     bool blockchainFeeNotRead = false;
+    // The shared reads the figures come from that fail now
+    // (FiguresRefusals): nothing can be paid on them (also on a schedule).
+    QStringList figuresNotCurrent;
     // Not Known: the rules over the balance (1, 2 and 5) are not applied;
     // Reading holds the commands back without a message, Unavailable adds
     // kBalanceUnavailable, which the schedule override does not clear.
@@ -157,8 +162,35 @@ inline const QString kBlockchainFeeNotRead =
     QStringLiteral("The blockchain fee could not be read from the exchange. Try again later");
 // The note under a card's figures: what the chosen coin's figures need and
 // the shared reads did not give (its blockchain fee, a minimum trade size),
+// then why the figures shown are not current (`notCurrent`, FiguresRefusals),
 // one line each; empty when nothing is missing or no coin is chosen.
-QString FeeNoteText(bool coinChosen, bool blockchainFeeRead, bool minTradeSizeMissing);
+QString FeeNoteText(bool coinChosen, bool blockchainFeeRead, bool minTradeSizeMissing,
+                    const QStringList& notCurrent = {});
+// The shared reads an order card's figures of `coin` come from whose last
+// pass failed, each with why nothing is paid on them now
+// (exchange::SharedReadRefusal), in this order: the currencies (the coin's
+// blockchain fee and notice, the fee coin's blockchain fee) always; the
+// markets (the minimum trade sizes) and the prices where the service fee is
+// converted into the service's fee coin `feeCoin`; the prices where the
+// amount is converted from a fiat amount (`fiat`). Empty while each answers
+// (or when no coin is chosen): the figures shown are current.
+QStringList FiguresRefusals(const exchange::ExchangeCaches& caches, const QString& coin, const QString& feeCoin,
+                            bool fiat);
+// When each shared read an order card's figures come from last answered, and
+// whether it fails now: a change since the figures were worked out (a pass
+// answered, or failed) works them out again.
+struct FigureReadsSeen {
+    QDateTime currencies, markets, tickers;
+    bool currenciesFailing = false, marketsFailing = false, tickersFailing = false;
+    bool operator==(const FigureReadsSeen&) const = default;
+};
+FigureReadsSeen FigureReadsOf(const exchange::ExchangeCaches& caches);
+// What an order card says after "Yes" when the fees shown changed since its
+// command was given (a pass brought others; the confirmation is then
+// cleared): nothing is stored, the investor checks the new fees and confirms
+// again.
+inline const QString kFeesChanged = QStringLiteral(
+    "The fees changed since they were shown. Nothing was stored; check the new fees and confirm again.");
 inline const QString kAddressesNotRead =
     QStringLiteral("The deposit addresses could not be read (the exchange did not answer). Try again later");
 ControlOutcome Control_1(const ControlInputs& in);

@@ -106,11 +106,12 @@ enum class StoreStatus {
     Busy,             // another client held the lock past the statement time-out (nothing stored)
     Gated,            // a gate of the card or of the signature, read again, refused it (nothing stored; its text in refusal)
     AddressNotRead,   // the order's deposit address could not be read from the exchange (nothing stored)
+    FiguresRefused,   // the card's figures were not current or not those shown (nothing stored; its text in refusal)
 };
 struct StoreResult {
     StoreStatus status = StoreStatus::Refused;
     qint64 id = 0;
-    QString refusal;  // Gated: the gate's text
+    QString refusal;  // Gated, FiguresRefused: why
 };
 // The gates an order was checked by when the card or the signature let it go,
 // read again on `connection` in the storing transaction: the refusal's text,

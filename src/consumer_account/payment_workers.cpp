@@ -38,14 +38,18 @@ void TOrderThread::Execute() {
     const OrderWording wording = WordingOf(kind_, mode_);
     bool yes = false;
     std::optional<OrderValues> values;
+    QString refused;
     workers::RunOnWindowThread([&] {
         yes = platform::Ask(wording.question);
-        if (yes && hooks_.take) values = hooks_.take();
+        if (yes && hooks_.refusal) refused = hooks_.refusal();
+        if (yes && refused.isEmpty() && hooks_.take) values = hooks_.take();
     });
     if (!yes) return;
     StoreResult stored;
     Decimal reserved;
-    if (values) {
+    if (!refused.isEmpty()) {
+        stored = {StoreStatus::FiguresRefused, 0, refused};
+    } else if (values) {
         try {
             stored = store(*values, reserved);
         } catch (const workers::Stopping&) {

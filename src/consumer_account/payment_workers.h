@@ -19,6 +19,11 @@
 namespace consumer_account {
 
 struct OrderHooks {
+    // On the window thread after "Yes", before `take`: why the card's figures
+    // may not be stored now (a shared read they come from fails, the fees
+    // changed since the command); non-empty: nothing is stored and the
+    // investor reads it (StoreStatus::FiguresRefused).
+    std::function<QString()> refusal;
     // On the window thread after "Yes": the card's values (nullopt: no
     // partner or coin chosen).
     std::function<std::optional<OrderValues>()> take;

@@ -18,6 +18,12 @@ QString WithdrawalControl(const TCurrencies& currencies, const RShortCuts& marke
 }
 
 QString WithdrawalControl(const QString& Symbol) {
+    if (const QString refusal = exchange::CurrenciesRefusal(exchange::ExchangeCaches::current()); !refusal.isEmpty())
+        return refusal;
+    return WithdrawalControlAsRead(Symbol);
+}
+
+QString WithdrawalControlAsRead(const QString& Symbol) {
     const auto currencies = exchange::ExchangeCaches::current().CurrencyList.snapshot();
     const auto markers = ProgramState::current().sc.snapshot();
     return WithdrawalControl(*currencies, *markers, Symbol);

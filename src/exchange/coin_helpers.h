@@ -28,8 +28,15 @@ namespace exchange { struct ExchangeCaches; }
 // hold it, which gives "Currency is not online"). The markers are the plain
 // coin-type markers of sc.
 QString WithdrawalControl(const TCurrencies& currencies, const RShortCuts& markers, const QString& Symbol);
-// The same over the cached CurrencyList and the program's markers.
+// Whether the coin may be withdrawn now, as a command judges it: the same
+// over the cached CurrencyList and the program's markers while that read's
+// passes answer; while its last pass failed, what it holds is not current and
+// its refusal (exchange::CurrenciesRefusal) is the reason.
 QString WithdrawalControl(const QString& Symbol);
+// The rules over the currencies as last read, whatever their state: for what
+// a window only shows beside a coin's deposit address (its caution), never
+// for a command.
+QString WithdrawalControlAsRead(const QString& Symbol);
 
 // ---- Market rows -----------------------------------------------------------------
 

@@ -33,6 +33,18 @@ QString SharedReadWord(const QString& what, const SharedReadState& state) {
     return platform::ReadNote::sentence(what, state.lastAnswer);
 }
 
+QString SharedReadRefusal(const QString& what, const SharedReadState& state) {
+    if (!state.failing()) return {};
+    QString text = what + QStringLiteral(" could not be read from the exchange");
+    if (state.everRead())
+        text += QStringLiteral("; shown as read at ") + state.lastAnswer.toString(QStringLiteral("HH:mm:ss"));
+    return text + QStringLiteral(". Try again later.");
+}
+
+QString CurrenciesRefusal(const ExchangeCaches& caches) {
+    return SharedReadRefusal(kCurrenciesWhat, caches.CurrenciesState.get());
+}
+
 QString CurrenciesWord(const ExchangeCaches& caches) {
     const SharedReadState all = caches.CurrenciesState.get(), withdrawable = caches.WithdrawableState.get();
     SharedReadState both;

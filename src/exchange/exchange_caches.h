@@ -72,11 +72,22 @@ inline const QString kWithdrawableWhat = QStringLiteral("The withdrawable curren
 inline const QString kMarketsWhat = QStringLiteral("The markets");
 inline const QString kTickersWhat = QStringLiteral("The prices");
 
+// Why a command refuses to send, store or judge by a figure of a shared read
+// whose last pass failed (what it holds is not the exchange's current
+// answer): "<what> could not be read from the exchange; shown as read at
+// <hh:mm:ss>. Try again later." (without the time while it never answered);
+// empty while its passes answer (and before its first pass, when it holds
+// nothing to act on).
+QString SharedReadRefusal(const QString& what, const SharedReadState& state);
+
 struct ExchangeCaches;
 // SharedReadWord of the currencies pass (CurrencyList and
 // CurrencyListWithdrawable together, as "The currencies"): failing while
 // either read fails, shown as read at the older of their answers.
 QString CurrenciesWord(const ExchangeCaches& caches);
+// SharedReadRefusal of the currencies read (CurrencyList: the blockchain
+// fees, notices and withdrawal rules of the coins) as it stands.
+QString CurrenciesRefusal(const ExchangeCaches& caches);
 
 struct ExchangeCaches {
     Shared<TCurrencies> CurrencyList;

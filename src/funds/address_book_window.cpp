@@ -618,7 +618,7 @@ void TForm158::SelectCurrency(const QString& symbol) {
     Label237->setText(notice);
     Label237->setFixedHeight(notice.isEmpty() ? 0 : 40);
     LoadAddress2();
-    const bool warn = WithdrawalControl(symbol.toUpper()) == QLatin1String("true");
+    const bool warn = WithdrawalControlAsRead(symbol.toUpper()) == QLatin1String("true");
     Label238->setVisible(warn);
     Label238->setFixedHeight(warn ? 40 : 0);
 }

@@ -299,7 +299,7 @@ void TForm81::SelectCurrency() {
         platform::ShowError(e.message());
     }
     MinDepositLabel->setText(QStringLiteral("Minimal deposit = ") + minimum);
-    cautionShown_ = ::WithdrawalControl(Label1->text().toUpper()) != QLatin1String("true");
+    cautionShown_ = ::WithdrawalControlAsRead(Label1->text().toUpper()) != QLatin1String("true");
     applyHeights();
 }
 

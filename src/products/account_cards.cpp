@@ -8,6 +8,7 @@
 #include "exchange/quillmont_api.h"
 #include "core/worker.h"
 #include "platform/icons.h"
+#include "platform/read_state.h"
 #include "platform/table_rows.h"
 #include "platform/window_base.h"
 #include "trading/order_cancel.h"
@@ -243,6 +244,13 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
             refreshCommands();
         }
     });
+    // The coin's check follows the currencies read while the balances show:
+    // judged again when it turns failing or answers again.
+    followTimer = platform::followWhileShown(StringGrid2, 5000, QStringLiteral("FollowTimer"), [this] {
+        if (!Label11->text().isEmpty() &&
+            exchange::ExchangeCaches::current().CurrenciesState.get().failing() != judgedFailing_)
+            StringGrid2Click();
+    });
     connect(depositCommand, &platform::ClickLabel::clicked, this, [this] {
         if (onDeposit) onDeposit();
     });
@@ -477,7 +485,11 @@ void AccountCards::StringGrid2Click() {
     in.kind = kind;
     in.currency = cell(0);
     in.availableText = cell(2);
-    in.record = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(in.currency);
+    // The state first: a pass replaces its list before its state.
+    exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
+    judgedFailing_ = caches.CurrenciesState.get().failing();
+    in.currenciesRefusal = exchange::CurrenciesRefusal(caches);
+    in.record = caches.CurrencyList.snapshot()->GetCurrency(in.currency);
     const auto sc = ProgramState::current().sc.snapshot();
     in.markers = {sc->Memo, sc->PingPong, sc->Pooled};
     const StateInput lockState = locks ? locks() : StateInput{};

@@ -102,6 +102,9 @@ public:
     platform::ClickLabel* Image12 = nullptr;  // withdrawal alert
     platform::ClickLabel* Image24 = nullptr;  // deposit alert
     QTimer* Timer1 = nullptr;
+    // While the balances show, the coin's check is run again when the
+    // currencies read turns failing or answers again (every 5 s).
+    QTimer* followTimer = nullptr;
     // Beside each list's commands: its last read failed (the rows read
     // before stay; none when nothing was read since the card opened).
     platform::ReadNote* balancesNote = nullptr;
@@ -117,6 +120,8 @@ public:
 
     // The last currency check and the inputs the window supplies.
     CurrencyCheck lastCheck;
+    // Whether the currencies read failed when lastCheck was made.
+    bool judgedFailing_ = false;
     std::function<bool()> connected;      // the connection check
     // The connection as last applied by the connection monitor (command states
     // never run the check themselves: the check re-applies them). Default: up.

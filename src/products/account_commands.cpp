@@ -90,6 +90,9 @@ void withdrawCommand(AccountCards& cards) {
     if (kind == Kind::SwapBalance) platform::logActivity(log);
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();
+    // The coin judged by the currencies read as it stands now (one that
+    // fails refuses, saying why), not as it stood when the row was chosen.
+    cards.StringGrid2Click();
     const CommandStates s = cards.states();
     if (kind == Kind::SwapBalance && cards.locks && cards.locks().ownStatement) {
         platform::ShowInfo(s.withdrawReason);

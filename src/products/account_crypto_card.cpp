@@ -185,7 +185,7 @@ void CryptoCard::ComboBox1Change() {
         }
     }
     Label45->setText(QStringLiteral("Minimal deposit = ") + minimum);
-    Label41->setVisible(!coin.isEmpty() && ::WithdrawalControl(coin) != QLatin1String("true"));
+    Label41->setVisible(!coin.isEmpty() && ::WithdrawalControlAsRead(coin) != QLatin1String("true"));
 }
 
 void CryptoCard::Label38Click() {

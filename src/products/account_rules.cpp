@@ -108,6 +108,7 @@ CurrencyCheck runCurrencyCheck(const CurrencyInput& in) {
         }
         return c;
     }
+    if (!in.currenciesRefusal.isEmpty()) refuseWithdraw(in.currenciesRefusal);
     if (sf && in.feeUnpaid) refuseWithdraw(QStringLiteral("Monthly fee is not paid"));
     const QString rules = trading::WithdrawalControlLite(in.record, in.markers);
     if (rules != QLatin1String("true")) {

@@ -75,6 +75,10 @@ struct CurrencyInput {
     QString currency;        // column 0 of the selected row
     QString availableText;   // column 2 of the selected row
     TCurrency record;        // empty when the currency is not cached
+    // Why the currencies read `record` was taken from is not current
+    // (exchange::CurrenciesRefusal; empty: it answers): nothing is withdrawn
+    // on it, the first reason says why.
+    QString currenciesRefusal;
     exchange::CoinTypeMarkers markers;
     bool banned = false;
     bool feeUnpaid = false;  // safe box: the consumer account's monthly fee

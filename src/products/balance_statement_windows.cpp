@@ -150,9 +150,12 @@ sbreq::RCalFee TForm115::CalculateFee(const QString& coin, const Decimal& quanti
     env.marketMinimum = [&state](const QString& base, const QString& quote) {
         return numberOf(refresh::GetDBMarket(state, base, quote).c4);
     };
+    // The state first: a pass replaces its list before its state. Fees of a
+    // currencies read that fails now are not current: no coin passes on them.
+    const bool currenciesFailing = exchange::ExchangeCaches::current().CurrenciesState.get().failing();
     const auto currencies = exchange::ExchangeCaches::current().CurrencyList.snapshot();
-    env.txFee = [this, currencies](const QString& c) {
-        const exchange::Figure fee = currencies->GetCurrency(c).TxFee;
+    env.txFee = [this, currencies, currenciesFailing](const QString& c) {
+        const exchange::Figure fee = currenciesFailing ? exchange::Figure() : currencies->GetCurrency(c).TxFee;
         if (!fee) feesUnread_ = true;  // no minimal withdrawal of 0: the control says so
         return fee;
     };

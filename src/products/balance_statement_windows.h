@@ -54,7 +54,7 @@ protected:
 
 private:
     bool pricesUnread_ = false;  // a fee of this control met prices the exchange did not give
-    bool feesUnread_ = false;    // a fee of this control met a blockchain fee the currencies' answer lacked
+    bool feesUnread_ = false;    // a fee of this control met a blockchain fee the currencies' answer lacked, or a currencies read that fails
 };
 
 class TForm116 : public platform::WindowBase {

@@ -361,6 +361,8 @@ TCandleSeries* PrintCandle(const TCandles& candles, QCustomPlot* chart, const QS
 // ---- The main window's forms of the helpers -------------------------------------------
 
 QString TForm1::WithdrawalControl(const QString& Symbol) const {
+    // Held currencies whose read fails now are no answer to act on.
+    if (const QString refusal = exchange::CurrenciesRefusal(Caches); !refusal.isEmpty()) return refusal;
     return ::WithdrawalControl(*Caches.CurrencyList.snapshot(), *S.sc.snapshot(), Symbol);
 }
 

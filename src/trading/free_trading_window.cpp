@@ -189,6 +189,14 @@ TForm77::TForm77(QWidget* parent) : platform::WindowBase(QStringLiteral("Form77"
     Timer2->setInterval(60000);
     connect(Timer1, &QTimer::timeout, this, &TForm77::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TForm77::Timer2Timer);
+    followTimer = platform::followWhileShown(this, 5000, QStringLiteral("FollowTimer"), [this] {
+        if (!selectionChecked_ || selectionPending_ || MarketName.isEmpty() ||
+            exchange::ExchangeCaches::current().CurrenciesState.get().failing() == judgedFailing_)
+            return;
+        if (TForm98* withdrawAlert = forms_ ? forms_->get<TForm98>() : nullptr) withdrawAlert->ClearReasons();
+        if (TForm155* depositAlert = forms_ ? forms_->get<TForm155>() : nullptr) depositAlert->ClearReasons();
+        applySelectionChecks(selectionChecks_);
+    });
     marketsRead_ = new workers::WindowRead(this, {80, QStringLiteral("Form77.TMarketsRead.Execute")});
     dailyRead_ = new workers::WindowRead(this, {81, QStringLiteral("Form77.TDailyInfoRead.Execute")});
     pricesRead_ = new workers::WindowRead(this, {82, QStringLiteral("Form77.TPricesRead.Execute")});
@@ -886,7 +894,19 @@ void TForm77::clearSelectionMarks(const RDBMarket& row) {
     if (TForm155* depositAlert = forms_ ? forms_->get<TForm155>() : nullptr) depositAlert->ClearReasons();
 }
 
-void TForm77::applySelectionChecks(const SelectionChecks& checks) {
+void TForm77::applySelectionChecks(const SelectionChecks& rules) {
+    selectionChecks_ = rules;
+    selectionChecked_ = true;
+    // The checks judged the coin by the currencies as last read: while that
+    // read fails, nothing is withdrawn on them, the first reason says why.
+    exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
+    judgedFailing_ = caches.CurrenciesState.get().failing();
+    SelectionChecks checks = rules;
+    if (const QString refusal = exchange::CurrenciesRefusal(caches); !refusal.isEmpty()) {
+        checks.withdrawEnabled = false;
+        checks.withdrawAlert = true;
+        checks.withdrawReasons.prepend(refusal);
+    }
     deposit.setEnabled(checks.depositEnabled);
     Label68->setEnabled(checks.withdrawEnabled);
     Image35->setEnabled(checks.withdrawEnabled);
@@ -946,6 +966,7 @@ void TForm77::applyMarketCaptions() {
 }
 
 void TForm77::showNoMarket(const QString& quote) {
+    selectionChecked_ = false;
     // Nothing of the market before stays on the desk: its name, prices,
     // information and balances, the commands of its coin.
     Ticket->setMarket(trading::ticket::noMarketOf(quote));
@@ -1422,6 +1443,12 @@ void TForm77::Label68Click() {
     }
     if (Decipher(state.Options.snapshot()->GeneralWith) != QLatin1String("tssOn")) {
         platform::ShowInfo(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later."));
+        return;
+    }
+    // The selection's checks judged the coin by the currencies as read then:
+    // a read that fails now refuses, saying why.
+    if (const QString refusal = exchange::CurrenciesRefusal(exchange::ExchangeCaches::current()); !refusal.isEmpty()) {
+        platform::ShowInfo(refusal);
         return;
     }
     platform::logActivity(QStringLiteral("Free trading - Withdraw command"));

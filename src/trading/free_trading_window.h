@@ -16,6 +16,7 @@
 #include "platform/read_state.h"
 #include "platform/window_base.h"
 #include "trading/chart_layers.h"
+#include "trading/market_checks.h"
 #include "trading/market_list_panel.h"
 #include "trading/order_ticket.h"
 
@@ -93,6 +94,10 @@ public:
     // Price refresh (30 s) and list refresh (60 s).
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
+    // While the desk shows, the selection's withdrawal check follows the
+    // currencies read (every 5 s): a read that turns failing refuses Withdraw
+    // with its reason, one that answers again gives the checks back.
+    QTimer* followTimer = nullptr;
     // The box beside "Unlock withdrawals": checked only after the unlock
     // dialog matched; cleared at every login and log-out.
     QCheckBox* CheckBox16 = nullptr;
@@ -329,7 +334,13 @@ private:
     // still awaited (a timer's pass starts it again when it did not run).
     workers::WindowRead* selectionRead_ = nullptr;
     bool selectionPending_ = false;
+    // The selection's checks as the rules gave them, and whether the
+    // currencies read failed when they were last applied (Withdraw refused).
+    trading::SelectionChecks selectionChecks_;
+    bool judgedFailing_ = false;
+    bool selectionChecked_ = false;  // a selection's checks were applied since the desk's market was set
 };
+
 
 // The restrictions pop-up of the market list.
 class TForm142 : public platform::WindowBase {

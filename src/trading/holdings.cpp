@@ -19,7 +19,7 @@ QList<TBalance> shownBalances(const TBalances& balances, const QString& find, bo
 }
 
 Restrictions checkRestrictions(bool banned, const QString& caIsFeePaid, const QString& withdrawalControl,
-                               const TCurrency& currency, const Decimal& available) {
+                               const TCurrency& currency, const Decimal& available, const QString& currenciesRefusal) {
     Restrictions r;
     const QString bannedText = QStringLiteral("You are from banned country");
     auto blockWithdrawal = [&r](const QString& reason) {
@@ -37,6 +37,7 @@ Restrictions checkRestrictions(bool banned, const QString& caIsFeePaid, const QS
         blockWithdrawal(bannedText);
         return r;
     }
+    if (!currenciesRefusal.isEmpty()) blockWithdrawal(currenciesRefusal);
     if (caIsFeePaid == QLatin1String("false")) blockWithdrawal(QStringLiteral("Monthly fee is not paid"));
     if (withdrawalControl != QLatin1String("true")) {
         blockWithdrawal(withdrawalControl);

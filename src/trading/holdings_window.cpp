@@ -188,6 +188,10 @@ TForm80::TForm80(QWidget* parent) : platform::WindowBase(QStringLiteral("Form80"
     // The currency line and its commands follow the current balance row; no
     // row current: no currency, nothing to deposit or withdraw.
     rows_[BalanceGrid] = platform::followCurrentRow(BalanceGrid, [this](int row, platform::RowChange) { SelectRow(row); });
+    followTimer = platform::followWhileShown(this, 5000, QStringLiteral("FollowTimer"), [this] {
+        if (exchange::ExchangeCaches::current().CurrenciesState.get().failing() != judgedFailing_)
+            SelectRow(rows_.value(BalanceGrid)->currentRow());
+    });
     for (QTableWidget* grid : {ClosedDepositsGrid, OpenDepositsGrid, ClosedWithdrawalsGrid, OpenWithdrawalsGrid}) {
         rows_[grid] = platform::followCurrentRow(grid, {});
         rows_[grid]->keyIn(0, Qt::UserRole);
@@ -441,6 +445,7 @@ void TForm80::LoadWithdrawals(Start how) {
 }
 
 void TForm80::SelectRow(int row) {
+    judgedFailing_ = exchange::ExchangeCaches::current().CurrenciesState.get().failing();
     const QTableWidgetItem* cell = BalanceGrid->item(row, 0);
     SelectedCurrency->setText(cell ? cell->text() : QString());
     TForm98* withdrawAlert = forms_ ? forms_->get<TForm98>() : nullptr;
@@ -455,14 +460,16 @@ void TForm80::SelectRow(int row) {
     }
     ProgramState& state = ProgramState::current();
     const auto inv = state.Investor.snapshot();
-    const TCurrency currency =
-        exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(SelectedCurrency->text());
+    // The state first: a pass replaces its list before its state.
+    exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
+    const QString currenciesRefusal = exchange::CurrenciesRefusal(caches);
+    const TCurrency currency = caches.CurrencyList.snapshot()->GetCurrency(SelectedCurrency->text());
     const auto sc = state.sc.snapshot();
     // The coin's available amount as the balances read shown gave it.
     const Decimal available = availableShown_.value(SelectedCurrency->text());
     restrictions = holdings::checkRestrictions(inv->Banned, inv->CA_IsFeePaid,
                                                trading::WithdrawalControlLite(currency, {sc->Memo, sc->PingPong, sc->Pooled}),
-                                               currency, available);
+                                               currency, available, currenciesRefusal);
     depositEntry.setEnabled(restrictions.depositEnabled);
     withdrawEntry.setEnabled(restrictions.withdrawEnabled);
     DepositWarning->setVisible(restrictions.depositWarning);
@@ -551,6 +558,13 @@ void TForm80::WithdrawClick() {
     holdings::WithdrawInput in;
     in.connected = connected();
     in.coin = SelectedCurrency->text().toUpper();
+    // The coin's restrictions were judged by the currencies as read then:
+    // a read that fails now refuses the withdrawal, and the line shows why.
+    if (const QString refusal = exchange::CurrenciesRefusal(exchange::ExchangeCaches::current()); !refusal.isEmpty()) {
+        SelectRow(rows_.value(BalanceGrid)->currentRow());
+        platform::ShowInfo(refusal);
+        return;
+    }
     in.verified = inv->IsVerified == state.sc.snapshot()->TR;
     in.generalWith = Decipher(state.Options.snapshot()->GeneralWith);
     in.unlocked = links.withdrawalsUnlocked && links.withdrawalsUnlocked();

@@ -84,6 +84,10 @@ public:
     // deposit or withdrawal by its id), the one clicked while the read ran
     // included, and none when it is gone. No row is remembered by position.
     holdings::Restrictions restrictions;
+    // While the window shows, the selected coin's restrictions are judged
+    // again when the currencies read turns failing or answers again
+    // (every 5 s); Withdraw judges by the read as it stands when clicked.
+    QTimer* followTimer = nullptr;
 
     // The lists' reloads: each reads the exchange off the window thread and
     // refills its grids in one step when the answer comes (core/window_read.h;
@@ -118,6 +122,8 @@ private:
     // The available amount of each coin the balances grid lists, as the read
     // shown gave it: the coin's restrictions are judged by it, never by a cell.
     QHash<QString, Decimal> availableShown_;
+    // Whether the currencies read failed when the restrictions were judged.
+    bool judgedFailing_ = false;
     void loadActiveTab(Start how);
     void tabShown(int index);
 

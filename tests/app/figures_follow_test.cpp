@@ -11,6 +11,12 @@
 // With the markets answer lacking minTradeSize, a card opened, its coin
 // chosen and an amount typed says so once, in its note, never by a box, and
 // keeps every digit typed.
+// With the currencies or the prices read failing (answering 500) while a
+// card shows confirmed figures, neither card stores an order on them: an
+// order given before the card's tick is refused after "Yes" with the read's
+// reason, the tick marks the fees and says it in the note, and one pass and
+// one tick after the read answers again the order is stored with the fees of
+// that read.
 #include "journeys_fixture.h"
 
 #include "consumer_account/encashment_card.h"
@@ -19,6 +25,7 @@
 #include "consumer_account/service_fee.h"
 #include "funds/fee_calculation_window.h"
 #include "funds/withdrawal_fee.h"
+#include "platform/read_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,6 +65,7 @@ protected:
     // A pass of the currencies refresh, as its worker runs it.
     static void currenciesPass() { exchange::RefreshCurrencies(exchange::ExchangeCaches::current()); }
     static void marketsPass() { exchange::RefreshMarkets(exchange::ExchangeCaches::current()); }
+    static void tickersPass() { exchange::RefreshTickers(exchange::ExchangeCaches::current()); }
 
     consumer_account::PaymentCard* openPayment() {
         auto* ca = platform::forms().get<TForm94>();
@@ -169,6 +177,114 @@ TEST_F(FiguresFollow, ABlockchainFeeReadAgainIsCurrentWithinOnePassWithNothingCh
         ASSERT_TRUE(retype(en->NumberBox2, QStringLiteral("0.03")));
         settle();
         ASSERT_NO_FATAL_FAILURE(followsTheCurrencies(cardOf(en), Decimal::parse(u"0.03").value()));
+    }
+}
+
+// Each card, its coin chosen, an amount typed and its fees confirmed, with a
+// shared read its figures come from failing: the currencies (every coin's
+// blockchain fee) and the prices (a coin whose service fee is converted into
+// the fee coin, BTC).
+TEST_F(FiguresFollow, NoOrderIsStoredOnFiguresOfASharedReadThatFails) {
+    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+    exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
+    currenciesPass();
+    tickersPass();
+    marketsPass();
+    const struct {
+        const char* name;
+        bool encashment;
+        const char* coin;
+        const char* amount;
+        const char* path;  // the read that answers 500
+        void (*pass)();
+        QString what;
+        Shared<exchange::SharedReadState>& state;
+    } rows[] = {
+        {"New payment, the currencies fail", false, "BTC", "0.03", "currencies", currenciesPass, exchange::kCurrenciesWhat,
+         caches.CurrenciesState},
+        {"New payment, the prices fail", false, "ETH", "0.1", "markets/tickers*", tickersPass, exchange::kTickersWhat,
+         caches.TickersState},
+        {"New encashment, the currencies fail", true, "BTC", "0.03", "currencies", currenciesPass,
+         exchange::kCurrenciesWhat, caches.CurrenciesState},
+        {"New encashment, the prices fail", true, "LTC", "3", "markets/tickers*", tickersPass, exchange::kTickersWhat,
+         caches.TickersState},
+    };
+    // Each row runs from whole reads, whatever an earlier row left.
+    const auto orderOn = [&](const auto& row) {
+        ex.clearTraps();
+        currenciesPass();
+        tickersPass();
+        const QString coin = QLatin1String(row.coin);
+        Card c;
+        if (row.encashment) {
+            consumer_account::EncashmentCard* en = openEncashment();
+            ASSERT_TRUE(en->ComboBox7->count() > 0 && en->controlsEnabled());
+            ASSERT_TRUE(testing_support::choose(en->ComboBox7, coin));
+            ASSERT_TRUE(retype(en->NumberBox2, QLatin1String(row.amount)));
+            c = cardOf(en);
+        } else {
+            consumer_account::PaymentCard* pay = openPayment();
+            ASSERT_TRUE(pay->ComboBox2->count() > 0);
+            ASSERT_TRUE(testing_support::choose(pay->ComboBox2, coin));
+            settle();  // the coin's balance read off the window thread
+            ASSERT_TRUE(retype(pay->NumberBox1, QLatin1String(row.amount)));
+            c = cardOf(pay);
+        }
+        c.coin = coin;
+        settle();
+        ASSERT_NO_FATAL_FAILURE(current(c));
+        EXPECT_EQ(platform::figureState(c.fee), platform::FigureState::Current);
+
+        // The read fails; the order given before the card's tick: "Yes",
+        // then its reason, and nothing stored.
+        onGet(row.path, SandboxTrap::answer(500));
+        row.pass();
+        const QString refusal = exchange::SharedReadRefusal(row.what, row.state.get());
+        ASSERT_TRUE(refusal.startsWith(row.what + QStringLiteral(" could not be read from the exchange; shown as read at ")))
+            << refusal.toStdString();
+        const qint64 before = maxId(table());
+        qsizetype from = fakes().dialogs.texts().size();
+        ASSERT_TRUE(click(c.add->caption));
+        ASSERT_TRUE(saysSince(from, refusal, 20000)) << said();
+        settle();
+        EXPECT_EQ(maxId(table()), before);
+
+        // The tick: the fees marked, the note and the checks say why, and
+        // confirmed again nothing can be added.
+        ASSERT_NO_FATAL_FAILURE(runningTimerFires(c.follow));
+        EXPECT_EQ(platform::figureState(c.fee), platform::FigureState::NotCurrent);
+        EXPECT_NE(c.fee->text(), QString());
+        EXPECT_FALSE(c.note->isHidden());
+        EXPECT_EQ(c.note->text(), refusal);
+        EXPECT_TRUE(c.checks().contains(refusal)) << c.checks().join(QLatin1Char('|')).toStdString();
+        if (!c.confirm->isChecked()) ASSERT_TRUE(tick(c.confirm));
+        EXPECT_FALSE(c.add->caption->isVisible() && c.add->caption->isEnabled());
+        from = fakes().dialogs.texts().size();
+        ASSERT_NO_FATAL_FAILURE(runningTimerFires(c.follow));
+        EXPECT_EQ(fakes().dialogs.texts().mid(from), QStringList()) << "a box per tick";
+
+        // Answering again: one pass and one tick, and the order is stored
+        // with the blockchain fee of that read.
+        ex.clearTraps();
+        row.pass();
+        ASSERT_NO_FATAL_FAILURE(runningTimerFires(c.follow));
+        ASSERT_NO_FATAL_FAILURE(current(c));
+        EXPECT_EQ(platform::figureState(c.fee), platform::FigureState::Current);
+        from = fakes().dialogs.texts().size();
+        ASSERT_TRUE(click(c.add->caption));
+        ASSERT_TRUE(saysSince(from, c.stored, 20000)) << said();
+        ASSERT_GT(maxId(table()), before);
+        const exchange::Figure fee = caches.CurrencyList.snapshot()->GetCurrency(coin).TxFee;
+        ASSERT_TRUE(fee.has_value());
+        EXPECT_EQ(testing_support::storedRows(fixture.open(), table(), QStringLiteral("c2,c3"), QStringLiteral("id = ?"),
+                                              {maxId(table())}),
+                  (QList<StoredRow>{{Stored::text(Encipher(coin)),
+                                     Stored::text(Encipher(consumer_account::AmountText(
+                                         *Decimal::parse(QString::fromLatin1(row.amount)) + *fee)))}}));
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        orderOn(row);
     }
 }
 

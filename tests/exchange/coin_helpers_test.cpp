@@ -80,6 +80,17 @@ TEST(WithdrawalControl, ReadsTheProgramCaches) {
     EXPECT_EQ(WithdrawalControl(QStringLiteral("BTC")), QStringLiteral("true"));
     EXPECT_EQ(WithdrawalControl(QStringLiteral("MEM")), QStringLiteral("Quillmont does not support MEMO currencies withdrawals"));
 
+    // The read failing since its last answer: what it holds is no answer to
+    // withdraw on; a caution beside an address is still judged by it.
+    const QDateTime answered(QDate(2026, 12, 1), QTime(9, 30, 5));
+    caches.CurrenciesState.replace({answered, answered.addSecs(60)});
+    const QString refusal =
+        QStringLiteral("The currencies could not be read from the exchange; shown as read at 09:30:05. Try again later.");
+    EXPECT_EQ(WithdrawalControl(QStringLiteral("BTC")), refusal);
+    EXPECT_EQ(WithdrawalControlAsRead(QStringLiteral("BTC")), QStringLiteral("true"));
+    caches.CurrenciesState.replace({answered.addSecs(120), {}});
+    EXPECT_EQ(WithdrawalControl(QStringLiteral("BTC")), QStringLiteral("true"));
+
     ProgramState::setCurrent(nullptr);
     exchange::ExchangeCaches::setCurrent(nullptr);
 }

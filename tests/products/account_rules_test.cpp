@@ -104,6 +104,21 @@ TEST(AccountRules, AnEmptyCurrencyCellOrUnreadableAmountClosesWithdraw) {
     EXPECT_TRUE(r.deposit);
 }
 
+TEST(AccountRules, ACurrenciesReadThatFailsClosesWithdrawSayingWhy) {
+    account::CurrencyInput in;
+    in.kind = Kind::SafeBox;
+    in.currency = QStringLiteral("LTC");
+    in.record = onlineCoin(QStringLiteral("0.001"));
+    in.availableText = QStringLiteral("5");
+    ASSERT_TRUE(account::runCurrencyCheck(in).withdraw);
+    in.currenciesRefusal = QStringLiteral("The currencies could not be read from the exchange. Try again later.");
+    const account::CurrencyCheck r = account::runCurrencyCheck(in);
+    EXPECT_FALSE(r.withdraw);
+    EXPECT_TRUE(r.withdrawAlert);
+    EXPECT_EQ(r.withdrawReasons, QStringList{in.currenciesRefusal});
+    EXPECT_TRUE(r.deposit);
+}
+
 TEST(AccountRules, LocksFollowTheOwnSideAndTheOwnersActiveRequest) {
     const QString me = QStringLiteral("key-me"), other = QStringLiteral("key-other"), t = QStringLiteral("x");
     struct {

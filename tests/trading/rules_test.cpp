@@ -297,6 +297,13 @@ TEST(HoldingsRules, RestrictionCheckInOrder) {
     EXPECT_FALSE(low.withdrawEnabled);
     EXPECT_EQ(low.withdrawalReasons, QStringList{"Balance is lower than minimal withdrawal amount 0.002 BTC"});
     EXPECT_TRUE(holdings::checkRestrictions(false, "true", "true", btc, *Decimal::parse(u"0.002")).withdrawEnabled);
+    // Judged by a currencies read that fails: no withdrawal on it, its
+    // refusal the first reason; deposits stay as the coin was last read.
+    const auto held = holdings::checkRestrictions(false, "true", "true", btc, *Decimal::parse(u"0.002"), "not current");
+    EXPECT_FALSE(held.withdrawEnabled);
+    EXPECT_TRUE(held.withdrawalWarning);
+    EXPECT_EQ(held.withdrawalReasons, QStringList{"not current"});
+    EXPECT_TRUE(held.depositEnabled);
 
     const auto banned = holdings::checkRestrictions(true, "false", "not online", btc, {});
     EXPECT_EQ(banned.depositReasons, QStringList{"You are from banned country"});
