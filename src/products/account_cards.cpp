@@ -449,15 +449,20 @@ void AccountCards::ShowBalances(Read read) {
     load(
         balancesRead_, balanceRows,
         [pair = unwrapPair(kind), filter, showZero] {
-            return acFetch(
+            QHash<QString, Decimal> available;
+            Fetched f = acFetch(
                 pair, [](TQuillmontApi& api, const Pair& p) { return api.GetBalances(p.key, p.secret); },
                 [&](const TBalance& b) {
                     if (!balanceListed(b, filter, showZero)) return QStringList();
+                    available.insert(b.Currency, b.Available);
                     return QStringList{b.Currency, MyFloatToStr(b.Balance), MyFloatToStr(b.Available)};
                 },
                 [](const TBalance& b) { return b.Currency; });
+            f.figures = std::move(available);
+            return f;
         },
         [this](const Fetched& f) {
+            availableShown_ = f.figures;
             acFill(StringGrid2, {QStringLiteral("Currency"), QStringLiteral("Balance"), QStringLiteral("Available")},
                    f.rows);
             const bool any = !f.rows.isEmpty();
@@ -484,7 +489,7 @@ void AccountCards::StringGrid2Click() {
     CurrencyInput in;
     in.kind = kind;
     in.currency = cell(0);
-    in.availableText = cell(2);
+    if (const auto it = availableShown_.constFind(in.currency); it != availableShown_.constEnd()) in.available = *it;
     // The state first: a pass replaces its list before its state.
     exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
     judgedFailing_ = caches.CurrenciesState.get().failing();

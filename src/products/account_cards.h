@@ -9,6 +9,7 @@
 #include "products/account_rules.h"
 #include "core/window_read.h"
 
+#include <QHash>
 #include <QList>
 
 #include <QObject>
@@ -38,6 +39,7 @@ namespace account {
 struct Fetched {
     QList<QStringList> rows;
     QStringList keys;  // each row's identity (an id the grid may not show)
+    QHash<QString, Decimal> figures;  // by key: a figure a command judges by (a coin's available balance)
     bool ok = false;
 };
 
@@ -206,6 +208,9 @@ private:
     QList<std::pair<QTableWidget*, platform::CurrentRowFollower*>> followers_;
     QStackedWidget* panel_ = nullptr;
     QWidget* window_ = nullptr;
+    // The available balance of each coin the balances grid lists, as its read
+    // gave it: Withdraw is judged by these, never by a cell's text.
+    QHash<QString, Decimal> availableShown_;
     workers::WindowRead *balancesRead_ = nullptr, *ordersRead_ = nullptr, *openDepositsRead_ = nullptr,
                         *openWithdrawalsRead_ = nullptr, *closedDepositsRead_ = nullptr, *closedWithdrawalsRead_ = nullptr;
 };

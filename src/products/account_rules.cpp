@@ -119,7 +119,7 @@ CurrencyCheck runCurrencyCheck(const CurrencyInput& in) {
     // A blockchain fee the currencies' answer lacked (or gave as no number)
     // is no minimum of 0: it could not be loaded.
     if (const exchange::Figure fee = in.record.TxFee) {
-        const std::optional<Decimal> available = accountAmountOf(in.availableText);
+        const std::optional<Decimal>& available = in.available;
         const Decimal minimum = *fee * 4;
         if (!available || *available < minimum) {
             refuseWithdraw(QStringLiteral("Balance is lower than minimal withdrawal amount ") + MyFloatToStr(minimum) +

@@ -73,7 +73,9 @@ inline const QString kDdActive = QStringLiteral("Deposit distribution request is
 struct CurrencyInput {
     Kind kind = Kind::SwapBalance;
     QString currency;        // column 0 of the selected row
-    QString availableText;   // column 2 of the selected row
+    // The selected coin's available balance as the balances read gave it
+    // (nullopt: not read); never the text its cell shows.
+    std::optional<Decimal> available;
     TCurrency record;        // empty when the currency is not cached
     // Why the currencies read `record` was taken from is not current
     // (exchange::CurrenciesRefusal; empty: it answers): nothing is withdrawn

@@ -10,6 +10,15 @@ using account::Kind;
 
 namespace {
 
+// An available balance as a balances read gives it; an unreadable text: none read.
+std::optional<Decimal> availableOf(const char* text) {
+    try {
+        return MyStrToFloat(QString::fromLatin1(text));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 TCurrency onlineCoin(const QString& fee, const QString& notice = {}) {
     TCurrency c;
     c.Symbol = QStringLiteral("LTC");
@@ -73,7 +82,7 @@ TEST(AccountRules, CurrencyCheckGivesTheCommandStatesAndReasonsOfEachWindow) {
         account::CurrencyInput in;
         in.kind = c.kind;
         in.currency = QStringLiteral("LTC");
-        in.availableText = QString::fromLatin1(c.available);
+        in.available = availableOf(c.available);
         in.record = c.record;
         in.banned = c.banned;
         in.feeUnpaid = c.feeUnpaid;
@@ -93,12 +102,12 @@ TEST(AccountRules, AnEmptyCurrencyCellOrUnreadableAmountClosesWithdraw) {
     account::CurrencyInput in;
     in.kind = Kind::DepositDistribution;
     in.record = onlineCoin(QStringLiteral("0.001"));
-    in.availableText = QStringLiteral("5");
+    in.available = availableOf("5");
     account::CurrencyCheck r = account::runCurrencyCheck(in);
     EXPECT_FALSE(r.withdraw);
     EXPECT_FALSE(r.trader);
     in.currency = QStringLiteral("LTC");
-    in.availableText = QStringLiteral("five");
+    in.available = std::nullopt;  // not read
     r = account::runCurrencyCheck(in);
     EXPECT_FALSE(r.withdraw);
     EXPECT_TRUE(r.deposit);
@@ -109,7 +118,7 @@ TEST(AccountRules, ACurrenciesReadThatFailsClosesWithdrawSayingWhy) {
     in.kind = Kind::SafeBox;
     in.currency = QStringLiteral("LTC");
     in.record = onlineCoin(QStringLiteral("0.001"));
-    in.availableText = QStringLiteral("5");
+    in.available = availableOf("5");
     ASSERT_TRUE(account::runCurrencyCheck(in).withdraw);
     in.currenciesRefusal = QStringLiteral("The currencies could not be read from the exchange. Try again later.");
     const account::CurrencyCheck r = account::runCurrencyCheck(in);
@@ -153,7 +162,7 @@ TEST(AccountRules, LocksFollowTheOwnSideAndTheOwnersActiveRequest) {
 TEST(AccountRules, CommandStatesCombineConnectionBannedFeeCheckAndLocks) {
     account::CurrencyInput ci;
     ci.currency = QStringLiteral("LTC");
-    ci.availableText = QStringLiteral("5");
+    ci.available = availableOf("5");
     ci.record = onlineCoin(QStringLiteral("0.001"));
     const account::CurrencyCheck open = account::runCurrencyCheck(ci);
 
