@@ -194,25 +194,10 @@ TEST_F(AnswerLacks, APriceTheAnswerLacksIsNeitherShownNorTraded) {
 // row shows a cell another row left. Answered whole again, every figure is
 // current and the note goes.
 TEST_F(AnswerLacks, TheAskBidTableMarksWhatTheAnswerLacksAndNoRowKeepsAnothersCells) {
-    // A refresh pass of the floating windows every 20 ms while this lives.
-    struct QuickPasses {
-        const int five = FloatingWindow::FiveSeconds(), minute = FloatingWindow::Minute(), hour = FloatingWindow::Hour();
-        QuickPasses() { FloatingWindow::SetPeriods(five, 20, hour); }
-        ~QuickPasses() { FloatingWindow::SetPeriods(five, minute, hour); }
-    } quick;
+    const QuickPasses quick;
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
-    auto* utilities = platform::forms().get<TForm141>();
-    ASSERT_TRUE(click(hub->utilities.caption)) << said();
-    ASSERT_TRUE(waitUntil([&] { return utilities->isVisible(); }, 10000));
 
-    // The exchange's own figure of `market`, as the table formats it.
-    const auto sandboxFigure = [&](const QString& market, const char* key) {
-        for (const QJsonValue& t : ex.exchange().tickers())
-            if (t.toObject().value(QStringLiteral("symbol")).toString() == market)
-                return rates::FormatRate(t.toObject().value(QLatin1String(key)).toString(), rates::QuoteOf(market));
-        return QString();
-    };
     // The exchange's prices of `market` move up by a hundredth.
     const auto move = [&](const QString& market) {
         for (const QJsonValue& t : ex.exchange().tickers()) {
@@ -222,115 +207,93 @@ TEST_F(AnswerLacks, TheAskBidTableMarksWhatTheAnswerLacksAndNoRowKeepsAnothersCe
             ex.exchange().setTicker(market, moved("lastTradeRate"), moved("bidRate"), moved("askRate"));
         }
     };
-    bool ran = false;
-    onModal[QStringLiteral("Form145")] = [&](QDialog* dialog) {
-        ran = true;
-        auto* layout = static_cast<TForm145*>(dialog);
-        [&] {
-            // A table of its own beside those of the saved layout.
-            const auto tables = layout->windows(layout::Kind::RateTable);
-            ASSERT_TRUE(click(layout->AskBid.caption));
-            const auto opened = layout->windows(layout::Kind::RateTable);
-            ASSERT_EQ(opened.size(), tables.size() + 1);
-            auto* table = qobject_cast<TForm147*>(opened.last());
-            ASSERT_TRUE(table && !tables.contains(opened.last()));
-            ASSERT_EQ(table->StringGrid1->rowCount(), 0);
-            QTableWidget* grid = table->StringGrid1;
-            const auto markets = [grid] {
-                QStringList out;
-                for (int r = 0; r < grid->rowCount(); ++r) out << (grid->item(r, 0) ? grid->item(r, 0)->text() : QString());
-                return out;
-            };
-            const auto cell = [&](const QString& market, int column) { return grid->item(int(markets().indexOf(market)), column); };
-            const auto allCurrent = [&] {
-                for (int r = 0; r < grid->rowCount(); ++r)
-                    for (int c : {1, 2})
-                        if (platform::cellState(grid->item(r, c)) != FigureState::Current) return false;
+    inScreenLayout([&](TForm145* layout) {
+        // A table of its own beside those of the saved layout.
+        TForm147* table = nullptr;
+        ASSERT_NO_FATAL_FAILURE(newAskBidTable(layout, table));
+        ASSERT_EQ(table->StringGrid1->rowCount(), 0);
+        QTableWidget* grid = table->StringGrid1;
+        const auto markets = [grid] {
+            QStringList out;
+            for (int r = 0; r < grid->rowCount(); ++r) out << (grid->item(r, 0) ? grid->item(r, 0)->text() : QString());
+            return out;
+        };
+        const auto cell = [&](const QString& market, int column) { return grid->item(int(markets().indexOf(market)), column); };
+        const auto allCurrent = [&] {
+            for (int r = 0; r < grid->rowCount(); ++r)
+                for (int c : {1, 2})
+                    if (platform::cellState(grid->item(r, c)) != FigureState::Current) return false;
+            return true;
+        };
+        for (const char* m : {"BTC-EUR", "ETH-BTC", "ADA-BTC"}) ASSERT_NO_FATAL_FAILURE(addMarket(table, QString::fromLatin1(m)));
+        ASSERT_TRUE(clickTab(table->PageControl1, 0));
+
+        const struct Case {
+            const char* key;        // the member the answer lacks
+            int lacking, following; // its column, the other figure's
+            const char* added;      // the market added under the trap
+            const char* what;       // what the note names
+        } cases[] = {{"askRate", 1, 2, "XRP-BTC", "The asks"}, {"bidRate", 2, 1, "ETH-BTC", "The bids"}};
+        const char* keyOf[] = {nullptr, "askRate", "bidRate"};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.key);
+            ASSERT_TRUE(waitUntil(allCurrent, 20000)) << markets().join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(table->pricesNote->isHidden());
+            QMap<QString, QString> before;
+            for (const QString& m : markets()) before[m] = cell(m, c.lacking)->text();
+
+            onGet("markets/tickers", SandboxTrap::missingKey(QString::fromLatin1(c.key)));
+            for (const QString& m : markets()) move(m);
+            const auto passedAfterTheMove = [&] {
+                for (const QString& m : markets())
+                    if (cell(m, c.following)->text() != sandboxFigure(m, keyOf[c.following]) ||
+                        platform::cellState(cell(m, c.lacking)) != FigureState::NotCurrent)
+                        return false;
                 return true;
             };
-            const auto add = [&](const QString& market) {
-                ASSERT_TRUE(clickTab(table->PageControl1, 1));
-                ASSERT_TRUE(testing_support::choose(table->ComboBox4, rates::QuoteOf(market)));
-                ASSERT_TRUE(testing_support::choose(table->ComboBox1, market.section(QLatin1Char('-'), 0, 0)));
-                const qsizetype said0 = fakes().dialogs.texts().size();
-                ASSERT_TRUE(click(table->Add.caption));
-                ASSERT_TRUE(saysSince(said0, QStringLiteral("New market added"))) << said();
-            };
-            for (const char* m : {"BTC-EUR", "ETH-BTC", "ADA-BTC"}) ASSERT_NO_FATAL_FAILURE(add(QString::fromLatin1(m)));
-            ASSERT_TRUE(clickTab(table->PageControl1, 0));
-
-            const struct Case {
-                const char* key;        // the member the answer lacks
-                int lacking, following; // its column, the other figure's
-                const char* added;      // the market added under the trap
-                const char* what;       // what the note names
-            } cases[] = {{"askRate", 1, 2, "XRP-BTC", "The asks"}, {"bidRate", 2, 1, "ETH-BTC", "The bids"}};
-            const char* keyOf[] = {nullptr, "askRate", "bidRate"};
-            for (const Case& c : cases) {
-                SCOPED_TRACE(c.key);
-                ASSERT_TRUE(waitUntil(allCurrent, 20000)) << markets().join(QLatin1Char(' ')).toStdString();
-                EXPECT_TRUE(table->pricesNote->isHidden());
-                QMap<QString, QString> before;
-                for (const QString& m : markets()) before[m] = cell(m, c.lacking)->text();
-
-                onGet("markets/tickers", SandboxTrap::missingKey(QString::fromLatin1(c.key)));
-                for (const QString& m : markets()) move(m);
-                const auto passedAfterTheMove = [&] {
-                    for (const QString& m : markets())
-                        if (cell(m, c.following)->text() != sandboxFigure(m, keyOf[c.following]) ||
-                            platform::cellState(cell(m, c.lacking)) != FigureState::NotCurrent)
-                            return false;
-                    return true;
-                };
-                EXPECT_TRUE(waitUntil(passedAfterTheMove, 20000)) << "no pass showed the moved prices with the missing ones marked";
-                for (const QString& m : markets()) {
-                    QTableWidgetItem* lacking = cell(m, c.lacking);
-                    EXPECT_EQ(lacking->text(), before[m]) << m.toStdString();   // read before, never another figure
-                    EXPECT_NE(lacking->text(), sandboxFigure(m, c.key)) << m.toStdString();
-                    EXPECT_TRUE(lacking->font().italic()) << m.toStdString();
-                    EXPECT_EQ(lacking->toolTip(), platform::kNotCurrentTip) << m.toStdString();
-                    EXPECT_EQ(platform::cellState(cell(m, c.following)), FigureState::Current) << m.toStdString();
-                }
-                // The note names what was missing, not every price.
-                const QString missing = QString::fromLatin1(c.what) + QStringLiteral(" could not be read; shown as read at ");
-                EXPECT_FALSE(table->pricesNote->isHidden());
-                EXPECT_TRUE(table->pricesNote->text().startsWith(missing)) << table->pricesNote->text().toStdString();
-
-                // Under the same answer: a market added, then the second one deleted.
-                const QString added = QString::fromLatin1(c.added);
-                ASSERT_NO_FATAL_FAILURE(add(added));
-                QStringList kept = markets();
-                const QString deleted = kept.takeAt(1);
-                ASSERT_TRUE(testing_support::choose(table->ComboBox2, 1));
-                ASSERT_EQ(table->ComboBox2->currentText(), deleted);
-                ASSERT_TRUE(click(table->DeleteSelected.caption));
-                ASSERT_TRUE(clickTab(table->PageControl1, 0));
-                settle();
-                ASSERT_EQ(markets(), kept);
-                EXPECT_EQ(cell(added, c.lacking)->text(), QString()) << "the added market shows a figure it never read";
-                EXPECT_EQ(platform::cellState(cell(added, c.lacking)), FigureState::NotRead);
-                EXPECT_EQ(cell(added, c.following)->text(), sandboxFigure(added, keyOf[c.following]));
-                for (const QString& m : kept)
-                    if (m != added) {
-                        EXPECT_EQ(cell(m, c.lacking)->text(), before[m]) << m.toStdString();
-                        EXPECT_EQ(platform::cellState(cell(m, c.lacking)), FigureState::NotCurrent) << m.toStdString();
-                    }
-                EXPECT_TRUE(table->pricesNote->text().startsWith(missing)) << table->pricesNote->text().toStdString();
-
-                // Answered whole again: every figure current, the note gone.
-                ex.clearTraps();
-                EXPECT_TRUE(waitUntil(allCurrent, 20000));
-                for (const QString& m : markets())
-                    EXPECT_EQ(cell(m, c.lacking)->text(), sandboxFigure(m, c.key)) << m.toStdString();
-                EXPECT_TRUE(table->pricesNote->isHidden()) << table->pricesNote->text().toStdString();
+            EXPECT_TRUE(waitUntil(passedAfterTheMove, 20000)) << "no pass showed the moved prices with the missing ones marked";
+            for (const QString& m : markets()) {
+                QTableWidgetItem* lacking = cell(m, c.lacking);
+                EXPECT_EQ(lacking->text(), before[m]) << m.toStdString();   // read before, never another figure
+                EXPECT_NE(lacking->text(), sandboxFigure(m, c.key)) << m.toStdString();
+                EXPECT_TRUE(lacking->font().italic()) << m.toStdString();
+                EXPECT_EQ(lacking->toolTip(), platform::kNotCurrentTip) << m.toStdString();
+                EXPECT_EQ(platform::cellState(cell(m, c.following)), FigureState::Current) << m.toStdString();
             }
-        }();
-        layout->Close_Layout();
-        return int(QDialog::Rejected);
-    };
-    EXPECT_TRUE(click(utilities->ScreenLayout.caption));
-    onModal.erase(QStringLiteral("Form145"));
-    EXPECT_TRUE(ran) << said();
+            // The note names what was missing, not every price.
+            const QString missing = QString::fromLatin1(c.what) + QStringLiteral(" could not be read; shown as read at ");
+            EXPECT_FALSE(table->pricesNote->isHidden());
+            EXPECT_TRUE(table->pricesNote->text().startsWith(missing)) << table->pricesNote->text().toStdString();
+
+            // Under the same answer: a market added, then the second one deleted.
+            const QString added = QString::fromLatin1(c.added);
+            ASSERT_NO_FATAL_FAILURE(addMarket(table, added));
+            QStringList kept = markets();
+            const QString deleted = kept.takeAt(1);
+            ASSERT_TRUE(testing_support::choose(table->ComboBox2, 1));
+            ASSERT_EQ(table->ComboBox2->currentText(), deleted);
+            ASSERT_TRUE(click(table->DeleteSelected.caption));
+            ASSERT_TRUE(clickTab(table->PageControl1, 0));
+            settle();
+            ASSERT_EQ(markets(), kept);
+            EXPECT_EQ(cell(added, c.lacking)->text(), QString()) << "the added market shows a figure it never read";
+            EXPECT_EQ(platform::cellState(cell(added, c.lacking)), FigureState::NotRead);
+            EXPECT_EQ(cell(added, c.following)->text(), sandboxFigure(added, keyOf[c.following]));
+            for (const QString& m : kept)
+                if (m != added) {
+                    EXPECT_EQ(cell(m, c.lacking)->text(), before[m]) << m.toStdString();
+                    EXPECT_EQ(platform::cellState(cell(m, c.lacking)), FigureState::NotCurrent) << m.toStdString();
+                }
+            EXPECT_TRUE(table->pricesNote->text().startsWith(missing)) << table->pricesNote->text().toStdString();
+
+            // Answered whole again: every figure current, the note gone.
+            ex.clearTraps();
+            EXPECT_TRUE(waitUntil(allCurrent, 20000));
+            for (const QString& m : markets())
+                EXPECT_EQ(cell(m, c.lacking)->text(), sandboxFigure(m, c.key)) << m.toStdString();
+            EXPECT_TRUE(table->pricesNote->isHidden()) << table->pricesNote->text().toStdString();
+        }
+    });
 }
 
 // The balances answer with "available":"" is no balance of 0: the desk's
@@ -406,14 +369,10 @@ TEST_F(AnswerLacks, APaymentWithoutItsBlockchainFeeStoresNothing) {
     const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
     const qint64 seededUpTo = maxId(table);
     ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
-    auto* ca = platform::forms().get<TForm94>();
-    consumer_account::PaymentCard* pay = ca->payment;
-    ASSERT_TRUE(click(ca->entry(consumer_account::Entry::NewPayment).caption));
-    ASSERT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000)) << said();
-    ASSERT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("ETH")));
-    settle();
-    ASSERT_TRUE(retype(pay->NumberBox1, QStringLiteral("0.1")));
-    ASSERT_TRUE(tick(pay->CheckBox2));
+    consumer_account::PaymentCard* pay =
+        paymentCard(platform::forms().get<TForm94>(), QStringLiteral("ETH"), QStringLiteral("0.1"));
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(pay->CheckBox2->isChecked());
     settle();
     EXPECT_TRUE(pay->messages().contains(consumer_account::kBlockchainFeeNotRead))
         << pay->messages().join(QLatin1Char('|')).toStdString();
@@ -437,15 +396,9 @@ TEST_F(AnswerLacks, APaymentWithoutItsBlockchainFeeStoresNothing) {
 TEST_F(AnswerLacks, ADepositAddressWithoutTheTagItsCoinNeedsIsNotShown) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
-    auto* ft = platform::forms().get<TForm77>();
-    ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
-    ASSERT_TRUE(clickTab(ft->PageControl1, 1));
     onGet("addresses", SandboxTrap::missingKey(QStringLiteral("cryptoAddressTag")));
     const QString tagBox = QStringLiteral("I understand that deposits without both the TAG and ADDRESS will be lost. Continue");
-    bool ran = false;
-    onModal[QStringLiteral("Form81")] = [&](QDialog* d) {
-        ran = true;
-        auto* w = static_cast<TForm81*>(d);
+    inFreeTradingDeposit(QStringLiteral("ADA"), [&](TForm81* w) {
         EXPECT_EQ(w->Label1->text(), QStringLiteral("ADA"));
         EXPECT_FALSE(w->Edit1->text().isEmpty()) << "ADA needs no tag";
         EXPECT_TRUE(w->CopyAddress->isVisible());
@@ -457,11 +410,7 @@ TEST_F(AnswerLacks, ADepositAddressWithoutTheTagItsCoinNeedsIsNotShown) {
         EXPECT_FALSE(w->CopyAddress->isVisible());
         EXPECT_FALSE(w->CopyTag->isVisible());
         EXPECT_FALSE(fakes().dialogs.texts().mid(said0).contains(tagBox)) << said();
-        return int(QDialog::Rejected);
-    };
-    ASSERT_TRUE(click(ft->deposit.caption)) << said();
-    onModal.erase(QStringLiteral("Form81"));
-    EXPECT_TRUE(ran) << said();
+    });
 }
 
 // The currencies answer without XRP's coin type (and the addresses answer
@@ -728,13 +677,7 @@ TEST_P(CoinTypeNotRead, NoViewShowsCopiesGeneratesOrStoresAnAddressOfTheCoin) {
     case AddressView::FreeTradingDepositWindow: {
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
-        auto* ft = platform::forms().get<TForm77>();
-        ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
-        ASSERT_TRUE(clickTab(ft->PageControl1, 1));
-        bool ran = false;
-        onModal[QStringLiteral("Form81")] = [&](QDialog* d) {
-            ran = true;
-            auto* w = static_cast<TForm81*>(d);
+        inFreeTradingDeposit(QStringLiteral("ADA"), [&](TForm81* w) {
             EXPECT_TRUE(testing_support::choose(w->ComboBox1, coin));
             settle();
             EXPECT_EQ(w->Label1->text(), coin);
@@ -745,11 +688,7 @@ TEST_P(CoinTypeNotRead, NoViewShowsCopiesGeneratesOrStoresAnAddressOfTheCoin) {
             EXPECT_FALSE(w->CopyTag->isVisible());
             generatesNothing(w->Button1);
             EXPECT_EQ(w->Edit1->text(), QString());
-            return int(QDialog::Rejected);
-        };
-        ASSERT_TRUE(click(ft->deposit.caption)) << said();
-        onModal.erase(QStringLiteral("Form81"));
-        EXPECT_TRUE(ran) << said();
+        });
         break;
     }
     case AddressView::AccountCryptoCard: {
@@ -854,29 +793,15 @@ TEST_P(CoinTypeNotRead, NoViewShowsCopiesGeneratesOrStoresAnAddressOfTheCoin) {
     case AddressView::AutomatedTradingDepositPage: {
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
-        auto* investment = platform::forms().get<TForm132>();
-        auto* at = platform::forms().get<TForm6>();
-        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at));
-        bool ran = false;
-        onModal[QStringLiteral("Form102")] = [&](QDialog* d) {
-            ran = true;
-            auto* options = static_cast<TForm102*>(d);
+        inAutomatedTradingOptions([&](TForm102* options) {
+            ASSERT_TRUE(click(options->deposit.caption)) << said();
             settle();
-            [&] {
-                ASSERT_TRUE(click(options->deposit.caption)) << said();
-                settle();
-                TFrame38* page = options->Frame381;
-                ASSERT_EQ(options->currentPage(), page) << said();
-                EXPECT_EQ(page->Edit3->text(), QString());
-                EXPECT_EQ(page->Edit4->text(), QString());
-                EXPECT_EQ(page->Edit3->placeholderText(), exchange::kCoinTypeNotRead);
-            }();
-            if (options->isVisible()) click(options->closeCommand.caption);
-            return int(QDialog::Rejected);
-        };
-        ASSERT_TRUE(click(at->LabelOptions)) << said();
-        onModal.erase(QStringLiteral("Form102"));
-        EXPECT_TRUE(ran) << said();
+            TFrame38* page = options->Frame381;
+            ASSERT_EQ(options->currentPage(), page) << said();
+            EXPECT_EQ(page->Edit3->text(), QString());
+            EXPECT_EQ(page->Edit4->text(), QString());
+            EXPECT_EQ(page->Edit3->placeholderText(), exchange::kCoinTypeNotRead);
+        });
         break;
     }
     case AddressView::PartnersWindow: {

@@ -167,54 +167,29 @@ TEST_F(Journeys, TheAutotradeTargetStaysChosenAcrossSelections) {
 TEST_F(Journeys, TheAskBidTablesDeleteChoiceIsKeptAfterAnAdditionAndGoneAfterADeletion) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
-    auto* utilities = platform::forms().get<TForm141>();
-    ASSERT_TRUE(click(hub->utilities.caption)) << said();
-    ASSERT_TRUE(waitUntil([&] { return utilities->isVisible(); }, 10000));
-    bool ran = false;
-    onModal[QStringLiteral("Form145")] = [&](QDialog* dialog) {
-        ran = true;
-        auto* layout = static_cast<TForm145*>(dialog);
-        [&] {
-            const auto tables = layout->windows(layout::Kind::RateTable);
-            ASSERT_TRUE(click(layout->AskBid.caption));
-            const auto opened = layout->windows(layout::Kind::RateTable);
-            ASSERT_EQ(opened.size(), tables.size() + 1);
-            auto* table = qobject_cast<TForm147*>(opened.last());
-            ASSERT_NE(table, nullptr);
-            QComboBox* box = table->ComboBox2;
-            const auto markets = [box] {
-                QStringList out;
-                for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
-                return out;
-            };
-            const auto add = [&](const QString& market) {
-                ASSERT_TRUE(clickTab(table->PageControl1, 1));
-                ASSERT_TRUE(testing_support::choose(table->ComboBox4, market.section(QLatin1Char('-'), 1, 1)));
-                ASSERT_TRUE(testing_support::choose(table->ComboBox1, market.section(QLatin1Char('-'), 0, 0)));
-                const qsizetype said0 = fakes().dialogs.texts().size();
-                ASSERT_TRUE(click(table->Add.caption));
-                ASSERT_TRUE(saysSince(said0, QStringLiteral("New market added"))) << said();
-            };
-            for (const char* m : {"BTC-EUR", "ETH-BTC"}) ASSERT_NO_FATAL_FAILURE(add(QString::fromLatin1(m)));
-            // Built with its first market chosen; the investor chooses the second.
-            ASSERT_EQ(markets(), (QStringList{QStringLiteral("BTC-EUR"), QStringLiteral("ETH-BTC")}));
-            EXPECT_EQ(box->currentIndex(), 0);
-            ASSERT_TRUE(testing_support::choose(box, 1));
-            ASSERT_NO_FATAL_FAILURE(add(QStringLiteral("ADA-BTC")));
-            EXPECT_EQ(box->currentText(), QStringLiteral("ETH-BTC"));
+    inScreenLayout([&](TForm145* layout) {
+        TForm147* table = nullptr;
+        ASSERT_NO_FATAL_FAILURE(newAskBidTable(layout, table));
+        QComboBox* box = table->ComboBox2;
+        const auto markets = [box] {
+            QStringList out;
+            for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+            return out;
+        };
+        for (const char* m : {"BTC-EUR", "ETH-BTC"}) ASSERT_NO_FATAL_FAILURE(addMarket(table, QString::fromLatin1(m)));
+        // Built with its first market chosen; the investor chooses the second.
+        ASSERT_EQ(markets(), (QStringList{QStringLiteral("BTC-EUR"), QStringLiteral("ETH-BTC")}));
+        EXPECT_EQ(box->currentIndex(), 0);
+        ASSERT_TRUE(testing_support::choose(box, 1));
+        ASSERT_NO_FATAL_FAILURE(addMarket(table, QStringLiteral("ADA-BTC")));
+        EXPECT_EQ(box->currentText(), QStringLiteral("ETH-BTC"));
 
-            ASSERT_TRUE(click(table->DeleteSelected.caption));
-            EXPECT_EQ(markets(), (QStringList{QStringLiteral("BTC-EUR"), QStringLiteral("ADA-BTC")}));
-            EXPECT_EQ(box->currentIndex(), -1);
-            ASSERT_TRUE(click(table->DeleteSelected.caption));
-            EXPECT_EQ(markets(), (QStringList{QStringLiteral("BTC-EUR"), QStringLiteral("ADA-BTC")}));
-        }();
-        layout->Close_Layout();
-        return int(QDialog::Rejected);
-    };
-    EXPECT_TRUE(click(utilities->ScreenLayout.caption));
-    onModal.erase(QStringLiteral("Form145"));
-    EXPECT_TRUE(ran) << said();
+        ASSERT_TRUE(click(table->DeleteSelected.caption));
+        EXPECT_EQ(markets(), (QStringList{QStringLiteral("BTC-EUR"), QStringLiteral("ADA-BTC")}));
+        EXPECT_EQ(box->currentIndex(), -1);
+        ASSERT_TRUE(click(table->DeleteSelected.caption));
+        EXPECT_EQ(markets(), (QStringList{QStringLiteral("BTC-EUR"), QStringLiteral("ADA-BTC")}));
+    });
 }
 
 } // namespace

@@ -208,91 +208,57 @@ TEST_F(ClicksDuringRefresh, TheAskBidTableKeepsEachRowsFiguresWhenAMarketIsDelet
         {Encipher(QStringLiteral("demo"))});
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
-    auto* utilities = platform::forms().get<TForm141>();
-    ASSERT_TRUE(click(hub->utilities.caption)) << said();
-    ASSERT_TRUE(waitUntil([&] { return utilities->isVisible(); }, 10000));
-    // The exchange's own figure of `market`, as the table formats it.
-    const auto sandboxFigure = [&](const QString& market, const char* key) {
-        for (const QJsonValue& t : ex.exchange().tickers())
-            if (t.toObject().value(QStringLiteral("symbol")).toString() == market)
-                return rates::FormatRate(t.toObject().value(QLatin1String(key)).toString(), rates::QuoteOf(market));
-        return QString();
-    };
-    bool ran = false;
-    onModal[QStringLiteral("Form145")] = [&](QDialog* dialog) {
-        ran = true;
-        auto* layout = static_cast<TForm145*>(dialog);
-        [&] {
-            ASSERT_TRUE(layout->windows(layout::Kind::RateTable).isEmpty());
-            // A refresh pass of the table every 20 ms while this lives.
-            struct QuickPasses {
-                const int five = FloatingWindow::FiveSeconds(), minute = FloatingWindow::Minute(), hour = FloatingWindow::Hour();
-                QuickPasses() { FloatingWindow::SetPeriods(five, 20, hour); }
-                ~QuickPasses() { FloatingWindow::SetPeriods(five, minute, hour); }
-            } quick;
-            ASSERT_TRUE(click(layout->AskBid.caption));
-            ASSERT_EQ(layout->windows(layout::Kind::RateTable).size(), 1);
-            auto* table = qobject_cast<TForm147*>(layout->windows(layout::Kind::RateTable).first());
-            ASSERT_NE(table, nullptr);
-            QTableWidget* grid = table->StringGrid1;
-            for (const char* m : {"BTC-EUR", "ETH-BTC", "ADA-BTC"}) {
-                const QString market = QString::fromLatin1(m);
-                ASSERT_TRUE(clickTab(table->PageControl1, 1));
-                ASSERT_TRUE(testing_support::choose(table->ComboBox4, rates::QuoteOf(market)));
-                ASSERT_TRUE(testing_support::choose(table->ComboBox1, market.section(QLatin1Char('-'), 0, 0)));
-                const qsizetype said0 = fakes().dialogs.texts().size();
-                ASSERT_TRUE(click(table->Add.caption));
-                ASSERT_TRUE(saysSince(said0, QStringLiteral("New market added"))) << said();
+    inScreenLayout([&](TForm145* layout) {
+        ASSERT_TRUE(layout->windows(layout::Kind::RateTable).isEmpty());
+        // A refresh pass of the table every 20 ms while this lives.
+        const QuickPasses quick;
+        TForm147* table = nullptr;
+        ASSERT_NO_FATAL_FAILURE(newAskBidTable(layout, table));
+        QTableWidget* grid = table->StringGrid1;
+        for (const char* m : {"BTC-EUR", "ETH-BTC", "ADA-BTC"}) ASSERT_NO_FATAL_FAILURE(addMarket(table, QString::fromLatin1(m)));
+        ASSERT_TRUE(clickTab(table->PageControl1, 0));
+        // Every row shows its own market's figures, current.
+        const auto rowsOwnFigures = [&](const QStringList& markets) {
+            QStringList wrong;
+            if (grid->rowCount() != markets.size()) wrong << QStringLiteral("%1 rows").arg(grid->rowCount());
+            for (int r = 0; r < grid->rowCount() && r < markets.size(); ++r) {
+                const QString m = markets[r];
+                const QString shown = grid->item(r, 0)->text() + QLatin1Char(' ') + grid->item(r, 1)->text() +
+                                      QLatin1Char(' ') + grid->item(r, 2)->text();
+                const QString own = m + QLatin1Char(' ') + sandboxFigure(m, "askRate") + QLatin1Char(' ') +
+                                    sandboxFigure(m, "bidRate");
+                if (shown != own || platform::cellState(grid->item(r, 1)) != platform::FigureState::Current ||
+                    platform::cellState(grid->item(r, 2)) != platform::FigureState::Current)
+                    wrong << shown + QStringLiteral(" (its own: ") + own + QLatin1Char(')');
             }
-            ASSERT_TRUE(clickTab(table->PageControl1, 0));
-            // Every row shows its own market's figures, current.
-            const auto rowsOwnFigures = [&](const QStringList& markets) {
-                QStringList wrong;
-                if (grid->rowCount() != markets.size()) wrong << QStringLiteral("%1 rows").arg(grid->rowCount());
-                for (int r = 0; r < grid->rowCount() && r < markets.size(); ++r) {
-                    const QString m = markets[r];
-                    const QString shown = grid->item(r, 0)->text() + QLatin1Char(' ') + grid->item(r, 1)->text() +
-                                          QLatin1Char(' ') + grid->item(r, 2)->text();
-                    const QString own = m + QLatin1Char(' ') + sandboxFigure(m, "askRate") + QLatin1Char(' ') +
-                                        sandboxFigure(m, "bidRate");
-                    if (shown != own || platform::cellState(grid->item(r, 1)) != platform::FigureState::Current ||
-                        platform::cellState(grid->item(r, 2)) != platform::FigureState::Current)
-                        wrong << shown + QStringLiteral(" (its own: ") + own + QLatin1Char(')');
-                }
-                return wrong;
-            };
-            const QStringList three{QStringLiteral("BTC-EUR"), QStringLiteral("ETH-BTC"), QStringLiteral("ADA-BTC")};
-            ASSERT_TRUE(waitUntil([&] { return rowsOwnFigures(three).isEmpty(); }, 20000))
-                << rowsOwnFigures(three).join(QLatin1Char('\n')).toStdString();
-            const QStringList kept{QStringLiteral("BTC-EUR"), QStringLiteral("ADA-BTC")};
+            return wrong;
+        };
+        const QStringList three{QStringLiteral("BTC-EUR"), QStringLiteral("ETH-BTC"), QStringLiteral("ADA-BTC")};
+        ASSERT_TRUE(waitUntil([&] { return rowsOwnFigures(three).isEmpty(); }, 20000))
+            << rowsOwnFigures(three).join(QLatin1Char('\n')).toStdString();
+        const QStringList kept{QStringLiteral("BTC-EUR"), QStringLiteral("ADA-BTC")};
 
-            // The first read held: ETH-BTC deleted. Each later one held: the
-            // rows as the pass before left them.
-            int turn = 0;
-            QStringList seen;
-            testing_support::HeldRead prices(ex, ex.path(QStringLiteral("markets/tickers")), [&] {
-                if (++turn == 1) {
-                    EXPECT_TRUE(clickTab(table->PageControl1, 1));
-                    EXPECT_TRUE(testing_support::choose(table->ComboBox2, 1));
-                    EXPECT_EQ(table->ComboBox2->currentText(), QStringLiteral("ETH-BTC"));
-                    EXPECT_TRUE(click(table->DeleteSelected.caption));
-                    EXPECT_TRUE(clickTab(table->PageControl1, 0));
-                    return;
-                }
-                for (const QString& w : rowsOwnFigures(kept)) seen << QStringLiteral("after pass %1: ").arg(turn - 1) + w;
-            });
-            prices.arm();
-            EXPECT_TRUE(waitUntil([&] { return turn >= 4; }, 20000)) << turn << " turns";
-            prices.stop();
-            EXPECT_TRUE(seen.isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
-            EXPECT_EQ(table->ComboBox2->count(), 2);
-        }();
-        layout->Close_Layout();
-        return int(QDialog::Rejected);
-    };
-    EXPECT_TRUE(click(utilities->ScreenLayout.caption));
-    onModal.erase(QStringLiteral("Form145"));
-    EXPECT_TRUE(ran) << said();
+        // The first read held: ETH-BTC deleted. Each later one held: the
+        // rows as the pass before left them.
+        int turn = 0;
+        QStringList seen;
+        testing_support::HeldRead prices(ex, ex.path(QStringLiteral("markets/tickers")), [&] {
+            if (++turn == 1) {
+                EXPECT_TRUE(clickTab(table->PageControl1, 1));
+                EXPECT_TRUE(testing_support::choose(table->ComboBox2, 1));
+                EXPECT_EQ(table->ComboBox2->currentText(), QStringLiteral("ETH-BTC"));
+                EXPECT_TRUE(click(table->DeleteSelected.caption));
+                EXPECT_TRUE(clickTab(table->PageControl1, 0));
+                return;
+            }
+            for (const QString& w : rowsOwnFigures(kept)) seen << QStringLiteral("after pass %1: ").arg(turn - 1) + w;
+        });
+        prices.arm();
+        EXPECT_TRUE(waitUntil([&] { return turn >= 4; }, 20000)) << turn << " turns";
+        prices.stop();
+        EXPECT_TRUE(seen.isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(table->ComboBox2->count(), 2);
+    });
 }
 
 // The holdings' balances read again: the investor clicks a coin while the

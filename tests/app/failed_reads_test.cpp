@@ -398,20 +398,6 @@ TEST_F(FailedReads, WindowsOpenedWhileThePricesCannotBeReadShowNoFigureAndSaySo)
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
     auto* utilities = platform::forms().get<TForm141>();
-    // Acts inside the screen layout toolbar, opened by its command.
-    const auto inScreenLayout = [&](const std::function<void(TForm145*)>& act) {
-        bool ran = false;
-        onModal[QStringLiteral("Form145")] = [&](QDialog* dialog) {
-            ran = true;
-            auto* layout = static_cast<TForm145*>(dialog);
-            act(layout);
-            layout->Close_Layout();
-            return int(QDialog::Rejected);
-        };
-        EXPECT_TRUE(click(utilities->ScreenLayout.caption));
-        onModal.erase(QStringLiteral("Form145"));
-        EXPECT_TRUE(ran) << said();
-    };
     // The first floating window of a kind, once its passes have ended.
     const auto floating = [](TForm145* layout, layout::Kind kind) { return layout->windows(kind).value(0); };
     const struct Case {
@@ -686,10 +672,8 @@ TEST_F(FailedReads, RecommendedCoinsAreNoShorterListWhenTheAsksAreMissing) {
         onlyHub();
         ASSERT_TRUE(click(hub->utilities.caption)) << said();
         ASSERT_TRUE(waitUntil([&] { return utilities->isVisible(); }, 10000));
-        bool ran = false;
-        onModal[QStringLiteral("Form145")] = [&](QDialog* dialog) {
-            ran = true;
-            auto* layout = static_cast<TForm145*>(dialog);
+        asksMissing();
+        inScreenLayout([&](TForm145* layout) {
             const auto passesEnded = [](TForm149* w) {
                 return waitUntil([w] { return w->runningPasses() == 0; }, 10000);
             };
@@ -698,8 +682,7 @@ TEST_F(FailedReads, RecommendedCoinsAreNoShorterListWhenTheAsksAreMissing) {
             auto* w = qobject_cast<TForm149*>(layout->windows(layout::Kind::Recommended).value(0));
             if (!w) {
                 ADD_FAILURE() << "no recommended-currencies window";
-                layout->Close_Layout();
-                return int(QDialog::Rejected);
+                return;
             }
             EXPECT_TRUE(passesEnded(w));
             settle();
@@ -730,13 +713,7 @@ TEST_F(FailedReads, RecommendedCoinsAreNoShorterListWhenTheAsksAreMissing) {
                 saysKept(w->pricesNote, prices);
                 ex.clearTraps();
             }
-            layout->Close_Layout();
-            return int(QDialog::Rejected);
-        };
-        asksMissing();
-        EXPECT_TRUE(click(utilities->ScreenLayout.caption));
-        onModal.erase(QStringLiteral("Form145"));
-        EXPECT_TRUE(ran) << said();
+        });
         ex.clearTraps();
     }
     {

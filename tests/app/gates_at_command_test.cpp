@@ -982,12 +982,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         // withdrawal request", the page staying open.
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
-        auto* investment = platform::forms().get<TForm132>();
-        auto* at = platform::forms().get<TForm6>();
-        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at));
-        onModal[QStringLiteral("Form102")] = [&](QDialog* d) {
-            auto* options = static_cast<TForm102*>(d);
-            settle();
+        inAutomatedTradingOptions([&](TForm102* options) {
             EXPECT_TRUE(click(options->withdraw.caption)) << said();
             enterCode(platform::forms().get<TForm52>(), devdb::Demo().secondaryPassword);
             TFrame46* page = options->Frame461;
@@ -1006,10 +1001,7 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
                               EXPECT_TRUE(waitUntil([&] { return mails() == mailed + 1; }, 20000)) << "no confirmation mail";
                           });
             sent = true;
-            if (options->isVisible()) click(options->closeCommand.caption);
-            return int(QDialog::Rejected);
-        };
-        ASSERT_TRUE(click(at->LabelOptions)) << said();
+        });
         EXPECT_TRUE(sent) << said();
         break;
     }
@@ -1019,44 +1011,34 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         // "Unlock withdrawals" again.
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
-        auto* investment = platform::forms().get<TForm132>();
-        auto* at = platform::forms().get<TForm6>();
         auto* unlock = platform::forms().get<TForm45>();
-        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at));
-        onModal[QStringLiteral("Form102")] = [&](QDialog* d) {
-            auto* options = static_cast<TForm102*>(d);
-            settle();
+        inAutomatedTradingOptions([&](TForm102* options) {
             const auto unlocked = [&] {
                 ASSERT_TRUE(tick(options->CheckBox1));
                 ASSERT_NO_FATAL_FAILURE(enterCode(unlock, devdb::Demo().secondaryPassword));
                 ASSERT_TRUE(waitUntil([&] { return !unlock->isVisible(); }, 10000)) << said();
                 ASSERT_TRUE(options->CheckBox1->isChecked());
             };
-            [&] {
-                ASSERT_NO_FATAL_FAILURE(unlocked());
-                const int mailed = mails();
-                ASSERT_TRUE(click(options->withdraw.caption)) << said();
-                TFrame46* page = options->Frame461;
-                ASSERT_EQ(options->currentPage(), page) << said();
-                ASSERT_EQ(mails(), mailed) << "a code was mailed while unlocked";
-                ASSERT_TRUE(retype(page->Edit4, QStringLiteral("demo0account0address")));
-                const Gate locked{QStringLiteral("withdrawals locked again"),
-                                  [&] {
-                                      ASSERT_TRUE(click(options->CheckBox1));
-                                      ASSERT_FALSE(options->CheckBox1->isChecked());
-                                  },
-                                  unlocked, kWithdrawalsLockedAgain};
-                eachGateHolds({locked}, {}, [&] { EXPECT_TRUE(click(page->send.caption)) << said(); },
-                              newestOf(QStringLiteral("Withdrawals")), [&](qsizetype, qint64 rows, int) {
-                                  EXPECT_TRUE(saysSince(0, QStringLiteral("Withdrawal request sent"))) << said();
-                                  EXPECT_EQ(newestOf(QStringLiteral("Withdrawals"))(), rows + 1);
-                              });
-                sent = true;
-            }();
-            if (options->isVisible()) click(options->closeCommand.caption);
-            return int(QDialog::Rejected);
-        };
-        ASSERT_TRUE(click(at->LabelOptions)) << said();
+            ASSERT_NO_FATAL_FAILURE(unlocked());
+            const int mailed = mails();
+            ASSERT_TRUE(click(options->withdraw.caption)) << said();
+            TFrame46* page = options->Frame461;
+            ASSERT_EQ(options->currentPage(), page) << said();
+            ASSERT_EQ(mails(), mailed) << "a code was mailed while unlocked";
+            ASSERT_TRUE(retype(page->Edit4, QStringLiteral("demo0account0address")));
+            const Gate locked{QStringLiteral("withdrawals locked again"),
+                              [&] {
+                                  ASSERT_TRUE(click(options->CheckBox1));
+                                  ASSERT_FALSE(options->CheckBox1->isChecked());
+                              },
+                              unlocked, kWithdrawalsLockedAgain};
+            eachGateHolds({locked}, {}, [&] { EXPECT_TRUE(click(page->send.caption)) << said(); },
+                          newestOf(QStringLiteral("Withdrawals")), [&](qsizetype, qint64 rows, int) {
+                              EXPECT_TRUE(saysSince(0, QStringLiteral("Withdrawal request sent"))) << said();
+                              EXPECT_EQ(newestOf(QStringLiteral("Withdrawals"))(), rows + 1);
+                          });
+            sent = true;
+        });
         EXPECT_TRUE(sent) << said();
         break;
     }
@@ -1106,20 +1088,11 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         // new", the address copied and "Show all addresses".
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
-        auto* ft = platform::forms().get<TForm77>();
-        ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
-        ASSERT_TRUE(clickTab(ft->PageControl1, 1));
-        bool ran = false;
-        onModal[QStringLiteral("Form81")] = [&](QDialog* d) {
-            ran = true;
-            auto* w = static_cast<TForm81*>(d);
+        inFreeTradingDeposit(QStringLiteral("ADA"), [&](TForm81* w) {
             const QList<Gate> each = depositGates(MenuProduct::FT);
             cryptoDepositWindowAgainst(w, each);
             addressListAgainst(each, w->Button4);
-            return int(QDialog::Rejected);
-        };
-        ASSERT_TRUE(click(ft->deposit.caption)) << said();
-        EXPECT_TRUE(ran) << said();
+        });
         break;
     }
     case GatedCommand::FreeTradingFiatDeposit: {
@@ -1307,37 +1280,24 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         // IBAN and the message of its Fiat tab.
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
-        auto* investment = platform::forms().get<TForm132>();
-        auto* at = platform::forms().get<TForm6>();
-        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at));
-        bool ran = false;
-        onModal[QStringLiteral("Form102")] = [&](QDialog* d) {
-            ran = true;
-            auto* options = static_cast<TForm102*>(d);
-            settle();
-            [&] {
-                ASSERT_TRUE(click(options->deposit.caption)) << said();
-                TFrame38* page = options->Frame381;
-                ASSERT_EQ(options->currentPage(), page) << said();
-                ASSERT_FALSE(page->Edit3->text().isEmpty()) << said();
-                const Gate running = investorColumn(QStringLiteral("automated trading running"), {QStringLiteral("c56")},
-                                                    {E(QStringLiteral("false"))}, kDepositWhileRunning);
-                QList<Gate> each{running};
-                each << depositGates(MenuProduct::AT);
-                copyAgainst(each, page->copyPictures[0], [page] { return page->Edit3->text(); });
-                ASSERT_FALSE(HasFatalFailure());
-                ASSERT_TRUE(clickTab(page->PageControl1, 1));
-                ASSERT_TRUE(page->RichEdit2->isVisible()) << said();
-                QList<Gate> fiat{running, fiatDepositsOff()};
-                fiat << depositGates(MenuProduct::AT);
-                copyAgainst(fiat, page->copyPictures[2], [page] { return page->RichEdit2->text(); });
-                copyAgainst(fiat, page->copyPictures[4], [page] { return page->RichEdit1->text(); });
-            }();
-            if (options->isVisible()) click(options->closeCommand.caption);
-            return int(QDialog::Rejected);
-        };
-        ASSERT_TRUE(click(at->LabelOptions)) << said();
-        EXPECT_TRUE(ran) << said();
+        inAutomatedTradingOptions([&](TForm102* options) {
+            ASSERT_TRUE(click(options->deposit.caption)) << said();
+            TFrame38* page = options->Frame381;
+            ASSERT_EQ(options->currentPage(), page) << said();
+            ASSERT_FALSE(page->Edit3->text().isEmpty()) << said();
+            const Gate running = investorColumn(QStringLiteral("automated trading running"), {QStringLiteral("c56")},
+                                                {E(QStringLiteral("false"))}, kDepositWhileRunning);
+            QList<Gate> each{running};
+            each << depositGates(MenuProduct::AT);
+            copyAgainst(each, page->copyPictures[0], [page] { return page->Edit3->text(); });
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(clickTab(page->PageControl1, 1));
+            ASSERT_TRUE(page->RichEdit2->isVisible()) << said();
+            QList<Gate> fiat{running, fiatDepositsOff()};
+            fiat << depositGates(MenuProduct::AT);
+            copyAgainst(fiat, page->copyPictures[2], [page] { return page->RichEdit2->text(); });
+            copyAgainst(fiat, page->copyPictures[4], [page] { return page->RichEdit1->text(); });
+        });
         break;
     }
     }

@@ -10,6 +10,11 @@
 // exchange received.
 #include "program_fixture.h"
 
+#include "analytics/automated_trading_options_window.h"
+#include "analytics/automated_trading_window.h"
+#include "analytics/floating_window.h"
+#include "analytics/rate_table_window.h"
+#include "analytics/screen_layout_toolbar_window.h"
 #include "consumer_account/consumer_account_window.h"
 #include "consumer_account/deposit_cards.h"
 #include "consumer_account/payment_card.h"
@@ -23,6 +28,7 @@
 #include "devdb/seed.h"
 #include "exchange/exchange_caches.h"
 #include "funds/address_book_window.h"
+#include "funds/crypto_deposit_window.h"
 #include "funds/regular_saving_withdrawal_window.h"
 #include "funds/withdrawal_window.h"
 #include "platform/current_row.h"
@@ -49,6 +55,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -92,6 +99,13 @@ struct QuickHeartbeat {
     QuickHeartbeat() { workers::SetTiming({200, 300, saved.shortPeriodMs}); }
     ~QuickHeartbeat() { end(); }
     void end() { workers::SetTiming(saved); }
+};
+
+// A refresh pass of the floating windows every 20 ms while this lives.
+struct QuickPasses {
+    const int five = FloatingWindow::FiveSeconds(), minute = FloatingWindow::Minute(), hour = FloatingWindow::Hour();
+    QuickPasses() { FloatingWindow::SetPeriods(five, 20, hour); }
+    ~QuickPasses() { FloatingWindow::SetPeriods(five, minute, hour); }
 };
 
 // Another investor's client (or another client of the same investor) beside
@@ -209,6 +223,24 @@ protected:
     void openHoldingsFromFreeTrading(const std::source_location& where = std::source_location::current()) {
         ASSERT_NO_FATAL_FAILURE(openFreeTrading({}, where));
         ASSERT_TRUE(click(platform::forms().get<TForm77>()->balance.caption, {}, {}, where)) << said();
+    }
+    // The free-trading desk opened on its market of `coin` against BTC, its
+    // second tab, then its Deposit: `inside` runs in the crypto deposit
+    // window TForm81, which is closed afterwards.
+    void inFreeTradingDeposit(const QString& coin, const std::function<void(TForm81*)>& inside,
+                              const std::source_location& where = std::source_location::current()) {
+        auto* ft = platform::forms().get<TForm77>();
+        ASSERT_NO_FATAL_FAILURE(openFreeTrading(coin, where));
+        ASSERT_TRUE(clickTab(ft->PageControl1, 1));
+        bool ran = false;
+        onModal[QStringLiteral("Form81")] = [&](QDialog* d) {
+            ran = true;
+            inside(static_cast<TForm81*>(d));
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(click(ft->deposit.caption, {}, {}, where)) << said();
+        onModal.erase(QStringLiteral("Form81"));
+        EXPECT_TRUE(ran) << "the crypto deposit window did not run / " << said();
     }
     // `command` clicked on a list card (an entry, a filter, a delete):
     // returns once `card` shows the list it loaded after the click.
@@ -342,15 +374,16 @@ protected:
                                           platform::forms().get<TForm94>(), {}, where));
     }
 
-    // The consumer account's New payment card: BTC 0.004 to the first
-    // partner, the amount confirmed.
-    consumer_account::PaymentCard* paymentCard(TForm94* ca) {
+    // The consumer account's New payment card: `amount` of `coin` (BTC
+    // 0.004 unless named) to the first partner, the amount confirmed.
+    consumer_account::PaymentCard* paymentCard(TForm94* ca, const QString& coin = QStringLiteral("BTC"),
+                                               const QString& amount = QStringLiteral("0.004")) {
         consumer_account::PaymentCard* pay = ca->payment;
         EXPECT_TRUE(click(ca->entry(consumer_account::Entry::NewPayment).caption));
         EXPECT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000)) << said();
-        EXPECT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("BTC")));
+        EXPECT_TRUE(testing_support::choose(pay->ComboBox2, coin));
         settle();
-        EXPECT_TRUE(retype(pay->NumberBox1, QStringLiteral("0.004")));
+        EXPECT_TRUE(retype(pay->NumberBox1, amount));
         if (!pay->CheckBox2->isChecked()) click(pay->CheckBox2);
         return pay;
     }
@@ -429,6 +462,82 @@ protected:
         ASSERT_NO_FATAL_FAILURE(enterCode(platform::forms().get<TForm52>(), devdb::Demo().secondaryPassword));
         EXPECT_TRUE(waitUntil([&] { return opened; }, 20000)) << said();
         onModal.erase(QStringLiteral("Form75"));
+    }
+
+    // Automated trading opened from the Investment solutions menu unless it
+    // shows, then its Options: `inside` runs in the options window TForm102,
+    // which is closed afterwards unless it closed itself.
+    void inAutomatedTradingOptions(const std::function<void(TForm102*)>& inside,
+                                   const std::source_location& where = std::source_location::current()) {
+        auto* investment = platform::forms().get<TForm132>();
+        auto* at = platform::forms().get<TForm6>();
+        if (!at->isVisible()) {
+            ASSERT_NO_FATAL_FAILURE(
+                openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at, {}, where));
+        }
+        bool ran = false;
+        onModal[QStringLiteral("Form102")] = [&](QDialog* d) {
+            ran = true;
+            auto* options = static_cast<TForm102*>(d);
+            settle();
+            inside(options);
+            if (options->isVisible()) click(options->closeCommand.caption);
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(click(at->LabelOptions, {}, {}, where)) << said();
+        onModal.erase(QStringLiteral("Form102"));
+        EXPECT_TRUE(ran) << "the options window did not run / " << said();
+    }
+
+    // The Utilities toolbar opened from the hub unless it shows, then its
+    // Screen layout: `act` runs in the screen layout toolbar TForm145, whose
+    // layout is closed afterwards.
+    void inScreenLayout(const std::function<void(TForm145*)>& act,
+                        const std::source_location& where = std::source_location::current()) {
+        auto* utilities = platform::forms().get<TForm141>();
+        if (!utilities->isVisible()) {
+            ASSERT_TRUE(click(hub->utilities.caption, {}, {}, where)) << said();
+            ASSERT_TRUE(waitUntil([&] { return utilities->isVisible(); }, 10000));
+        }
+        bool ran = false;
+        onModal[QStringLiteral("Form145")] = [&](QDialog* dialog) {
+            ran = true;
+            auto* layout = static_cast<TForm145*>(dialog);
+            act(layout);
+            layout->Close_Layout();
+            return int(QDialog::Rejected);
+        };
+        EXPECT_TRUE(click(utilities->ScreenLayout.caption, {}, {}, where));
+        onModal.erase(QStringLiteral("Form145"));
+        EXPECT_TRUE(ran) << "the screen layout toolbar did not run / " << said();
+    }
+    // The layout's ASK-BID table command: `table` is the table it opened,
+    // beside those the layout had.
+    void newAskBidTable(TForm145* layout, TForm147*& table) {
+        const auto tables = layout->windows(layout::Kind::RateTable);
+        ASSERT_TRUE(click(layout->AskBid.caption));
+        const auto opened = layout->windows(layout::Kind::RateTable);
+        ASSERT_EQ(opened.size(), tables.size() + 1);
+        table = qobject_cast<TForm147*>(opened.last());
+        ASSERT_TRUE(table && !tables.contains(opened.last()));
+    }
+    // `market` added to an ask-bid table on its second tab (its quote, then
+    // its coin, then Add), as the table confirms it.
+    void addMarket(TForm147* table, const QString& market) {
+        ASSERT_TRUE(clickTab(table->PageControl1, 1));
+        ASSERT_TRUE(testing_support::choose(table->ComboBox4, rates::QuoteOf(market)));
+        ASSERT_TRUE(testing_support::choose(table->ComboBox1, market.section(QLatin1Char('-'), 0, 0)));
+        const qsizetype said0 = fakes().dialogs.texts().size();
+        ASSERT_TRUE(click(table->Add.caption));
+        ASSERT_TRUE(saysSince(said0, QStringLiteral("New market added"))) << said();
+    }
+    // The sandbox exchange's own figure `key` of `market`, as an ask-bid
+    // table formats it.
+    QString sandboxFigure(const QString& market, const char* key) {
+        for (const QJsonValue& t : ex.exchange().tickers())
+            if (t.toObject().value(QStringLiteral("symbol")).toString() == market)
+                return rates::FormatRate(t.toObject().value(QLatin1String(key)).toString(), rates::QuoteOf(market));
+        return QString();
     }
 
     // The hub's Partners command: the partners window, once its list shows

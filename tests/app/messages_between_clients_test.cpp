@@ -74,6 +74,15 @@ protected:
         EXPECT_EQ(r.status, messages::SendStatus::Stored) << subject.toStdString();
         return r.id;
     }
+    // Paula asks the demo to lunch; the message's id.
+    qint64 lunchFrom(OtherClient& paula) {
+        return sends(paula, QStringLiteral("demo"), QStringLiteral("Lunch on Friday"), QStringLiteral("Shall we meet at noon?"));
+    }
+    // Oskar asks the demo to approve his invoice; the message's id.
+    qint64 invoiceFrom(OtherClient& oskar) {
+        return sends(oskar, QStringLiteral("demo"), QStringLiteral("Invoice 2231"),
+                     QStringLiteral("Please approve my invoice of 1200 EUR."));
+    }
     // `client` deletes what his list and its timeline show for message `id`:
     // its thread, or a message outside any thread.
     void deletes(OtherClient& client, qint64 id) {
@@ -231,10 +240,8 @@ TEST_F(MessagesBetweenClients, AReplyGoesToTheMessageChosenWhateverTheReloadShow
 TEST_F(MessagesBetweenClients, AReplyToAThreadDeletedMeanwhileSendsNothingAndKeepsTheText) {
     auto paula = clientOf(QStringLiteral("paula"));
     auto oskar = clientOf(QStringLiteral("oskar"));
-    const qint64 lunch =
-        sends(*paula, QStringLiteral("demo"), QStringLiteral("Lunch on Friday"), QStringLiteral("Shall we meet at noon?"));
-    const qint64 invoice = sends(*oskar, QStringLiteral("demo"), QStringLiteral("Invoice 2231"),
-                                 QStringLiteral("Please approve my invoice of 1200 EUR."));
+    const qint64 lunch = lunchFrom(*paula);
+    const qint64 invoice = invoiceFrom(*oskar);
     ASSERT_NO_FATAL_FAILURE(openMessages(2));
     ASSERT_TRUE(testing_support::clickRow(w->ListBox1, listed(w->ListBox1, w->listRows(), invoice)));
     ASSERT_EQ(w->Memo1->toPlainText(), QStringLiteral("Please approve my invoice of 1200 EUR."));
@@ -273,8 +280,7 @@ TEST_F(MessagesBetweenClients, AMessageDeletedSinceTheListWasReadShowsNothingOfA
     } cases[] = {
         {"a thread deleted by its other party", [this] {
              auto oskar = clientOf(QStringLiteral("oskar"));
-             return sends(*oskar, QStringLiteral("demo"), QStringLiteral("Invoice 2231"),
-                            QStringLiteral("Please approve my invoice of 1200 EUR."));
+             return invoiceFrom(*oskar);
          }, "oskar"},
         {"a notice copy deleted by the investor's other client", [this] {
              auto demo = clientOf(QStringLiteral("demo"));
@@ -292,8 +298,7 @@ TEST_F(MessagesBetweenClients, AMessageDeletedSinceTheListWasReadShowsNothingOfA
         if (w->isVisible()) ASSERT_TRUE(click(w->findChild<platform::ClickLabel*>(QStringLiteral("Label1"))));   // "Close"
         run(QStringLiteral("delete from %1 where c1=? or c2=?").arg(table()), {me, me});
         const qint64 doomed = c.doomed();
-        const qint64 kept = sends(*paula, QStringLiteral("demo"), QStringLiteral("Lunch on Friday"),
-                                  QStringLiteral("Shall we meet at noon?"));
+        const qint64 kept = lunchFrom(*paula);
         ASSERT_NO_FATAL_FAILURE(openMessages(2));
         // The newest, Paula's, shows.
         ASSERT_EQ(w->Memo1->toPlainText(), QStringLiteral("Shall we meet at noon?"));
@@ -341,10 +346,8 @@ TEST_F(MessagesBetweenClients, TheSearchKeepsTheMessageChosenWhileItListsIt) {
     run(QStringLiteral("delete from %1 where c1=? or c2=?").arg(table()), {me, me});
     auto paula = clientOf(QStringLiteral("paula"));
     auto oskar = clientOf(QStringLiteral("oskar"));
-    const qint64 lunch =
-        sends(*paula, QStringLiteral("demo"), QStringLiteral("Lunch on Friday"), QStringLiteral("Shall we meet at noon?"));
-    const qint64 invoice = sends(*oskar, QStringLiteral("demo"), QStringLiteral("Invoice 2231"),
-                                 QStringLiteral("Please approve my invoice of 1200 EUR."));
+    const qint64 lunch = lunchFrom(*paula);
+    const qint64 invoice = invoiceFrom(*oskar);
     const qint64 tickets = sends(*paula, QStringLiteral("demo"), QStringLiteral("Concert tickets"),
                                  QStringLiteral("I have two tickets for Saturday."));
     ASSERT_NO_FATAL_FAILURE(openMessages(3));
@@ -427,8 +430,7 @@ TEST_F(MessagesBetweenClients, DeleteAllReceivedDeletesOnlyTheMessagesTheListSho
         for (const QString& key : {me, investor::investorKey(*paula->state.Investor.snapshot()),
                                    investor::investorKey(*oskar->state.Investor.snapshot())})
             run(QStringLiteral("delete from %1 where c1=? or c2=?").arg(table()), {key, key});
-        const qint64 lunch =
-            sends(*paula, QStringLiteral("demo"), QStringLiteral("Lunch on Friday"), QStringLiteral("Shall we meet at noon?"));
+        const qint64 lunch = lunchFrom(*paula);
         qint64 invoice = 0;
         const auto invoiceSent = [&] {
             invoice = sends(second, QStringLiteral("demo"), QStringLiteral("Invoice 2231"),
@@ -619,8 +621,7 @@ TEST_F(MessagesBetweenClients, DeletesOnABusyDatabaseSayItAndDeleteNothing) {
         SCOPED_TRACE(c.what);
         if (w->isVisible()) ASSERT_TRUE(click(w->findChild<platform::ClickLabel*>(QStringLiteral("Label1"))));   // "Close"
         run(QStringLiteral("delete from %1 where c1=? or c2=?").arg(table()), {me, me});
-        const qint64 lunch =
-            sends(*paula, QStringLiteral("demo"), QStringLiteral("Lunch on Friday"), QStringLiteral("Shall we meet at noon?"));
+        const qint64 lunch = lunchFrom(*paula);
         ASSERT_NO_FATAL_FAILURE(openMessages(1));
         ASSERT_EQ(w->listRows()[0].id, lunch);
         const Rows before = stored();
@@ -658,8 +659,7 @@ TEST_F(MessagesBetweenClients, DeletesOnABusyDatabaseSayItAndDeleteNothing) {
 TEST_F(MessagesBetweenClients, AMessageOfOtherInvestorsShowsNothingOfIt) {
     run(QStringLiteral("delete from %1 where c1=? or c2=?").arg(table()), {me, me});
     auto paula = clientOf(QStringLiteral("paula"));
-    const qint64 root = sends(*paula, QStringLiteral("demo"), QStringLiteral("Lunch on Friday"),
-                              QStringLiteral("Shall we meet at noon?"));
+    const qint64 root = lunchFrom(*paula);
     // Paula's message to Oskar, with a picture, filed in the demo's thread.
     QTemporaryDir dir;
     const QString picture = dir.filePath(QStringLiteral("payslip.png"));

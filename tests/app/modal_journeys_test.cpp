@@ -402,41 +402,29 @@ TEST_F(ModalJourneys, DepositDistributionFromNewRequestToReady) {
 TEST_F(ModalJourneys, AutomatedTradingOptionsWithdrawAndUnlockThroughTheirCodeWindows) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
-    auto* investment = platform::forms().get<TForm132>();
-    auto* at = platform::forms().get<TForm6>();
     auto* code = platform::forms().get<TForm52>();
     auto* unlock = platform::forms().get<TForm45>();
-    bool ran = false;
-    onModal[QStringLiteral("Form102")] = [&](QDialog* d) {
-        ran = true;
-        auto* options = static_cast<TForm102*>(d);
-        [&] {
-            // Withdraw: the code window, then the withdrawal page.
-            ASSERT_TRUE(click(options->withdraw.caption));
-            ASSERT_NO_FATAL_FAILURE(enterCode(code, kSecondary));
-            ASSERT_TRUE(waitUntil([&] { return options->currentPage() == options->Frame461; }, 10000))
-                << "front page: " << (options->currentPage() ? options->currentPage()->objectName().toStdString() : "none")
-                << " / " << said();
-            EXPECT_FALSE(code->isVisible());
-            // Unlock withdrawals: the unlock dialog ticks the box.
-            ASSERT_TRUE(click(options->strategy.caption));
-            ASSERT_FALSE(options->CheckBox1->isChecked());
-            ASSERT_TRUE(tick(options->CheckBox1));
-            ASSERT_NO_FATAL_FAILURE(enterCode(unlock, kSecondary));
-            ASSERT_TRUE(waitUntil([&] { return !unlock->isVisible(); }, 10000)) << said();
-            EXPECT_TRUE(options->CheckBox1->isChecked());
-            const qsizetype mails = QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size();
-            ASSERT_TRUE(click(options->withdraw.caption));
-            EXPECT_EQ(options->currentPage(), options->Frame461);
-            EXPECT_FALSE(code->isVisible());
-            EXPECT_EQ(QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size(), mails) << "no code mail once unlocked";
-        }();
-        click(options->closeCommand.caption);
-        return int(QDialog::Rejected);
-    };
-    ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at));
-    ASSERT_TRUE(click(at->LabelOptions));
-    EXPECT_TRUE(ran) << "the options window did not run / " << said();
+    inAutomatedTradingOptions([&](TForm102* options) {
+        // Withdraw: the code window, then the withdrawal page.
+        ASSERT_TRUE(click(options->withdraw.caption));
+        ASSERT_NO_FATAL_FAILURE(enterCode(code, kSecondary));
+        ASSERT_TRUE(waitUntil([&] { return options->currentPage() == options->Frame461; }, 10000))
+            << "front page: " << (options->currentPage() ? options->currentPage()->objectName().toStdString() : "none")
+            << " / " << said();
+        EXPECT_FALSE(code->isVisible());
+        // Unlock withdrawals: the unlock dialog ticks the box.
+        ASSERT_TRUE(click(options->strategy.caption));
+        ASSERT_FALSE(options->CheckBox1->isChecked());
+        ASSERT_TRUE(tick(options->CheckBox1));
+        ASSERT_NO_FATAL_FAILURE(enterCode(unlock, kSecondary));
+        ASSERT_TRUE(waitUntil([&] { return !unlock->isVisible(); }, 10000)) << said();
+        EXPECT_TRUE(options->CheckBox1->isChecked());
+        const qsizetype mails = QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size();
+        ASSERT_TRUE(click(options->withdraw.caption));
+        EXPECT_EQ(options->currentPage(), options->Frame461);
+        EXPECT_FALSE(code->isVisible());
+        EXPECT_EQ(QDir(outbox.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size(), mails) << "no code mail once unlocked";
+    });
 }
 
 // d. A withdrawal from each account window a product toolbar runs modally:

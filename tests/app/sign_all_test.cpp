@@ -72,6 +72,39 @@ protected:
         ASSERT_EQ(card->listedIds().size(), expected) << said();
     }
     static Stored pending() { return Stored::text(Encipher(QStringLiteral("pending"))); }
+    // `before` with the orders `ids` signed.
+    static Rows signedIn(Rows before, const QList<qint64>& ids) {
+        for (qint64 id : ids)
+            if (before.count(QString::number(id))) before[QString::number(id)][0] = pending();
+        return before;
+    }
+    // Sign all clicked: its code window shows.
+    void signAllAsksItsCode(consumer_account::ForSignatureCard* card) {
+        ASSERT_TRUE(click(card->signAll.caption)) << said();
+        ASSERT_TRUE(waitUntil([] { return platform::forms().get<TForm52>()->isVisible(); }, 10000)) << said();
+    }
+    // Sign all clicked over For signature's "All": the card, its code
+    // window, the investor's login, what the list showed at the click and
+    // the orders as stored then.
+    struct Clicked {
+        consumer_account::ForSignatureCard* card = nullptr;
+        CodeEntryWindow* code = nullptr;
+        QString login;
+        QList<qint64> listed;
+        Rows before;
+    };
+    // The demo opens the consumer account, lists For signature's "All" (two
+    // orders) and clicks Sign all: its code window shows.
+    void signAllOverTheSeedsOrders(Clicked& clicked) {
+        ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+        clicked.card = platform::forms().get<TForm94>()->forSignature;
+        clicked.code = platform::forms().get<TForm52>();
+        clicked.login = running->Investor.snapshot()->login;
+        ASSERT_NO_FATAL_FAILURE(listAll(clicked.card, 2));
+        clicked.listed = clicked.card->listedIds();
+        clicked.before = orders(clicked.login);
+        ASSERT_NO_FATAL_FAILURE(signAllAsksItsCode(clicked.card));
+    }
 };
 
 TEST_F(SignAll, SignsTheOrdersListedWhenClickedAndNamesTheOnesAddedMeanwhile) {
@@ -88,8 +121,7 @@ TEST_F(SignAll, SignsTheOrdersListedWhenClickedAndNamesTheOnesAddedMeanwhile) {
     ASSERT_EQ(clickedOver.size(), 1);
     const Rows before = orders(login);
 
-    ASSERT_TRUE(click(card->signAll.caption)) << said();
-    ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
+    ASSERT_NO_FATAL_FAILURE(signAllAsksItsCode(card));
     // While the code window waits: a payment added by his other client, and
     // "All" listing it beside the encashment.
     auto other = clientOf(QStringLiteral("demo"));
@@ -133,8 +165,7 @@ TEST_F(SignAll, NamesThePaymentsSignedOrDeletedElsewhereMeanwhile) {
     ASSERT_NO_FATAL_FAILURE(listAll(card, 4));
     const QList<qint64> clickedOver = card->listedIds();
 
-    ASSERT_TRUE(click(card->signAll.caption)) << said();
-    ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
+    ASSERT_NO_FATAL_FAILURE(signAllAsksItsCode(card));
     const auto otherInvestor = other->state.Investor.snapshot();
     ASSERT_EQ(SignListed(other->connection(), table(), otherInvestor->login, otherInvestor->MyReferalCode, {signedThere})
                   .signedIds,
@@ -169,17 +200,9 @@ TEST_F(SignAll, NamesThePaymentsSignedOrDeletedElsewhereMeanwhile) {
 // never some orders signed under a busy database's "nothing signed".
 TEST_F(SignAll, TheDatabaseTurningBusyAfterTheFirstSignatureLeavesNothingHalfSigned) {
     using namespace consumer_account;
-    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
-    auto* ca = platform::forms().get<TForm94>();
-    auto* code = platform::forms().get<TForm52>();
-    ForSignatureCard* card = ca->forSignature;
-    const QString login = running->Investor.snapshot()->login;
-    ASSERT_NO_FATAL_FAILURE(listAll(card, 2));
-    const QList<qint64> listed = card->listedIds();
-    const Rows before = orders(login);
-
-    ASSERT_TRUE(click(card->signAll.caption)) << said();
-    ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
+    Clicked clicked;
+    ASSERT_NO_FATAL_FAILURE(signAllOverTheSeedsOrders(clicked));
+    const auto& [card, code, login, listed, before] = clicked;
     QSqlDatabase holder = fixture.open();
     QSqlQuery lock(holder);
     ASSERT_TRUE(lock.exec(QStringLiteral("PRAGMA busy_timeout=0")));
@@ -206,9 +229,7 @@ TEST_F(SignAll, TheDatabaseTurningBusyAfterTheFirstSignatureLeavesNothingHalfSig
     EXPECT_TRUE(tried) << "no second signature";
     EXPECT_FALSE(took) << "the other client took the lock between two signatures";
     EXPECT_EQ(fakes().dialogs.texts().mid(told), QStringList{kAllSigned}) << said();
-    Rows expected = before;
-    for (qint64 id : listed)
-        if (expected.count(QString::number(id))) expected[QString::number(id)][0] = pending();
+    const Rows expected = signedIn(before, listed);
     const Rows after = orders(login);
     EXPECT_TRUE(after == expected) << "after:\n" << describe(after) << "\nexpected:\n" << describe(expected);
 }
@@ -218,17 +239,9 @@ TEST_F(SignAll, TheDatabaseTurningBusyAfterTheFirstSignatureLeavesNothingHalfSig
 // database is busy; the list still shows what waits, and Sign all then signs it.
 TEST_F(SignAll, ABusyDatabaseSignsNothingAndSaysSo) {
     using namespace consumer_account;
-    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
-    auto* ca = platform::forms().get<TForm94>();
-    auto* code = platform::forms().get<TForm52>();
-    ForSignatureCard* card = ca->forSignature;
-    const QString login = running->Investor.snapshot()->login;
-    ASSERT_NO_FATAL_FAILURE(listAll(card, 2));
-    const QList<qint64> listed = card->listedIds();
-    const Rows before = orders(login);
-
-    ASSERT_TRUE(click(card->signAll.caption)) << said();
-    ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
+    Clicked clicked;
+    ASSERT_NO_FATAL_FAILURE(signAllOverTheSeedsOrders(clicked));
+    const auto& [card, code, login, listed, before] = clicked;
     QSqlDatabase holder = fixture.open();
     QSqlQuery lock(holder);
     ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
@@ -247,14 +260,11 @@ TEST_F(SignAll, ABusyDatabaseSignsNothingAndSaysSo) {
     ASSERT_TRUE(waitUntil([&] { return card->listedIds() == listed; }, 20000)) << said();
 
     // The lock released, Sign all signs them.
-    ASSERT_TRUE(click(card->signAll.caption)) << said();
-    ASSERT_TRUE(waitUntil([&] { return code->isVisible(); }, 10000)) << said();
+    ASSERT_NO_FATAL_FAILURE(signAllAsksItsCode(card));
     const qsizetype toldAgain = fakes().dialogs.texts().size();
     ASSERT_NO_FATAL_FAILURE(enterCode(code, devdb::Demo().secondaryPassword));
     EXPECT_TRUE(saysSince(toldAgain, kAllSigned)) << said();
-    Rows expected = before;
-    for (qint64 id : listed)
-        if (expected.count(QString::number(id))) expected[QString::number(id)][0] = pending();
+    const Rows expected = signedIn(before, listed);
     const Rows after = orders(login);
     EXPECT_TRUE(after == expected) << "after:\n" << describe(after) << "\nexpected:\n" << describe(expected);
 }

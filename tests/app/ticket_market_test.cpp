@@ -103,6 +103,21 @@ protected:
         return ordersSince(from);
     }
     static int percent(int p) { return p / 25 - 1; }
+    // `p` % of the `coin` balance clicked, then TRADE: the exchange took one
+    // order, of `market` and that share of the balance, which the balance
+    // lost; `order` is the order as sent.
+    void tradesShare(const Desk& d, int p, const QString& coin, const QString& market, QJsonObject& order) {
+        const Decimal balance = ex.exchange().available(d.accountKey, coin);
+        ASSERT_TRUE(click(d.ticket->percentButtons[percent(p)]));
+        ASSERT_EQ(d.ticket->amount(), percentAmount(p, balance));
+        const auto orders = trade(d);
+        ASSERT_EQ(orders.size(), 1) << said();
+        EXPECT_EQ(orders.first().status, 201) << orders.first().body.constData();
+        order = bodyOf(orders.first());
+        EXPECT_EQ(order.value(QStringLiteral("marketSymbol")).toString(), market);
+        EXPECT_EQ(order.value(QStringLiteral("quantity")).toString(), MyFloatToStr(percentAmount(p, balance)));
+        EXPECT_EQ(ex.exchange().available(d.accountKey, coin), balance - percentAmount(p, balance));
+    }
 
     QList<Desk> desks;
     QStringList windowShowed;
@@ -127,17 +142,9 @@ TEST_F(TicketMarket, TheQuoteArrowThatKeepsTheCoinTradesTheNewMarketInTheCoin) {
         EXPECT_EQ(t->Label34->text(), QStringLiteral("ADA")) << "the unit of the Quantity mode is the coin";
         EXPECT_TRUE(t->amount().isZero()) << "the amount of ADA-BTC stayed";
 
-        const Decimal ada = ex.exchange().available(d.accountKey, QStringLiteral("ADA"));
-        ASSERT_TRUE(click(t->percentButtons[percent(50)]));
-        EXPECT_EQ(t->amount(), percentAmount(50, ada));
-        const auto orders = trade(d);
-        ASSERT_EQ(orders.size(), 1) << said();
-        EXPECT_EQ(orders.first().status, 201) << orders.first().body.constData();
-        const QJsonObject order = bodyOf(orders.first());
-        EXPECT_EQ(order.value(QStringLiteral("marketSymbol")).toString(), QStringLiteral("ADA-ETH"));
+        QJsonObject order;
+        ASSERT_NO_FATAL_FAILURE(tradesShare(d, 50, QStringLiteral("ADA"), QStringLiteral("ADA-ETH"), order));
         EXPECT_EQ(order.value(QStringLiteral("direction")).toString(), QStringLiteral("SELL"));
-        EXPECT_EQ(order.value(QStringLiteral("quantity")).toString(), MyFloatToStr(percentAmount(50, ada)));
-        EXPECT_EQ(ex.exchange().available(d.accountKey, QStringLiteral("ADA")), ada - percentAmount(50, ada));
         ASSERT_NO_FATAL_FAILURE(arrow(d.previousQuote));
         ASSERT_EQ(t->shownMarket().symbol, QStringLiteral("ADA-BTC"));
     }
@@ -196,16 +203,8 @@ TEST_F(TicketMarket, AQuoteWithoutMarketsLeavesNoMarketToTrade) {
         ASSERT_EQ(t->shownMarket().symbol, QStringLiteral("BTC-EUR"));
         EXPECT_EQ(d.header->text(), QStringLiteral("BTC-EUR"));
         EXPECT_EQ(t->Label34->text(), QStringLiteral("BTC"));
-        const Decimal btc = ex.exchange().available(d.accountKey, QStringLiteral("BTC"));
-        ASSERT_TRUE(click(t->percentButtons[percent(25)]));
-        ASSERT_EQ(t->amount(), percentAmount(25, btc));
-        const auto orders = trade(d);
-        ASSERT_EQ(orders.size(), 1) << said();
-        EXPECT_EQ(orders.first().status, 201) << orders.first().body.constData();
-        const QJsonObject order = bodyOf(orders.first());
-        EXPECT_EQ(order.value(QStringLiteral("marketSymbol")).toString(), QStringLiteral("BTC-EUR"));
-        EXPECT_EQ(order.value(QStringLiteral("quantity")).toString(), MyFloatToStr(percentAmount(25, btc)));
-        EXPECT_EQ(ex.exchange().available(d.accountKey, QStringLiteral("BTC")), btc - percentAmount(25, btc));
+        QJsonObject order;
+        ASSERT_NO_FATAL_FAILURE(tradesShare(d, 25, QStringLiteral("BTC"), QStringLiteral("BTC-EUR"), order));
     }
 }
 
