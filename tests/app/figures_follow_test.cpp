@@ -17,9 +17,22 @@
 // reason, the tick marks the fees and says it in the note, and one pass and
 // one tick after the read answers again the order is stored with the fees of
 // that read.
+// With the currencies read failing (answering 500), no coin is withdrawn on
+// the currencies it held: free trading's Withdraw on the selection, the
+// holdings' Withdraw and the Withdraw of the swap-balance, deposit-
+// distribution and safe-box balances, clicked before the window's tick, say
+// why and open nothing; the tick greys them, their alert saying why; one pass
+// and one tick after the read answers again, Withdraw opens the withdrawal
+// window of the coin after the mailed code. The swap-balance statement passes
+// no coin meanwhile; it runs its control when it opens, and opened again
+// after the read answers it confirms.
 #include "journeys_fixture.h"
 
 #include "consumer_account/encashment_card.h"
+#include "core/withdrawal_alert_window.h"
+#include "products/account_cards.h"
+#include "products/balance_statement_windows.h"
+#include "products/safe_box_window.h"
 #include "consumer_account/payment_card.h"
 #include "consumer_account/payment_card_rules.h"
 #include "consumer_account/service_fee.h"
@@ -42,6 +55,14 @@ using consumer_account::kBlockchainFeeNotRead;
 using consumer_account::kFeeNotComputedMessage;
 using consumer_account::kMinTradeSizeUnreadable;
 using testing_support::SandboxTrap;
+
+// A Withdraw command as the test drives it, its coin chosen.
+struct Withdraw {
+    QWidget* command = nullptr;
+    QTimer* follow = nullptr;                // the window's comparison with the currencies read
+    std::function<QStringList()> reasons;   // what its withdrawal alert lists
+    QString window;                          // the withdrawal window it opens after the code
+};
 
 // One card as the test drives it.
 struct Card {
@@ -149,6 +170,71 @@ protected:
                                               {maxId(table())}),
                   (QList<StoredRow>{{Stored::text(Encipher(c.coin)),
                                      Stored::text(Encipher(consumer_account::AmountText(amount + *fee)))}}));
+    }
+
+    // Withdraw, its coin chosen while the currencies read answered: the read
+    // fails, and Withdraw clicked before the window's tick says why and opens
+    // nothing (no code window, no withdrawal window); the tick greys it, its
+    // alert giving the reason. The read answering again, a pass and one tick
+    // give it back, and it opens the withdrawal window of `coin` after the
+    // mailed code.
+    void withdrawFollowsTheCurrencies(const Withdraw& w, const QString& coin) {
+        ASSERT_TRUE(w.command->isEnabled()) << w.reasons().join(QLatin1Char('|')).toStdString();
+        onGet("currencies", SandboxTrap::answer(500));
+        currenciesPass();
+        const QString refusal = exchange::CurrenciesRefusal(exchange::ExchangeCaches::current());
+        ASSERT_TRUE(
+            refusal.startsWith(exchange::kCurrenciesWhat + QStringLiteral(" could not be read from the exchange; shown as read at ")))
+            << refusal.toStdString();
+        auto* code = platform::forms().get<TForm52>();
+        const qsizetype from = fakes().dialogs.texts().size(), runs = ranModally.size();
+        ASSERT_TRUE(click(w.command)) << said();
+        ASSERT_TRUE(saysSince(from, refusal)) << said();
+        settle();
+        EXPECT_FALSE(code->isVisible()) << "a code was asked for";
+        EXPECT_FALSE(ranModally.mid(runs).contains(w.window)) << said();
+
+        ASSERT_NO_FATAL_FAILURE(runningTimerFires(w.follow));
+        EXPECT_FALSE(w.command->isEnabled());
+        EXPECT_TRUE(w.reasons().contains(refusal)) << w.reasons().join(QLatin1Char('|')).toStdString();
+
+        ex.clearTraps();
+        currenciesPass();
+        ASSERT_NO_FATAL_FAILURE(runningTimerFires(w.follow));
+        ASSERT_TRUE(w.command->isEnabled()) << w.reasons().join(QLatin1Char('|')).toStdString();
+        QString opened;
+        onModal[w.window] = [&](QDialog* d) {
+            opened = static_cast<WithdrawalWindow*>(d)->Coin;
+            return int(QDialog::Rejected);
+        };
+        ASSERT_TRUE(click(w.command)) << said();
+        ASSERT_NO_FATAL_FAILURE(enterCode(code, devdb::Demo().secondaryPassword));
+        EXPECT_TRUE(waitUntil([&] { return !opened.isEmpty(); }, 20000)) << said();
+        onModal.erase(w.window);
+        EXPECT_EQ(opened, coin);
+    }
+    // The Withdraw of a product account's balances.
+    static Withdraw accountWithdraw(account::AccountCards* cards, const char* window) {
+        return {cards->withdrawCommand, cards->followTimer, [cards] { return cards->lastCheck.withdrawReasons; },
+                QString::fromLatin1(window)};
+    }
+    static QStringList withdrawalAlert() { return platform::forms().get<TForm98>()->Reasons(); }
+
+    // The swap-balance toolbar's "Confirm my balance": the statement runs its
+    // control; `inside` runs in it once the control is done.
+    void ownStatement(TForm109* toolbar, const std::function<void(TForm115*)>& inside) {
+        bool ran = false;
+        onModal[QStringLiteral("Form115")] = [&](QDialog* d) {
+            ran = true;
+            auto* statement = static_cast<TForm115*>(d);
+            EXPECT_TRUE(waitUntil([statement] { return statement->Label5->text() != QLatin1String("please wait"); }, 20000));
+            settle();
+            inside(statement);
+            return int(QDialog::Rejected);
+        };
+        EXPECT_TRUE(click(toolbar->commands.find(QStringLiteral("Confirm my balance")).caption)) << said();
+        onModal.erase(QStringLiteral("Form115"));
+        EXPECT_TRUE(ran) << "the statement did not run / " << said();
     }
 };
 
@@ -398,6 +484,123 @@ TEST_F(FiguresFollow, AWithdrawalComputesItsFeeWithTheFeeCoinsMinimumOfTheCurren
         }
     });
     EXPECT_TRUE(ran) << said();
+}
+
+TEST_F(FiguresFollow, NoCoinIsWithdrawnOnCurrenciesOfAReadThatFails) {
+    // The safe-box password opens the safe box beside the other products.
+    signIn(QStringLiteral("demo"), devdb::Demo().password + QStringLiteral("Box7"));
+    ASSERT_FALSE(HasFatalFailure());
+    const QString coin = QStringLiteral("LTC");
+    // LTC in the free-trading, swap-balance, deposit-distribution and safe-box accounts.
+    for (const int account : {1, 3, 4, 5}) ex.exchange().setBalance(keys[account], coin, Decimal(20), Decimal(20));
+    auto* daily = platform::forms().get<TForm133>();
+    const struct {
+        const char* name;
+        std::function<void(const std::function<void(const Withdraw&)>&)> withCoinChosen;
+    } rows[] = {
+        {"free trading's selection",
+         [&](const auto& inside) {
+             auto* ft = platform::forms().get<TForm77>();
+             ASSERT_NO_FATAL_FAILURE(openFreeTrading(coin));
+             ASSERT_TRUE(clickTab(ft->PageControl1, 1));  // "Deposit - Withdraw"
+             inside({ft->Label68, ft->followTimer, withdrawalAlert, QStringLiteral("Form86")});
+         }},
+        {"the holdings",
+         [&](const auto& inside) {
+             onModal[QStringLiteral("Form80")] = [&](QDialog* d) {
+                 auto* holdings = static_cast<TForm80*>(d);
+                 if (holdings->PageControl1->currentIndex() != 0) EXPECT_TRUE(clickTab(holdings->PageControl1, 0));
+                 QTableWidget* grid = holdings->BalanceGrid;
+                 int row = -1;
+                 EXPECT_TRUE(waitUntil([&] {
+                     for (int r = 0; r < grid->rowCount() && row < 0; ++r)
+                         if (grid->item(r, 0) && grid->item(r, 0)->text() == coin) row = r;
+                     return row >= 0;
+                 }, 20000)) << "no " << coin.toStdString() << " row in the balances";
+                 if (row >= 0 && clickRow(grid, row)) inside({holdings->withdrawEntry.caption, holdings->followTimer,
+                                                              withdrawalAlert, QStringLiteral("Form86")});
+                 return int(QDialog::Rejected);
+             };
+             ASSERT_NO_FATAL_FAILURE(openHoldingsFromFreeTrading());
+             onModal.erase(QStringLiteral("Form80"));
+         }},
+        {"the swap-balance account",
+         [&](const auto& inside) {
+             inSwapBalanceAccount([&](TForm112* account) {
+                 ASSERT_TRUE(click(account->entry(account::Entry::Balance).caption));
+                 ASSERT_NO_FATAL_FAILURE(chooseBalanceRow(account->cards, coin));
+                 inside(accountWithdraw(account->cards, "Form114"));
+             });
+         }},
+        {"the deposit-distribution account",
+         [&](const auto& inside) {
+             inDistributionAccount([&](TForm126* account) {
+                 ASSERT_TRUE(click(account->entry(account::Entry::Balance).caption));
+                 ASSERT_NO_FATAL_FAILURE(chooseBalanceRow(account->cards, coin));
+                 inside(accountWithdraw(account->cards, "Form127"));
+             });
+         }},
+        {"the safe box",
+         [&](const auto& inside) {
+             auto* box = platform::forms().get<TForm136>();
+             ASSERT_NO_FATAL_FAILURE(openFromMenu(&TForm73::dailySolutions, daily, daily->safeBox));
+             ASSERT_TRUE(waitUntil([box] { return box->isVisible() && box->cards->loadsRunning() == 0; }, 20000)) << said();
+             ASSERT_NO_FATAL_FAILURE(chooseBalanceRow(box->cards, coin));
+             inside(accountWithdraw(box->cards, "Form137"));
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Each row from whole reads, its window opened from the hub.
+        ex.clearTraps();
+        currenciesPass();
+        onlyHub();
+        bool ran = false;
+        row.withCoinChosen([&](const Withdraw& w) {
+            ran = true;
+            withdrawFollowsTheCurrencies(w, coin);
+        });
+        EXPECT_TRUE(ran) << said();
+    }
+
+    // The swap-balance statement (the demo's own balance of the request
+    // awaiting it): while the read fails, its control passes no coin and
+    // Confirm stays greyed with the declarations ticked; nothing is stored.
+    // The read answering again, the statement opened again confirms.
+    SCOPED_TRACE("the swap-balance statement");
+    ex.clearTraps();
+    currenciesPass();
+    onlyHub();
+    const QString swaps = db::Schema::physicalName(QStringLiteral("SBRequests"));
+    onSwapBalanceToolbar([&](TForm109* toolbar) {
+        ASSERT_TRUE(waitUntil([&] { return toolbar->request.found; }, 20000)) << said();
+        const QString id = toolbar->request.id;
+        const auto own = [&] {
+            return testing_support::storedRow(fixture.open(), swaps, QStringLiteral("c7"), QStringLiteral("id = ?"), {id});
+        };
+        ASSERT_EQ(own(), StoredRow{Stored::text(QString())});
+        onGet("currencies", SandboxTrap::answer(500));
+        currenciesPass();
+        ASSERT_NO_FATAL_FAILURE(ownStatement(toolbar, [&](TForm115* statement) {
+            EXPECT_EQ(statement->Label5->text(), QStringLiteral("The blockchain fees could not be read."));
+            EXPECT_TRUE(tick(statement->CheckBox1));
+            EXPECT_TRUE(tick(statement->CheckBox2));
+            EXPECT_FALSE(statement->ConfirmEntry.caption->isEnabled());
+        }));
+        EXPECT_EQ(own(), StoredRow{Stored::text(QString())});
+
+        ex.clearTraps();
+        currenciesPass();
+        const qsizetype from = fakes().dialogs.texts().size();
+        ASSERT_NO_FATAL_FAILURE(ownStatement(toolbar, [&](TForm115* statement) {
+            EXPECT_TRUE(statement->ConfirmEntry.caption->isEnabled()) << statement->Label5->text().toStdString();
+            EXPECT_TRUE(tick(statement->CheckBox1));
+            EXPECT_TRUE(tick(statement->CheckBox2));
+            EXPECT_TRUE(click(statement->ConfirmEntry.caption));
+        }));
+        EXPECT_TRUE(saysSince(from, QStringLiteral("Account balance confirmed"))) << said();
+        EXPECT_EQ(own(), StoredRow{Stored::text(Encipher(QStringLiteral("true")))});
+    });
 }
 
 } // namespace

@@ -669,16 +669,6 @@ protected:
         copyAgainst(gates, w->CopyIban, [w] { return w->IbanValue->text(); });
         copyAgainst(gates, w->CopyMessage, [w] { return w->RichEdit1->toPlainText(); });
     }
-    // The Balance card's row of `coin` in an account window.
-    void chooseBalanceRow(account::AccountCards* cards, const QString& coin) {
-        ASSERT_TRUE(waitUntil([&] { return cards->loadsRunning() == 0 && cards->StringGrid2->rowCount() > 0; }, 20000)) << said();
-        int row = -1;
-        for (int r = 0; r < cards->StringGrid2->rowCount(); ++r)
-            if (cards->StringGrid2->item(r, 0) && cards->StringGrid2->item(r, 0)->text() == coin) row = r;
-        ASSERT_GE(row, 0) << coin.toStdString();
-        ASSERT_TRUE(clickRow(cards->StringGrid2, row));
-        ASSERT_EQ(cards->Label11->text(), coin);
-    }
     // An account window's Crypto card, its coin's address shown: "Generate
     // new" and the address copied against each gate.
     void cryptoCardAgainst(platform::ClickLabel* entry, account::CryptoCard* crypto, const QList<Gate>& gates) {

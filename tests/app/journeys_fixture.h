@@ -32,6 +32,7 @@
 #include "funds/regular_saving_withdrawal_window.h"
 #include "funds/withdrawal_window.h"
 #include "platform/current_row.h"
+#include "products/account_cards.h"
 #include "products/deposit_distribution_window.h"
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/partners_window.h"
@@ -676,6 +677,17 @@ protected:
         qint64 id = 0;
         takeBackAndSend(chosen, sender, then, id);
         return id;
+    }
+
+    // The Balance card's row of `coin` in an account window.
+    void chooseBalanceRow(account::AccountCards* cards, const QString& coin) {
+        ASSERT_TRUE(waitUntil([&] { return cards->loadsRunning() == 0 && cards->StringGrid2->rowCount() > 0; }, 20000)) << said();
+        int row = -1;
+        for (int r = 0; r < cards->StringGrid2->rowCount(); ++r)
+            if (cards->StringGrid2->item(r, 0) && cards->StringGrid2->item(r, 0)->text() == coin) row = r;
+        ASSERT_GE(row, 0) << coin.toStdString();
+        ASSERT_TRUE(clickRow(cards->StringGrid2, row));
+        ASSERT_EQ(cards->Label11->text(), coin);
     }
 
     QMap<int, QString> keys;
