@@ -490,8 +490,8 @@ TEST_F(FiguresFollow, NoCoinIsWithdrawnOnCurrenciesOfAReadThatFails) {
     // The safe-box password opens the safe box beside the other products.
     signIn(QStringLiteral("demo"), devdb::Demo().password + QStringLiteral("Box7"));
     ASSERT_FALSE(HasFatalFailure());
-    const QString coin = QStringLiteral("LTC");
-    // LTC in the free-trading, swap-balance, deposit-distribution and safe-box accounts.
+    const QString coin = QStringLiteral("ETH");
+    // ETH in the free-trading, swap-balance, deposit-distribution and safe-box accounts.
     for (const int account : {1, 3, 4, 5}) ex.exchange().setBalance(keys[account], coin, Decimal(20), Decimal(20));
     auto* daily = platform::forms().get<TForm133>();
     const struct {

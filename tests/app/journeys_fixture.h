@@ -189,7 +189,9 @@ protected:
         const QRegularExpression named(QLatin1Char('^') + coin + QStringLiteral("(?![A-Z0-9])"));
         for (int i = 0; i < list->count(); ++i)
             if (named.match(list->item(i)->text()).hasMatch()) return clickRow(list, i);
-        ADD_FAILURE() << "no market of " << coin.toStdString() << " in the list";
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+        ADD_FAILURE() << "no market of " << coin.toStdString() << " in the list: " << shown.join(QLatin1Char('|')).toStdString();
         return false;
     }
     // A product's window opened from its menu (a hub menu, the Utilities
