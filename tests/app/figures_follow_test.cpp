@@ -509,16 +509,9 @@ TEST_F(FiguresFollow, NoCoinIsWithdrawnOnCurrenciesOfAReadThatFails) {
          [&](const auto& inside) {
              onModal[QStringLiteral("Form80")] = [&](QDialog* d) {
                  auto* holdings = static_cast<TForm80*>(d);
-                 if (holdings->PageControl1->currentIndex() != 0) EXPECT_TRUE(clickTab(holdings->PageControl1, 0));
-                 QTableWidget* grid = holdings->BalanceGrid;
-                 int row = -1;
-                 EXPECT_TRUE(waitUntil([&] {
-                     for (int r = 0; r < grid->rowCount() && row < 0; ++r)
-                         if (grid->item(r, 0) && grid->item(r, 0)->text() == coin) row = r;
-                     return row >= 0;
-                 }, 20000)) << "no " << coin.toStdString() << " row in the balances";
-                 if (row >= 0 && clickRow(grid, row)) inside({holdings->withdrawEntry.caption, holdings->followTimer,
-                                                              withdrawalAlert, QStringLiteral("Form86")});
+                 if (chooseHoldingsRow(holdings, coin))
+                     inside({holdings->withdrawEntry.caption, holdings->followTimer, withdrawalAlert,
+                             QStringLiteral("Form86")});
                  return int(QDialog::Rejected);
              };
              ASSERT_NO_FATAL_FAILURE(openHoldingsFromFreeTrading());

@@ -590,13 +590,7 @@ protected:
     // the mailed code; its withdrawal window then runs `inWindow`'s script.
     void withdrawFromAccount(account::AccountCards* cards, platform::ClickLabel* balanceEntry, const QString& coin) {
         if (balanceEntry) ASSERT_TRUE(click(balanceEntry));
-        ASSERT_TRUE(waitUntil([&] { return cards->loadsRunning() == 0 && cards->StringGrid2->rowCount() > 0; }, 20000)) << said();
-        int row = -1;
-        for (int r = 0; r < cards->StringGrid2->rowCount(); ++r)
-            if (cards->StringGrid2->item(r, 0) && cards->StringGrid2->item(r, 0)->text() == coin) row = r;
-        ASSERT_GE(row, 0) << coin.toStdString();
-        ASSERT_TRUE(clickRow(cards->StringGrid2, row));
-        ASSERT_EQ(cards->Label11->text(), coin);
+        ASSERT_NO_FATAL_FAILURE(chooseBalanceRow(cards, coin));
         ASSERT_TRUE(click(cards->withdrawCommand)) << said();
         ASSERT_NO_FATAL_FAILURE(enterCode(platform::forms().get<TForm52>(), devdb::Demo().secondaryPassword));
         EXPECT_TRUE(waitUntil([&] { return sent; }, 20000)) << said();

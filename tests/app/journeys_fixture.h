@@ -405,6 +405,26 @@ protected:
         return card;
     }
 
+    // In the holdings window: its balances tab, once the balances read
+    // lists `coin`, and the coin's row clicked. False (the failure added)
+    // when the row never comes or the click does not choose it.
+    bool chooseHoldingsRow(TForm80* holdings, const QString& coin) {
+        QTableWidget* grid = holdings->BalanceGrid;
+        // The window opens on the tab it showed last: the balances.
+        if (holdings->PageControl1->currentIndex() != 0) {
+            EXPECT_TRUE(testing_support::clickTab(holdings->PageControl1, 0));
+        }
+        int row = -1;
+        EXPECT_TRUE(waitUntil([&] {
+            for (int r = 0; r < grid->rowCount() && row < 0; ++r)
+                if (grid->item(r, 0) && grid->item(r, 0)->text() == coin) row = r;
+            return row >= 0;
+        }, 20000)) << "no " << coin.toStdString() << " row in the balances";
+        if (row < 0 || !clickRow(grid, row)) return false;
+        EXPECT_EQ(holdings->SelectedCurrency->text(), coin);
+        return holdings->SelectedCurrency->text() == coin;
+    }
+
     // The demo investor, signed in, withdraws `coin` from his free-trading
     // account (Free trading, Balance, the coin's row, Withdraw, the mailed
     // code); `inWindow` runs in the withdrawal window.
@@ -419,20 +439,7 @@ protected:
         };
         onModal[QStringLiteral("Form80")] = [&](QDialog* d) {
             auto* holdings = static_cast<TForm80*>(d);
-            QTableWidget* grid = holdings->BalanceGrid;
-            // The window opens on the tab it showed last: the balances.
-            if (holdings->PageControl1->currentIndex() != 0) {
-                EXPECT_TRUE(testing_support::clickTab(holdings->PageControl1, 0));
-            }
-            int row = -1;
-            EXPECT_TRUE(waitUntil([&] {
-                for (int r = 0; r < grid->rowCount() && row < 0; ++r)
-                    if (grid->item(r, 0) && grid->item(r, 0)->text() == coin) row = r;
-                return row >= 0;
-            }, 20000)) << "no " << coin.toStdString() << " row in the balances";
-            if (row < 0) return int(QDialog::Rejected);
-            EXPECT_TRUE(clickRow(grid, row));
-            EXPECT_EQ(holdings->SelectedCurrency->text(), coin);
+            if (!chooseHoldingsRow(holdings, coin)) return int(QDialog::Rejected);
             EXPECT_TRUE(click(holdings->withdrawEntry.caption)) << said();
             enterCode(code, devdb::Demo().secondaryPassword);
             settle();
