@@ -77,6 +77,8 @@ void TFrame165::drawLoose(const LooseCandles& loose) {
         if (p.open != 0) points.append({p.time, p.open, p.high, p.low, p.close, p.label, p.colour});
     Series1->setPoints(points);
     const int count = Series1->count();
+    // The price figures belong to the candles drawn: none of a market drawn before.
+    DBChart1->pricePane()->axis(QCPAxis::atLeft)->setTickLabels(count > 0);
     if (count == 0) {
         plot::replot(DBChart1);
         return;

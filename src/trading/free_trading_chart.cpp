@@ -335,6 +335,7 @@ void FreeTradingChart::drawLoose(const LooseCandles& loose) {
         view_ = {};
         DBChart1->setKeyRange(0, 0);
         DBChart1->setLabels({});
+        showFigures(false);
         replot();
         return;
     }
@@ -353,6 +354,7 @@ void FreeTradingChart::drawLoose(const LooseCandles& loose) {
     Series4->setPoints(bars);
     // 5
     recompute();
+    showFigures(Series1->count() > 0);
     if (Series1->count() == 0) {
         view_ = {};
         replot();
@@ -369,6 +371,22 @@ void FreeTradingChart::drawLoose(const LooseCandles& loose) {
     // 8, 9
     rangePanes();
     replot();
+}
+
+void FreeTradingChart::showFigures(bool drawn) {
+    // The value axes' figures and the price lines belong to the candles
+    // drawn: an empty chart shows none of a market drawn before.
+    for (const layers::LayerLook& s : layers::table()) valueAxisOf(s.number)->setTickLabels(drawn);
+    if (drawn) return;
+    for (const char* line : {"Ask", "Bid", "AVG Price", "AVG Price point"})
+        graphs_[QString::fromLatin1(line)]->data()->clear();
+}
+
+void FreeTradingChart::showNoMarket() {
+    reads_.reset(CandlesNote);
+    DBChart1->setTitle(QString());
+    DBChart1->setCurrent(true);
+    drawLoose({});
 }
 
 void FreeTradingChart::setView(Window w) {
@@ -512,6 +530,7 @@ void FreeTradingChart::refreshMarkets() {
 void FreeTradingChart::ChangeTimeInterval(const QString& interval) {
     refreshMarkets();
     form_.TimeInterval = interval;
+    if (!form_.Ticket->shownMarket().chosen()) return showNoMarket();  // nothing to read the candles of
     Fill_Candles(form_.marketBaseCurrency.toLower() + QLatin1Char('-') + form_.marketQuoteCurrency.toLower(),
                  form_.TimeInterval, QStringLiteral("TRADE"));
     form_.Get_Ask_Bid();
@@ -548,6 +567,7 @@ void FreeTradingChart::Label91Clic() {
 
 void FreeTradingChart::ComboBox5Change() {
     Series1->setStyle(static_cast<chart::CandleStyle>(std::clamp(ComboBox5->currentIndex(), 0, 3)));
+    if (!form_.Ticket->shownMarket().chosen()) return showNoMarket();
     Fill_Candles(form_.marketBaseCurrency.toLower() + QLatin1Char('-') + form_.marketQuoteCurrency.toLower(),
                  form_.TimeInterval, QStringLiteral("TRADE"));
     form_.Get_Ask_Bid();

@@ -97,6 +97,10 @@ public:
     void showCandles(const QString& market, const QString& candleInterval, const std::optional<TCandles>& answer);
     // Steps 3 to 9 of the fill: draws a whole candle list (empty: an empty chart).
     void drawCandles(const TCandles& list, const QString& candleInterval);
+    // No market chosen: an empty chart with no title, note, value-axis figures
+    // or price lines of the market before; an interval or kind chosen
+    // meanwhile reads nothing.
+    void showNoMarket();
     // What the chart's last read gave (nothing read yet: not current).
     const CandleChartState& candleReads() const { return reads_; }
     void ChangeTimeInterval(const QString& interval);
@@ -154,6 +158,8 @@ private:
     void rangePane(int n, double firstKey, double lastKey, bool volumeFromZero);
     chart::Extremes priceRange(int first, int last, bool startAtClose) const;
     void setView(chart::Window w);
+    // The value axes' figures shown (candles drawn) or not, with the price lines.
+    void showFigures(bool drawn);
     void refreshMarkets();
     void replot();
 

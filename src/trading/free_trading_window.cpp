@@ -977,8 +977,7 @@ void TForm77::showNoMarket(const QString& quote) {
     for (QLabel* figure : {Label20, Label22, Label23, InfoHigh, InfoLow, InfoVolume, InfoChange, InfoUpdatedAt})
         platform::clearFigure(figure);
     for (platform::ClickLabel* icon : {Image5, Image7, Image8, Image14}) icon->hide();
-    Chart->DBChart1->setTitle(QString());
-    Chart->drawCandles(TCandles(), TimeInterval);
+    Chart->showNoMarket();
     deposit.setEnabled(false);
     Label68->setEnabled(false);
     Image35->setEnabled(false);

@@ -12,6 +12,8 @@
 // - A quote that lists no market (USD for the demo's EUR list): no market is
 //   chosen, TRADE is off and the note says why; a percentage or an amount
 //   sends nothing. Back on EUR, 25 % of the BTC balance is sold on BTC-EUR.
+//   The charts keep nothing of the market before (candles, axis figures,
+//   price lines), and a period chosen meanwhile reads no candles.
 // - A BUY by total at 100 % while the ask moves a tick between the click and
 //   TRADE, and another between the order window's read and the fill: the
 //   order goes, its cost and fee within the total and the balance, and the
@@ -20,6 +22,9 @@
 
 #include "consumer_account/consumer_account_window.h"
 #include "devdb/seed.h"
+#include "trading/chart_layers.h"
+#include "trading/daily_candle_frame.h"
+#include "trading/free_trading_chart.h"
 #include "trading/free_trading_window.h"
 #include "trading/order_ticket.h"
 #include "trading/order_window.h"
@@ -206,6 +211,66 @@ TEST_F(TicketMarket, AQuoteWithoutMarketsLeavesNoMarketToTrade) {
         QJsonObject order;
         ASSERT_NO_FATAL_FAILURE(tradesShare(d, 25, QStringLiteral("BTC"), QStringLiteral("BTC-EUR"), order));
     }
+}
+
+// BTC-EUR drawn on the desk's chart, the quote arrow to USD: the chart shows
+// nothing of BTC-EUR (no candle, figure of a value axis or price line), and a
+// period and a kind chosen meanwhile read no candles and tell of no failed
+// read. Back on EUR, BTC-EUR is drawn again by the period chosen.
+TEST_F(TicketMarket, AQuoteWithoutMarketsShowsNoChartOfTheMarketBefore) {
+    ASSERT_NO_FATAL_FAILURE(openDesks());
+    const Desk& d = desks.first();
+    auto* ft = platform::forms().get<TForm77>();
+    FreeTradingChart* chart = ft->Chart;
+    QCPAxis* prices = chart->valueAxisOf(layers::Alligator);
+    ASSERT_NO_FATAL_FAILURE(arrow(d.nextQuote));
+    ASSERT_NO_FATAL_FAILURE(arrow(d.nextQuote));
+    ASSERT_EQ(d.ticket->shownMarket().symbol, QStringLiteral("BTC-EUR"));
+    ASSERT_GT(chart->Series1->count(), 0);
+    ASSERT_TRUE(prices->tickLabels());
+    ASSERT_FALSE(chart->series(QStringLiteral("Ask"))->data()->isEmpty()) << "BTC-EUR's price lines";
+
+    ASSERT_NO_FATAL_FAILURE(arrow(d.nextQuote));
+    ASSERT_FALSE(d.ticket->shownMarket().chosen());
+    EXPECT_EQ(chart->Series1->count(), 0);
+    for (const layers::LayerLook& s : layers::table())
+        EXPECT_FALSE(chart->valueAxisOf(s.number)->tickLabels()) << "the figures of BTC-EUR's axis of layer " << s.number;
+    for (const char* line : {"Ask", "Bid", "AVG Price", "AVG Price point"})
+        EXPECT_TRUE(chart->series(QString::fromLatin1(line))->data()->isEmpty()) << line;
+
+    const qsizetype from = ex.requests().size();
+    ASSERT_TRUE(clickTab(ft->PageControl1, 2));
+    ASSERT_TRUE(click(chart->Label65));  // "1h"
+    ASSERT_TRUE(click(chart->Label91));  // the next kind
+    settle();
+    EXPECT_EQ(ft->TimeInterval, QStringLiteral("HOUR_1"));
+    const auto requests = ex.requests();
+    for (qsizetype i = from; i < requests.size(); ++i)
+        EXPECT_FALSE(requests[i].path.contains(QStringLiteral("candles"))) << requests[i].path.toStdString();
+    EXPECT_TRUE(chart->CandlesNote->isHidden()) << chart->CandlesNote->text().toStdString();
+    EXPECT_EQ(chart->Series1->count(), 0);
+    EXPECT_FALSE(prices->tickLabels());
+
+    ASSERT_NO_FATAL_FAILURE(arrow(d.previousQuote));
+    ASSERT_EQ(d.ticket->shownMarket().symbol, QStringLiteral("BTC-EUR"));
+    EXPECT_GT(chart->Series1->count(), 0);
+    EXPECT_TRUE(prices->tickLabels());
+    EXPECT_EQ(ft->TimeInterval, QStringLiteral("HOUR_1"));
+
+    // The Trader card's daily chart the same way.
+    const Desk& card = desks.last();
+    auto* daily = card.list->window()->findChild<TFrame165*>();
+    ASSERT_TRUE(daily);
+    ASSERT_NO_FATAL_FAILURE(arrow(card.nextQuote));
+    ASSERT_NO_FATAL_FAILURE(arrow(card.nextQuote));
+    ASSERT_EQ(card.ticket->shownMarket().symbol, QStringLiteral("BTC-EUR"));
+    QCPAxis* dailyPrices = daily->DBChart1->pricePane()->axis(QCPAxis::atLeft);
+    ASSERT_GT(daily->Series1->count(), 0);
+    ASSERT_TRUE(dailyPrices->tickLabels());
+    ASSERT_NO_FATAL_FAILURE(arrow(card.nextQuote));
+    ASSERT_FALSE(card.ticket->shownMarket().chosen());
+    EXPECT_EQ(daily->Series1->count(), 0);
+    EXPECT_FALSE(dailyPrices->tickLabels()) << "the figures of BTC-EUR's price axis";
 }
 
 // ADA-BTC, BUY "Total plus fee" at 100 % of the BTC balance; the ask moves a
