@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 
 #include <qcustomplot.h>
 
@@ -127,9 +128,24 @@ PaymentCard::PaymentCard(TForm94* window, QWidget* card) : QObject(card), w_(win
 bool PaymentCard::connected() const { return w_->databaseInUse().CheckConnection() == 1; }
 
 void PaymentCard::build(QWidget* card) {
-    auto* outer = new QVBoxLayout(card);
+    // The card's content scrolls when the window is made smaller than it
+    // needs, rather than drawing one part over another.
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(card);
+    scroll->setObjectName(T("ScrollBox1"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setObjectName(T("Card6Content"));
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    cardLayout->addWidget(scroll);
+    auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(12, 8, 12, 8);
-    outer->setSpacing(6);
+    outer->setSpacing(4);
 
     // Destinations.
     static const char* const kLabels[kPaymentKinds] = {"Label6", "Label7", "Label8", "Label9", "Label10", "Label11"};
@@ -226,6 +242,7 @@ void PaymentCard::build(QWidget* card) {
     // Figures beside the chart.
     auto* middle = new QHBoxLayout;
     auto* figuresGrid = new QGridLayout;
+    figuresGrid->setVerticalSpacing(2);
     static const char* const kCaptions[6] = {"Balance : ", "Reserved : ", "Fee >=", "Min amount : ", "Min : ", "Max : "};
     static const char* const kValueNames[6] = {"Label66", "Label67", "Label68", "Label69", "Label70", "Label71"};
     platform::ClickLabel** captions[6] = {&balanceCaption, &reservedCaption, &feeCaption, &minAmountCaption,
@@ -250,7 +267,6 @@ void PaymentCard::build(QWidget* card) {
     setCaptionColour(feeNote, kYellow);
     platform::keepPlaceWhenHidden(feeNote);
     feeNote->hide();
-    figuresGrid->addWidget(feeNote, 6, 0, 1, 2);
     Label68->installEventFilter(new HoverFilter(this, [this](QEvent::Type t) {
         auto* tip = w_->formsInUse().get<TForm105>();
         if (!tip) return;
@@ -261,7 +277,7 @@ void PaymentCard::build(QWidget* card) {
 
     DBChart1 = new QCustomPlot(card);
     DBChart1->setObjectName(T("DBChart1"));
-    DBChart1->setMinimumSize(330, 150);
+    DBChart1->setMinimumSize(330, 112);
     DBChart1->setBackground(QBrush(platform::darkColor()));
     DBChart1->yAxis->setVisible(false);
     DBChart1->xAxis->setVisible(false);
@@ -306,6 +322,9 @@ void PaymentCard::build(QWidget* card) {
     DBChart1->hide();
     middle->addWidget(DBChart1, 1);
     outer->addLayout(middle);
+    // What the figures lack, across the card under them: every sentence of
+    // it readable however many reads failed.
+    outer->addWidget(feeNote);
 
     // Amount.
     Panel4 = new QFrame(card);

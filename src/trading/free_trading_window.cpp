@@ -961,8 +961,8 @@ void TForm77::showTicketMarket(const RDBMarket& row) {
 void TForm77::applyMarketCaptions() {
     const trading::ticket::TicketMarket& m = Ticket->shownMarket();
     Label24->setText(m.quote + QStringLiteral(" free balance"));
-    Label42->setText(QStringLiteral("Available ") + m.quote + QStringLiteral(" for buying"));
-    Label43->setText(QStringLiteral("Available ") + m.coin + QStringLiteral(" for selling"));
+    Label42->setText(trading::ticket::availableCaption(m.quote, true));
+    Label43->setText(trading::ticket::availableCaption(m.coin, false));
 }
 
 void TForm77::showNoMarket(const QString& quote) {

@@ -372,8 +372,8 @@ void TFrame162::applyCaptions() {
     // The captions name the ticket's market.
     const QString quote = Ticket->shownMarket().quote.isEmpty() ? ComboBox4->currentText() : Ticket->shownMarket().quote;
     const QString coin = Ticket->shownMarket().coin;
-    Ticket->Label42->setText(member_.longCaptions ? QStringLiteral("Available ") + quote + QStringLiteral(" for buying") : quote);
-    Ticket->Label43->setText(member_.longCaptions ? QStringLiteral("Available ") + coin + QStringLiteral(" for selling") : coin);
+    Ticket->Label42->setText(member_.longCaptions ? trading::ticket::availableCaption(quote, true) : quote);
+    Ticket->Label43->setText(member_.longCaptions ? trading::ticket::availableCaption(coin, false) : coin);
 }
 
 void TFrame162::FormShow() {

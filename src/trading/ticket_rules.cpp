@@ -29,6 +29,13 @@ TicketMarket ticketMarket(const RDBMarket& row, const TMarkets& exchangeMarkets)
     return m;
 }
 
+QString availableCaption(const QString& currency, bool buying) {
+    QStringList words{QStringLiteral("Available")};
+    if (!currency.isEmpty()) words << currency;
+    words << (buying ? QStringLiteral("for buying") : QStringLiteral("for selling"));
+    return words.join(QLatin1Char(' '));
+}
+
 TicketMarket noMarketOf(const QString& quote) {
     TicketMarket m;
     m.quote = quote.trimmed().toUpper();

@@ -54,6 +54,9 @@ struct TicketMarket {
 TicketMarket ticketMarket(const RDBMarket& row, const TMarkets& exchangeMarkets);
 // No market chosen: `quote` lists none.
 TicketMarket noMarketOf(const QString& quote);
+// "Available BTC for buying" / "Available ADA for selling" ("Available for
+// selling" while no coin is chosen).
+QString availableCaption(const QString& currency, bool buying);
 // The ticket's note, and TRADE's refusal, while a quote lists no market.
 QString noMarketText(const QString& quote);
 QString orderTypeName(OrderType type);  // "LIMIT", "MARKET"

@@ -114,6 +114,21 @@ protected:
                 [en] { return en->checkMessages; }, QStringLiteral("BTC"), QStringLiteral("Encashment sent for signature")};
     }
 
+    // Every line of a note can be read: it is as tall as its text needs at
+    // its width, and no other widget shown in its window covers it.
+    static void expectReadable(QLabel* note) {
+        settle();
+        ASSERT_TRUE(note->isVisible());
+        EXPECT_GE(note->height(), note->heightForWidth(note->width())) << note->text().toStdString();
+        QWidget* window = note->window();
+        const QRect at(note->mapTo(window, QPoint()), note->size());
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w == note || !w->isVisible() || w->isAncestorOf(note) || note->isAncestorOf(w)) continue;
+            EXPECT_FALSE(QRect(w->mapTo(window, QPoint()), w->size()).intersects(at))
+                << w->objectName().toStdString() << " covers the note";
+        }
+    }
+
     // The card refuses for the blockchain fee not read: no fee shown, the
     // note says why, the confirmation is off and stays without effect.
     void refusesForTheFee(const Card& c) {
@@ -342,6 +357,7 @@ TEST_F(FiguresFollow, NoOrderIsStoredOnFiguresOfASharedReadThatFails) {
         EXPECT_NE(c.fee->text(), QString());
         EXPECT_FALSE(c.note->isHidden());
         EXPECT_EQ(c.note->text(), refusal);
+        ASSERT_NO_FATAL_FAILURE(expectReadable(c.note));
         EXPECT_TRUE(c.checks().contains(refusal)) << c.checks().join(QLatin1Char('|')).toStdString();
         if (!c.confirm->isChecked()) ASSERT_TRUE(tick(c.confirm));
         EXPECT_FALSE(c.add->caption->isVisible() && c.add->caption->isEnabled());

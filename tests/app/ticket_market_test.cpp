@@ -195,6 +195,8 @@ TEST_F(TicketMarket, AQuoteWithoutMarketsLeavesNoMarketToTrade) {
         EXPECT_FALSE(t->trade.isEnabled());
         EXPECT_EQ(t->ReadNote->text(), trading::ticket::noMarketText(QStringLiteral("USD")));
         EXPECT_FALSE(t->ReadNote->isHidden());
+        for (const QLabel* caption : {t->Label42, t->Label43})
+            EXPECT_FALSE(caption->text().contains(QStringLiteral("  "))) << "a currency missing from " << caption->text().toStdString();
         click(t->percentButtons[percent(25)]);
         EXPECT_TRUE(t->amount().isZero()) << "a percentage of no market's balance";
         ASSERT_TRUE(retype(t->NumberBox2, QStringLiteral("0.01")));
