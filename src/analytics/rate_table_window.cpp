@@ -308,8 +308,8 @@ void TForm147::showFigures(bool passEnded) {
     bool allCurrent = true;
     for (const rates::RCrypto& c : CryptoList) allCurrent = allCurrent && c.allCurrent();
     // It names what is missing: the asks, the bids, or both.
-    if (!allCurrent) pricesNote->setWhat(rates::NotCurrentWhat(CryptoList));
-    if (passEnded || !allCurrent || pricesNote->failed()) pricesNote->readEnded(allCurrent);
+    if (passEnded || !allCurrent || pricesNote->failed())
+        pricesNote->readEnded(allCurrent, allCurrent ? QString() : rates::NotCurrentWhat(CryptoList));
     fitTable();
 }
 

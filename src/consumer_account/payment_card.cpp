@@ -849,8 +849,9 @@ PaymentCard::FeesShown PaymentCard::feesShown() const {
     return {blockchainFee_, figures_.serviceFee, feeComputed_, minimum_, offline_};
 }
 
-QString PaymentCard::feeCoin() const {
-    return Decipher(ProgramState::current().Options.snapshot()->FeeCurrency);
+QStringList PaymentCard::figuresRefusals() const {
+    return FiguresRefusals(exchange::ExchangeCaches::current(), coin(),
+                           Decipher(ProgramState::current().Options.snapshot()->FeeCurrency), CheckBox4->isChecked());
 }
 
 bool PaymentCard::followSharedReads() {
@@ -1113,7 +1114,7 @@ void PaymentCard::Control_1() {
     addressesNote->setAside(exchange::CurrenciesWord(exchange::ExchangeCaches::current()));
     // The figures of a read that fails now are shown marked; the fee note
     // says why nothing is paid on them.
-    notCurrent_ = FiguresRefusals(exchange::ExchangeCaches::current(), coin(), feeCoin(), CheckBox4->isChecked());
+    notCurrent_ = figuresRefusals();
     showFeeNote();
     markFigures();
     if (amount() < Decimal()) {
@@ -1264,8 +1265,7 @@ std::optional<OrderValues> PaymentCard::takeValues(OrderMode mode) const {
         exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(coin().toUpper()).TxFee;
     if (!sharedFee || sharedFee != blockchainFee_ || !feeComputed_) return std::nullopt;
     // Nor with figures of a shared read that fails now.
-    if (!FiguresRefusals(exchange::ExchangeCaches::current(), coin(), feeCoin(), CheckBox4->isChecked()).isEmpty())
-        return std::nullopt;
+    if (!figuresRefusals().isEmpty()) return std::nullopt;
     if (kind == Partner && (partner < 0 || partner >= w_->IndexTable.size())) return std::nullopt;
     const auto investor = ProgramState::current().Investor.snapshot();
     OrderValues v;

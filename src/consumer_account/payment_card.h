@@ -215,7 +215,8 @@ private:
     void showFeeNote();
     // The fee figures marked as not current while a read they come from fails.
     void markFigures();
-    QString feeCoin() const;
+    // Why the figures of the coin shown come from a shared read that fails now.
+    QStringList figuresRefusals() const;
     void applyConfirmation();
     void textChanged(QLineEdit* edit);
     void fiatToAmount(bool capped);

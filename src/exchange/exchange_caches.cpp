@@ -33,12 +33,16 @@ QString SharedReadWord(const QString& what, const SharedReadState& state) {
     return platform::ReadNote::sentence(what, state.lastAnswer);
 }
 
+QString NotReadRefusal(const QString& what, const QDateTime& lastAnswer) {
+    QString text = what + QStringLiteral(" could not be read from the exchange");
+    if (lastAnswer.isValid())
+        text += QStringLiteral("; shown as read at ") + lastAnswer.toString(QStringLiteral("HH:mm:ss"));
+    return text + QStringLiteral(". Try again later.");
+}
+
 QString SharedReadRefusal(const QString& what, const SharedReadState& state) {
     if (!state.failing()) return {};
-    QString text = what + QStringLiteral(" could not be read from the exchange");
-    if (state.everRead())
-        text += QStringLiteral("; shown as read at ") + state.lastAnswer.toString(QStringLiteral("HH:mm:ss"));
-    return text + QStringLiteral(". Try again later.");
+    return NotReadRefusal(what, state.lastAnswer);
 }
 
 QString CurrenciesRefusal(const ExchangeCaches& caches) {

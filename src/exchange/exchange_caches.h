@@ -79,8 +79,11 @@ inline const QString kTickersWhat = QStringLiteral("The prices");
 // empty while its passes answer (and before its first pass, when it holds
 // nothing to act on).
 QString SharedReadRefusal(const QString& what, const SharedReadState& state);
+// The refusal's sentence itself: "<what> could not be read from the
+// exchange; shown as read at <hh:mm:ss>. Try again later." (without the
+// time when `lastAnswer` is invalid).
+QString NotReadRefusal(const QString& what, const QDateTime& lastAnswer);
 
-struct ExchangeCaches;
 // SharedReadWord of the currencies pass (CurrencyList and
 // CurrencyListWithdrawable together, as "The currencies"): failing while
 // either read fails, shown as read at the older of their answers.

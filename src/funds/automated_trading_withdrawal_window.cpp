@@ -101,18 +101,11 @@ namespace {
 const int kProfitShares[4] = {25, 50, 75, 100};
 // How often the showing window compares its fees with the shared read.
 constexpr int kFeesFollowMs = 5000;
-// 4 x a fee, the minimal withdrawal; nothing for a fee not read.
-std::optional<QString> fourTimes(const exchange::Figure& fee) {
-    if (!fee) return std::nullopt;
-    try {
-        return MyFloatToStr(Decimal(4) * *fee);
-    } catch (const std::overflow_error&) {
-        return std::nullopt;
-    }
-}
 std::optional<QString> textOf(const exchange::Figure& fee) {
     return fee ? std::optional<QString>(MyFloatToStr(*fee)) : std::nullopt;
 }
+// The minimal withdrawal of a fee, as shown; nothing for a fee not read.
+std::optional<QString> fourTimes(const exchange::Figure& fee) { return textOf(withdrawal::minimalWithdrawalOf(fee)); }
 QLabel* addLabel(QWidget* parent, QGridLayout* g, int row, int col, const QString& name, const QString& text = {}) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
@@ -363,7 +356,7 @@ bool TForm49::followSharedReads() {
     if (settingUp_ || !isVisible()) return false;
     const withdrawal::SharedFees now =
         withdrawal::sharedFeesOf(exchange::ExchangeCaches::current(), Coin.toUpper(), feeCurrency());
-    if (now.coinFee == fees_.coinFee && now.feeCoinFee == fees_.feeCoinFee && now.current == fees_.current) {
+    if (now.sameFigures(fees_)) {
         fees_.lastAnswer = now.lastAnswer;
         return false;
     }

@@ -79,8 +79,7 @@ inline const QString kPricesUnread =
     QStringLiteral("The prices could not be read (the exchange did not answer). Try again later.");
 // What it says of a route whose blockchain fee the currencies' answer lacked:
 // its minimum is not judged, the route not offered.
-inline const QString kFeeUnread =
-    QStringLiteral("The blockchain fee could not be read from the exchange. Try again later.");
+inline const QString& kFeeUnread = withdrawal::kBlockchainFeeUnread;
 
 } // namespace atwithdrawal
 

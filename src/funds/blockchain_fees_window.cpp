@@ -311,8 +311,7 @@ void TForm51::Fees() {
     // The recommended coins: a list judged without a figure it needs (a
     // price, a coin's fee) is none; the one shown before stays, marked, and
     // its note names what was missing.
-    if (!fill.recommendedRead) recommendedNote->setWhat(fees::RecommendedWhat(fill));
-    recommendedNote->readEnded(fill.recommendedRead);
+    recommendedNote->readEnded(fill.recommendedRead, fill.recommendedRead ? QString() : fees::RecommendedWhat(fill));
     recommendedKept_ = !fill.recommendedRead && sameUnit && !last.recommended.isEmpty();
     if (!fill.pricesRead && sameUnit && last.pricesRead) {
         feeRows->readFailed();  // the coins shown stay, and the coin chosen

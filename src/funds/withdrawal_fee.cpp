@@ -154,15 +154,18 @@ SharedFees sharedFeesOf(const exchange::ExchangeCaches& caches, const QString& c
 }
 
 QString feesRefusal(const SharedFees& fees) {
-    if (!fees.current) {
-        if (!fees.lastAnswer.isValid())
-            return QStringLiteral("The blockchain fees could not be read from the exchange. Try again later.");
-        return QStringLiteral("The blockchain fees could not be read from the exchange; shown as read at ") +
-               fees.lastAnswer.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(". Try again later.");
-    }
-    if (!fees.coinFee || !fees.feeCoinFee)
-        return QStringLiteral("The blockchain fee could not be read from the exchange. Try again later.");
+    if (!fees.current) return exchange::NotReadRefusal(QStringLiteral("The blockchain fees"), fees.lastAnswer);
+    if (!fees.coinFee || !fees.feeCoinFee) return kBlockchainFeeUnread;
     return {};
+}
+
+std::optional<Decimal> minimalWithdrawalOf(const exchange::Figure& blockchainFee) {
+    if (!blockchainFee) return std::nullopt;
+    try {
+        return Decimal(4) * *blockchainFee;
+    } catch (const std::overflow_error&) {
+        return std::nullopt;
+    }
 }
 
 MinimumCheck MinimalAmount(const Decimal& blockchainFee, const Decimal& serviceFee, const Decimal& minimalWithdrawal,

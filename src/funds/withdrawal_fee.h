@@ -110,6 +110,10 @@ struct SharedFees {
     bool current = false;         // the read's last pass answered
     QDateTime lastAnswer;         // the read's last pass that answered (invalid: none yet)
     bool operator==(const SharedFees&) const = default;
+    // The same fees in the same state (the time of the last answer aside).
+    bool sameFigures(const SharedFees& o) const {
+        return coinFee == o.coinFee && feeCoinFee == o.feeCoinFee && current == o.current;
+    }
     // Both fees read, by a read that is current.
     bool usable() const { return current && coinFee.has_value() && feeCoinFee.has_value(); }
 };
@@ -118,6 +122,12 @@ SharedFees sharedFeesOf(const exchange::ExchangeCaches& caches, const QString& c
 // Why fees that are not usable refuse a command: the read not current (with
 // the time of its last answer), or a fee its answer lacked. Empty when usable.
 QString feesRefusal(const SharedFees& fees);
+// What a route says of a blockchain fee the currencies' answer lacked.
+inline const QString kBlockchainFeeUnread =
+    QStringLiteral("The blockchain fee could not be read from the exchange. Try again later.");
+// The minimal withdrawal of a coin, 4 x its blockchain fee; nothing for a fee
+// not read (or a product past the figures' range).
+std::optional<Decimal> minimalWithdrawalOf(const exchange::Figure& blockchainFee);
 // Once the figures shown have changed under a command (the shared read
 // brought other fees since they were shown), the command sends nothing: the
 // window shows the new figures and the investor reads this.

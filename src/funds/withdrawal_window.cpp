@@ -504,13 +504,10 @@ void WithdrawalWindow::takeBlockchainFees() {
     // refused). A read that is not current keeps its last answer, shown marked.
     fees_ = withdrawal::sharedFeesOf(exchange::ExchangeCaches::current(), Coin, feeCurrency());
     const QString coin = Coin.toUpper();
-    std::optional<QString> minimal;
-    try {
-        FT_FeeCurrency_MinWithdrawal = Decimal(4) * fees_.feeCoinFee.value_or(Decimal());
-        if (fees_.coinFee) minimal = MyFloatToStr(Decimal(4) * *fees_.coinFee);
-    } catch (const std::overflow_error&) {
-        FT_FeeCurrency_MinWithdrawal = Decimal();
-    }
+    FT_FeeCurrency_MinWithdrawal = withdrawal::minimalWithdrawalOf(fees_.feeCoinFee).value_or(Decimal());
+    const std::optional<Decimal> coinMinimal = withdrawal::minimalWithdrawalOf(fees_.coinFee);
+    const std::optional<QString> minimal =
+        coinMinimal ? std::optional<QString>(MyFloatToStr(*coinMinimal)) : std::nullopt;
     platform::showFigure(Label13, coin,
                          fees_.coinFee ? std::optional<QString>(MyFloatToStr(*fees_.coinFee)) : std::nullopt,
                          fees_.current);
@@ -563,7 +560,7 @@ void WithdrawalWindow::applyFee(withdrawal::FeeVariant variant) {
 
 bool WithdrawalWindow::bringToSharedRead() {
     const withdrawal::SharedFees now = withdrawal::sharedFeesOf(exchange::ExchangeCaches::current(), Coin, feeCurrency());
-    if (now.coinFee == fees_.coinFee && now.feeCoinFee == fees_.feeCoinFee && now.current == fees_.current) {
+    if (now.sameFigures(fees_)) {
         fees_.lastAnswer = now.lastAnswer;
         return false;
     }
@@ -595,12 +592,7 @@ WithdrawalWindow::SendFigures WithdrawalWindow::figuresToSend() {
 
 void WithdrawalWindow::judge(const Decimal& amount) {
     const Decimal coinFee = fees_.coinFee.value_or(Decimal());
-    Decimal minimal;
-    try {
-        minimal = Decimal(4) * coinFee;
-    } catch (const std::overflow_error&) {
-        minimal = Decimal();
-    }
+    const Decimal minimal = withdrawal::minimalWithdrawalOf(fees_.coinFee).value_or(Decimal());
     const withdrawal::MinimumCheck check = withdrawal::MinimalAmount(
         coinFee, serviceFee_.value_or(Decimal()), minimal, amount, shareButtons[3]->isChecked());
     refusal_ = !balanceRead_       ? withdrawal::kBalanceNotRead

@@ -127,12 +127,6 @@ void ReadNote::setAside(const QString& words) {
     say();
 }
 
-void ReadNote::setWhat(const QString& what) {
-    if (what == what_) return;
-    what_ = what;
-    say();
-}
-
 void ReadNote::say() {
     QStringList words;
     if (failed_) words << sentence(failedWhat_.isEmpty() ? what_ : failedWhat_, lastRead_);

@@ -71,9 +71,6 @@ public:
     // read answered. Empty: none. A new showing (reset) says none.
     void setAside(const QString& words);
     QString aside() const { return aside_; }
-    // What the sentence names from now on ("The asks" where only they were
-    // missing); said at once when the note shows.
-    void setWhat(const QString& what);
     // The sentence for a failed read (`lastRead` invalid: nothing read yet).
     static QString sentence(const QString& what, const QDateTime& lastRead);
 

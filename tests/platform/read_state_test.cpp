@@ -68,8 +68,7 @@ TEST(ReadState, AListsNoteSaysWhetherAnythingWasReadSinceItOpened) {
     note.readEnded(true);
     EXPECT_FALSE(note.isHidden());
     EXPECT_EQ(note.text(), aside);
-    note.setWhat(QStringLiteral("The asks"));
-    note.readEnded(false);
+    note.readEnded(false, QStringLiteral("The asks"));
     EXPECT_TRUE(note.text().startsWith(QStringLiteral("The asks could not be read; shown as read at "))) << note.text().toStdString();
     note.setAside(QString());
     EXPECT_TRUE(note.text().endsWith(QLatin1Char('.')) && !note.text().contains(aside));
