@@ -111,24 +111,12 @@ void TForm57::FormShow() {
     }
     ComboBox1->clear();
     ComboBox1->addItem(QStringLiteral("Support center"));
-    Partners.clear();
-    const auto partners = ProgramState::current().PartnerList.snapshot();
-    const bool online = database_.CheckConnection() == 1;
-    for (const RPartner1& p : *partners) {
+    // The partners as the shared partner list holds them; who each one is
+    // is read at "Send", not while the list fills.
+    PartnerCodes.clear();
+    for (const RPartner1& p : *ProgramState::current().PartnerList.snapshot()) {
         ComboBox1->addItem(Decipher(p.caption));
-        RPartner entry;
-        if (online) {
-            try {
-                if (const auto found = investor::findByReferralCode(database_.CON_4, p.partner_referal_code)) {
-                    entry.id = Decipher(found->id);
-                    entry.login = Decipher(found->login);
-                    entry.name = Decipher(found->name);
-                    entry.surname = Decipher(found->Surname);
-                }
-            } catch (const db::DbError&) {
-            }
-        }
-        Partners.append(entry);
+        PartnerCodes.append(p.partner_referal_code);
     }
     ComboBox1->setCurrentIndex(0);
     Edit2->clear();
@@ -205,10 +193,22 @@ messages::SendStatus TForm57::Send() {
         m.ts = QStringLiteral("Center");
         m.isTicket = QStringLiteral("true");
     } else {
-        const RPartner p = Partners.value(entry - 1);
-        m.too = p.id + QLatin1Char('_') + p.login;
-        m.tn = p.name;
-        m.ts = p.surname;
+        // The partner the list shows, found by the code it was listed with
+        // at the act: one not found (or not read) is sent nothing, rather than
+        // a message addressed to no one.
+        const QString code = PartnerCodes.value(entry - 1);
+        std::optional<RInvestor> partner;
+        try {
+            if (!code.isEmpty()) partner = investor::findByReferralCode(database_.CON_4, code);
+        } catch (const db::DbError&) {
+        }
+        if (!partner) {
+            platform::ShowError(QStringLiteral("Message has not been sent. Try again later"));
+            return messages::SendStatus::Failed;
+        }
+        m.too = Decipher(partner->id) + QLatin1Char('_') + Decipher(partner->login);
+        m.tn = Decipher(partner->name);
+        m.ts = Decipher(partner->Surname);
         m.isTicket.clear();
     }
     isTicket = m.isTicket;

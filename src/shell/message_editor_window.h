@@ -7,6 +7,7 @@
 #include "shell/messages.h"
 
 #include <QList>
+#include <QStringList>
 #include <optional>
 
 class QComboBox;
@@ -16,11 +17,6 @@ class QSlider;
 class QFrame;
 
 namespace db { class Database; }
-
-// A partner as the recipient list offers it (deciphered).
-struct RPartner {
-    QString id, login, name, surname;
-};
 
 class TForm57 : public platform::WindowBase {
     Q_OBJECT
@@ -36,7 +32,9 @@ public:
     // The message a reply or a ticket closing answers, fixed when the
     // messages window opens the editor: a reply goes to its sender.
     std::optional<messages::Answered> answering;
-    QList<RPartner> Partners;
+    // The referral codes of the partners the recipient list shows, in its
+    // order after the support center, as its last fill listed them.
+    QStringList PartnerCodes;
 
     QLabel* Label1 = nullptr;          // title
     QLabel* Label2 = nullptr;          // "To : "

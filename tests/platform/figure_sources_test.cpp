@@ -10,24 +10,29 @@ namespace {
 
 using testing_support::codeOnly;
 
-// The names the program declares as labels (QLabel*: members, locals,
-// parameters, `x = new QLabel`) and as grid or list cells
-// (Q(Table|List|Tree)WidgetItem*), over every source: a name declared so
-// anywhere counts as one everywhere.
+// The names the program declares as labels (QLabel* or a pointer to one of
+// the program's own labels: members, locals, parameters, arrays of them,
+// `x = new QLabel`, and containers of them: `std::array<QLabel*, 5> x`) and
+// as grid or list cells (Q(Table|List|Tree)WidgetItem*), over every source:
+// a name declared so anywhere counts as one everywhere.
 void declaredNames(const QList<std::pair<QString, QString>>& sources, QSet<QString>& labels, QSet<QString>& cells) {
+    static const QString labelKinds = QStringLiteral(R"((?:QLabel|(?:platform::)?(?:IconLabel|ClickLabel|ReadNote)))");
     const QRegularExpression declaration(
-        QStringLiteral(R"(\b(QLabel|Q(?:Table|List|Tree)WidgetItem)\s*\*\s*(?:const\s+)?(\w+)([^;(){}]*))"));
+        QStringLiteral(R"(\b(%1|Q(?:Table|List|Tree)WidgetItem)\s*\*\s*(?:const\s+)?(\w+)([^;(){}]*))").arg(labelKinds));
     const QRegularExpression more(QStringLiteral(R"(,\s*\*\s*(\w+))"));
-    const QRegularExpression made(QStringLiteral(R"(\b(\w+)\s*=\s*new\s+QLabel\b)"));
+    const QRegularExpression made(QStringLiteral(R"(\b(\w+)\s*=\s*new\s+%1\b)").arg(labelKinds));
+    const QRegularExpression held(
+        QStringLiteral(R"(\b(?:std::array|std::vector|QList|QVector)\s*<\s*(?:const\s+)?%1\s*\*[^<>;]*>\s*(\w+))").arg(labelKinds));
     for (const auto& [relative, text] : sources) {
         const QString code = codeOnly(text);
         for (auto m = declaration.globalMatch(code); m.hasNext();) {
             const QRegularExpressionMatch d = m.next();
-            QSet<QString>& names = d.captured(1) == QLatin1String("QLabel") ? labels : cells;
+            QSet<QString>& names = d.captured(1).endsWith(QLatin1String("WidgetItem")) ? cells : labels;
             names.insert(d.captured(2));
             for (auto n = more.globalMatch(d.captured(3)); n.hasNext();) names.insert(n.next().captured(1));
         }
         for (auto m = made.globalMatch(code); m.hasNext();) labels.insert(m.next().captured(1));
+        for (auto m = held.globalMatch(code); m.hasNext();) labels.insert(m.next().captured(1));
     }
 }
 
@@ -92,7 +97,9 @@ bool bracedList(const QString& code, qsizetype open) {
 // shown, perhaps of an earlier read, another amount, or a read not current.
 // So that a window written later cannot do it either, this reads src/ and
 // names every place where such a text feeds a figure:
-//  - a label is a name declared as QLabel* anywhere in src/ (declaredNames);
+//  - a label is a name declared as QLabel* (or a pointer to one of the
+//    program's labels, or an array or container of them) anywhere in src/
+//    (declaredNames), read whole or by its subscript (`lines[i]->text()`);
 //    a cell is a view's item(..) or currentItem(), or a name declared as a
 //    Q(Table|List|Tree)WidgetItem*; its text is `<label or cell>->text()`
 //    (or `.text()`);
@@ -119,7 +126,7 @@ TEST(FiguresFromTheModel, NoLabelOrCellTextFeedsAFigure) {
         return escaped.join(QLatin1Char('|'));
     };
     const QRegularExpression read(
-        QStringLiteral(R"(\b(?:(?<label>%1)|%2)\s*(?:->|\.)\s*text\s*\(\s*\)|\b(?:item|currentItem)\s*\((?:[^()]|\([^()]*\))*\)\s*->\s*text\s*\(\s*\))")
+        QStringLiteral(R"(\b(?:(?<label>%1)|%2)(?:\s*\[[^\[\]]*\])*\s*(?:->|\.)\s*text\s*\(\s*\)|\b(?:item|currentItem)\s*\((?:[^()]|\([^()]*\))*\)\s*->\s*text\s*\(\s*\))")
             .arg(alternatives(labels), alternatives(cells - labels)));
     ASSERT_TRUE(read.isValid()) << read.errorString().toStdString();
     const QRegularExpression asNumber(QStringLiteral(R"(^\s*(\.\s*trimmed\s*\(\s*\)\s*)?\.\s*to(Double|Float)\s*\()"));

@@ -231,6 +231,38 @@ TEST_F(Messages, PartnerMessageReplyAndReadMarks) {
     EXPECT_TRUE(messages::loadThread(database.CON_4, root).isEmpty());
 }
 
+// A partner message goes to the investor the partner's code names when Send
+// is pressed: a partner not found then is sent nothing (not a message
+// addressed to no one with "Message sent"), and one found again is sent to,
+// with no reopening of the editor.
+TEST_F(Messages, PartnerMessageGoesToThePartnerFoundAtSend) {
+    w->show();
+    const auto partnerCode = [&](const QString& code) {
+        exec(QStringLiteral("update %1 set c89=? where c1=?").arg(table("Investors")),
+             {code, investor::loginKey(QStringLiteral("petr"))});
+    };
+    partnerCode(QStringLiteral("PET99999"));  // the partner's row not found as the editor opens
+    TForm57* e = w->Editor;
+    e->FormShow();
+    e->ComboBox1->setCurrentIndex(1);
+    ASSERT_EQ(e->ComboBox1->currentText(), QStringLiteral("Petr D."));
+    e->Edit1->setText(QStringLiteral("Lunch"));
+    e->Memo1->setPlainText(QStringLiteral("Tomorrow?"));
+    testing_support::fakes().dialogs.clear();
+    EXPECT_EQ(e->Send(), messages::SendStatus::Failed);
+    EXPECT_TRUE(list(Mode::Sent).isEmpty());
+    EXPECT_TRUE(testing_support::fakes().dialogs.texts().contains(QStringLiteral("Message has not been sent. Try again later")));
+    EXPECT_FALSE(testing_support::fakes().dialogs.texts().contains(QStringLiteral("Message sent")));
+    EXPECT_EQ(e->Memo1->toPlainText(), QStringLiteral("Tomorrow?"));  // the text typed stays
+
+    partnerCode(QStringLiteral("PET00009"));
+    ASSERT_EQ(e->Send(), messages::SendStatus::Stored);
+    const auto sent = list(Mode::Sent);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].c2, partnerKey);
+    EXPECT_EQ(messages::partyName(sent[0], me), QStringLiteral("PETR DVORAK"));
+}
+
 TEST_F(Messages, SearchFiltersByTheBoxAndClearListsAllAgain) {
     w->show();
     ASSERT_EQ(send(1, QStringLiteral("Lunch"), QStringLiteral("Tomorrow?")), messages::SendStatus::Stored);
