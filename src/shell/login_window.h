@@ -41,6 +41,11 @@ namespace db { class Database; }
 
 struct RRecoveryPassword {
     QString login, Secondary_Passsword, Mail, Answer;
+    // The credentials as the chain compared them: the secondary password
+    // (c32) as read when it matched, the question and answer (c30, c31) and
+    // the safe-box extension (c163) as read when the answer matched. The new
+    // primary password is stored only while the row still holds them.
+    std::optional<investor::Credentials> checked;
 };
 
 struct RIdentityVerification {

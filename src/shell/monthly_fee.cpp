@@ -143,12 +143,18 @@ RequestResult requestFee(const RequestEnv& env, const db::ConnectionPtr& connect
     const QString coin = Decipher(options->FeeCurrency);
     const QString coinUpper = coin.toUpper();
     const Decimal fiat = activation::numberOr0(Decipher(options->CA_FeeQuantity));
+    // Prices whose last read failed are not current: no fee is worked out of
+    // them (the list keeps the last answer's, however old).
+    if (env.caches->TickersState.get().failing()) {
+        r.status = RequestStatus::NoPrice;
+        return r;
+    }
     const std::optional<Decimal> amount =
         activation::CALCULATE_Ammount(*options, *investor, *env.caches->TickerList.snapshot(), coin, fiat);
     r.amount = amount.value_or(Decimal());
-    // Prices whose last read failed are not current: no fee is worked out of them.
-    if (!amount || env.caches->TickersState.get().failing() || r.amount <= Decimal()) {
+    if (!amount || r.amount <= Decimal()) {
         r.status = RequestStatus::NoPrice;
+        r.amount = Decimal();
         return r;
     }
     const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);

@@ -80,7 +80,8 @@ enum class RequestStatus {
     AlreadyPending,       // the request month was recorded; an order of this month was already pending
     AlreadyRequested,     // the month marks named this month already (another client asked): nothing written
     AlreadyAsked,         // CA_IsFeeRequest was not "false": nothing done
-    NoPrice,              // the fee converts to 0 (a price is missing): nothing written
+    NoPrice,              // the fee converts to 0 (a price is missing) or the prices' last read
+                          // failed: no fee worked out, nothing written
     InsufficientBalance,  // the consumer account holds less than the fee: nothing written
     BalanceNotRead,       // the exchange did not give the balance (no balance of 0 to judge by): nothing written
     AddressNotRead,       // the exchange did not give the account's deposit addresses: no order without its

@@ -49,17 +49,41 @@ bool LoginMailMatches(const LoginLookup& lookup, RRecoveryPassword& record, cons
            lookup.c1 == record.login && !typedMail.isEmpty() && lookup.c5 == record.Mail;
 }
 
+namespace {
+
+// The credentials of the login's row as the chain compares them (id, c30,
+// c31, c32, c163); nullopt when no row has the key.
+std::optional<investor::Credentials> credentialsOf(db::Database& database, const QString& investorsTable,
+                                                   const QString& loginKey) {
+    db::Query q(database.CON_4,
+                QStringLiteral("select id,c30,c31,c32,c163 from %1 where c1=? order by id").arg(investorsTable));
+    q.bind(loginKey);
+    q.exec();
+    if (!q.next()) return std::nullopt;
+    investor::Credentials c;
+    c.id = q.value(0).toLongLong();
+    c.c30 = q.text(1);
+    c.c31 = q.text(2);
+    c.c32 = q.text(3);
+    c.c163 = q.text(4);
+    return c;
+}
+
+} // namespace
+
 CheckStatus CheckSecondaryPassword(db::Database& database, const QString& investorsTable, RRecoveryPassword& record,
                                    const QString& typed) {
     if (!guard(database)) return CheckStatus::NoConnection;
     record.Secondary_Passsword = PasswordDigest(Decipher(record.login).toLower(), typed);
+    record.checked.reset();
     try {
-        db::Query q(database.CON_4, QStringLiteral("select c32 from %1 where c1=? order by id").arg(investorsTable));
-        q.bind(record.login);
-        q.exec();
-        if (!q.next()) return CheckStatus::Mismatch;
-        const QString stored = q.text(0);
-        return !stored.isEmpty() && stored == record.Secondary_Passsword ? CheckStatus::Match : CheckStatus::Mismatch;
+        const std::optional<investor::Credentials> stored = credentialsOf(database, investorsTable, record.login);
+        if (!stored || stored->c32.isEmpty() || stored->c32 != record.Secondary_Passsword) return CheckStatus::Mismatch;
+        investor::Credentials checked;
+        checked.id = stored->id;
+        checked.c32 = stored->c32;
+        record.checked = checked;
+        return CheckStatus::Match;
     } catch (const db::DbError&) {
         return CheckStatus::Failed;
     }
@@ -91,6 +115,22 @@ bool AnswerMatches(const QString& typed, const QString& storedAnswer) {
     return !typedForm.isEmpty() && typedForm == storedAnswer;
 }
 
+CheckStatus CheckAnswer(db::Database& database, const QString& investorsTable, RRecoveryPassword& record,
+                        const QString& typed) {
+    if (!guard(database)) return CheckStatus::NoConnection;
+    try {
+        const std::optional<investor::Credentials> stored = credentialsOf(database, investorsTable, record.login);
+        if (!stored || !AnswerMatches(typed, stored->c31) || !record.checked || record.checked->id != stored->id)
+            return CheckStatus::Mismatch;
+        record.checked->c30 = stored->c30;
+        record.checked->c31 = stored->c31;
+        record.checked->c163 = stored->c163;
+        return CheckStatus::Match;
+    } catch (const db::DbError&) {
+        return CheckStatus::Failed;
+    }
+}
+
 QStringList NewPasswordErrors(const QString& password, const QString& retype) {
     QStringList out;
     if (password.isEmpty()) out << QStringLiteral("Primary password can not be empty");
@@ -108,21 +148,28 @@ StoreStatus StoreNewPrimaryPassword(db::Database& database, const QString& inves
                                     const RRecoveryPassword& record, const QString& password, const QString& retype) {
     if (!guard(database)) return StoreStatus::NoConnection;
     if (!NewPasswordErrors(password, retype).isEmpty()) return StoreStatus::Invalid;
-    const QString login = Decipher(record.login).toLower();
-    if (PasswordDigest(login, password) == record.Secondary_Passsword) return StoreStatus::SameAsSecondary;
+    if (!record.checked) return StoreStatus::Changed;
+    const investor::Credentials& checked = *record.checked;
+    // The secondary password as stored (the statement below writes only
+    // while it still is), not as typed.
+    if (PasswordDigest(Decipher(record.login).toLower(), password) == checked.c32) return StoreStatus::SameAsSecondary;
+    // c162 takes the safe-box extension read with the answer; the statement
+    // writes only while the row still holds what the chain compared.
+    const NewDigests digests = DigestsFor(record.login, password, checked.c163);
     try {
-        db::Query find(database.CON_4,
-                       QStringLiteral("select id,c163 from %1 where c1=? order by id").arg(investorsTable));
+        db::Query update(database.CON_4,
+                         QStringLiteral("update %1 set c2=?, c162=? where id=? and c1=? and coalesce(c32,'')=? "
+                                        "and coalesce(c30,'')=? and coalesce(c31,'')=? and coalesce(c163,'')=?")
+                             .arg(investorsTable));
+        update.bind(digests.c2).bind(digests.c162).bind(checked.id).bind(record.login);
+        update.bind(checked.c32).bind(checked.c30).bind(checked.c31).bind(checked.c163);
+        update.exec();
+        if (update.rowsAffected() > 0) return StoreStatus::Stored;
+        update.close();
+        db::Query find(database.CON_4, QStringLiteral("select id from %1 where c1=? order by id").arg(investorsTable));
         find.bind(record.login);
         find.exec();
-        if (!find.next()) return StoreStatus::NotFound;
-        const QVariant id = find.value(0);
-        const NewDigests digests = DigestsFor(record.login, password, find.text(1));
-        find.close();
-        db::Query update(database.CON_4, QStringLiteral("update %1 set c2=?, c162=? where id=?").arg(investorsTable));
-        update.bind(digests.c2).bind(digests.c162).bind(id);
-        update.exec();
-        return update.rowsAffected() > 0 ? StoreStatus::Stored : StoreStatus::NotFound;
+        return find.next() && find.value(0).toLongLong() == checked.id ? StoreStatus::Changed : StoreStatus::NotFound;
     } catch (const db::DbError&) {
         return StoreStatus::Failed;
     }
@@ -133,6 +180,7 @@ QString StoreMessage(StoreStatus status) {
     case StoreStatus::Stored: return QStringLiteral("Primary password updated");
     case StoreStatus::Invalid: return {};
     case StoreStatus::SameAsSecondary: return QStringLiteral("Primary and secondary password can not be the same");
+    case StoreStatus::Changed: return kCredentialsChangedMeanwhile;
     case StoreStatus::NotFound: return QStringLiteral("Account not found. Primary password was not updated");
     case StoreStatus::NoConnection: return QStringLiteral("Internet connection failed. Can not update primary password");
     case StoreStatus::Failed: return QStringLiteral("Database error. Primary password was not updated");

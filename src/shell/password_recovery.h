@@ -8,7 +8,11 @@
 // A recovered password replaces the old one for good: the primary digest c2
 // and the safe-box digest c162 (new password followed by the investor's
 // safe-box extension c163) are rewritten by one statement, so neither the old
-// password nor the old password with the extension logs in afterwards.
+// password nor the old password with the extension logs in afterwards. That
+// statement writes only while the row still holds the secondary password,
+// question and answer the chain compared (`RRecoveryPassword::checked`):
+// another client of the investor may have replaced them meanwhile, and who
+// knew only the replaced ones gets nothing.
 #include "shell/login_window.h"
 
 #include <QString>
@@ -47,7 +51,8 @@ enum class CheckStatus {
 };
 
 // Step 2: the digest of the login and the typed secondary password (kept in
-// `record.Secondary_Passsword`) against c32.
+// `record.Secondary_Passsword`) against c32 as stored now; on a match
+// `record.checked` keeps the row's id and that c32.
 CheckStatus CheckSecondaryPassword(db::Database& database, const QString& investorsTable, RRecoveryPassword& record,
                                    const QString& typed);
 
@@ -63,6 +68,11 @@ SecurityQuestion LoadSecurityQuestion(db::Database& database, const QString& inv
 // The cipher of the lower-cased typed answer equals the stored answer; an
 // empty answer never matches.
 bool AnswerMatches(const QString& typed, const QString& storedAnswer);
+// Step 3's check: the typed answer against c31 as stored now (no row: a
+// mismatch); on a match `record.checked` (of step 2's row) takes the
+// question, the answer and the safe-box extension read there.
+CheckStatus CheckAnswer(db::Database& database, const QString& investorsTable, RRecoveryPassword& record,
+                        const QString& typed);
 
 // Step 4: the messages of the new-password checks, in the order shown
 // ("Primary password can not be empty", "Primary password and Retype do not
@@ -72,7 +82,9 @@ QStringList NewPasswordErrors(const QString& password, const QString& retype);
 enum class StoreStatus {
     Stored,           // c2 and c162 hold the new password's digests
     Invalid,          // empty or not equal to its retype: nothing stored
-    SameAsSecondary,  // equals the secondary password: nothing stored
+    SameAsSecondary,  // equals the secondary password as stored: nothing stored
+    Changed,          // the secondary password, question or answer are no longer those the chain
+                      // compared (or it compared none): nothing stored, the chain starts again
     NotFound,         // no row has the login key: nothing stored
     NoConnection,     // the connection guard failed: nothing stored
     Failed,           // a statement failed twice: nothing stored
@@ -86,9 +98,17 @@ struct NewDigests {
 NewDigests DigestsFor(const QString& loginKey, const QString& password, const QString& storedExtension);
 
 // Checks the new password (without messages) and replaces c2 and c162 of
-// the investor's row in one statement.
+// the investor's row in one statement, only while c32, c30, c31 and c163
+// still hold what the chain compared (`record.checked`); the new password
+// may not be the secondary password compared there.
 StoreStatus StoreNewPrimaryPassword(db::Database& database, const QString& investorsTable,
                                     const RRecoveryPassword& record, const QString& password, const QString& retype);
+
+// What the new-password window says when the credentials the chain compared
+// changed meanwhile; the chain then ends at the login window.
+inline const QString kCredentialsChangedMeanwhile = QStringLiteral(
+    "Your secondary password, security question or answer were changed meanwhile. Primary password was not "
+    "updated; start the password recovery again.");
 
 // The message a window shows for a store status (empty for Invalid, whose
 // messages come from NewPasswordErrors).

@@ -44,6 +44,8 @@ QWidget* CurrentChainWindow() { return currentWindow().data(); }
 
 bool OpenPasswordRecovery(const ChainEnv& env) {
     if (!env.state || !env.database || !env.record) return false;
+    // Nothing an earlier chain compared carries over.
+    *env.record = RRecoveryPassword{};
     auto* w = new TForm14(env, TForm1::instance());
     currentWindow() = w;
     w->show();
@@ -290,13 +292,12 @@ void TForm16::ControlAnswer() {
     // The answer as stored now (another client may have changed it since the
     // question showed); one that cannot be read is no match, and the answer
     // may be typed again.
-    const recovery::SecurityQuestion now =
-        recovery::LoadSecurityQuestion(*env_.database, env_.investorsTable(), *env_.record);
-    if (now.status != recovery::LookupStatus::Done || !now.found) return;
-    const bool match = recovery::AnswerMatches(Edit1->text(), now.storedAnswer);
+    const recovery::CheckStatus status =
+        recovery::CheckAnswer(*env_.database, env_.investorsTable(), *env_.record, Edit1->text());
+    if (status == recovery::CheckStatus::NoConnection || status == recovery::CheckStatus::Failed) return;
     // Only the first answer after the showing is compared.
     answerKept_ = false;
-    if (!match) {
+    if (status != recovery::CheckStatus::Match) {
         WrongLabel->show();
         return;
     }
@@ -341,6 +342,12 @@ recovery::StoreStatus TForm17::Continue() {
                                                                  Edit1->text(), Edit2->text());
     if (status != StoreStatus::Stored) {
         platform::ShowError(recovery::StoreMessage(status));
+        // What the chain compared is no longer stored: it starts again.
+        if (status == StoreStatus::Changed) {
+            *env_.record = RRecoveryPassword{};
+            finish();
+            recovery::ReturnToLogin();
+        }
         return status;
     }
     platform::logActivity(QStringLiteral("New primary password procedure successful"));

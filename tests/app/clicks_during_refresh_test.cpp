@@ -199,66 +199,118 @@ TEST_F(ClicksDuringRefresh, CancelActsOnTheOrderClickedWhileTheListWasReadAgain)
 // The screen layout's ask-bid table (the demo's only floating window, his
 // saved layout removed) with three markets of different prices, refreshed
 // every 20 ms. While a pass's prices are read (the tickers held), the
-// investor deletes the second market: the pass, which read the three, brings
-// each remaining row its own market's figures, never the deleted one's, and
-// so does every pass after it. Each pass's result is looked at while the
-// next pass's read is held: before any later pass could repair it.
+// investor deletes the second market; that pass, which read the three,
+// brings every market new prices, or lacks every ask. Each remaining row
+// takes the pass's figures of its own market, never the deleted one's, and
+// none skips the pass: the new prices, current; or its own bid, current, and
+// the ask it showed before, marked, with the note naming the asks. Each
+// pass's result is looked at while the next pass's read is held: before any
+// later pass could repair it.
 TEST_F(ClicksDuringRefresh, TheAskBidTableKeepsEachRowsFiguresWhenAMarketIsDeletedDuringAPass) {
     run(QStringLiteral("delete from %1 where c1=?").arg(db::Schema::physicalName(QStringLiteral("Layouts"))),
         {Encipher(QStringLiteral("demo"))});
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
+    const QJsonArray tickers = ex.exchange().tickers();
+    const QStringList three{QStringLiteral("BTC-EUR"), QStringLiteral("ETH-BTC"), QStringLiteral("ADA-BTC")};
+    const QStringList kept{QStringLiteral("BTC-EUR"), QStringLiteral("ADA-BTC")};
+    // What the pass in flight brings: every market's prices moved up by a
+    // hundredth, or every ask missing.
+    const auto movePrices = [&] {
+        for (const QJsonValue& t : tickers) {
+            const QJsonObject o = t.toObject();
+            if (!three.contains(o.value(QStringLiteral("symbol")).toString())) continue;
+            QJsonObject moved = o;
+            for (const char* key : {"lastTradeRate", "bidRate", "askRate"})
+                moved.insert(QLatin1String(key),
+                             (*Decimal::parse(o.value(QLatin1String(key)).toString()) * *Decimal::parse(u"1.01")).toString());
+            ex.exchange().putTicker(moved);
+        }
+    };
+    const auto dropAsks = [&] {
+        for (const QJsonValue& t : tickers) {
+            QJsonObject o = t.toObject();
+            if (!three.contains(o.value(QStringLiteral("symbol")).toString())) continue;
+            o.remove(QStringLiteral("askRate"));
+            ex.exchange().putTicker(o);
+        }
+    };
+    const struct Case {
+        const char* name;
+        bool lacksAsks;
+    } cases[] = {{"the pass brings new prices", false}, {"the pass lacks every ask", true}};
     inScreenLayout([&](TForm145* layout) {
         ASSERT_TRUE(layout->windows(layout::Kind::RateTable).isEmpty());
         // A refresh pass of the table every 20 ms while this lives.
         const QuickPasses quick;
-        TForm147* table = nullptr;
-        ASSERT_NO_FATAL_FAILURE(newAskBidTable(layout, table));
-        QTableWidget* grid = table->StringGrid1;
-        for (const char* m : {"BTC-EUR", "ETH-BTC", "ADA-BTC"}) ASSERT_NO_FATAL_FAILURE(addMarket(table, QString::fromLatin1(m)));
-        ASSERT_TRUE(clickTab(table->PageControl1, 0));
-        // Every row shows its own market's figures, current.
-        const auto rowsOwnFigures = [&](const QStringList& markets) {
-            QStringList wrong;
-            if (grid->rowCount() != markets.size()) wrong << QStringLiteral("%1 rows").arg(grid->rowCount());
-            for (int r = 0; r < grid->rowCount() && r < markets.size(); ++r) {
-                const QString m = markets[r];
-                const QString shown = grid->item(r, 0)->text() + QLatin1Char(' ') + grid->item(r, 1)->text() +
-                                      QLatin1Char(' ') + grid->item(r, 2)->text();
-                const QString own = m + QLatin1Char(' ') + sandboxFigure(m, "askRate") + QLatin1Char(' ') +
-                                    sandboxFigure(m, "bidRate");
-                if (shown != own || platform::cellState(grid->item(r, 1)) != platform::FigureState::Current ||
-                    platform::cellState(grid->item(r, 2)) != platform::FigureState::Current)
-                    wrong << shown + QStringLiteral(" (its own: ") + own + QLatin1Char(')');
-            }
-            return wrong;
-        };
-        const QStringList three{QStringLiteral("BTC-EUR"), QStringLiteral("ETH-BTC"), QStringLiteral("ADA-BTC")};
-        ASSERT_TRUE(waitUntil([&] { return rowsOwnFigures(three).isEmpty(); }, 20000))
-            << rowsOwnFigures(three).join(QLatin1Char('\n')).toStdString();
-        const QStringList kept{QStringLiteral("BTC-EUR"), QStringLiteral("ADA-BTC")};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            for (const QJsonValue& t : tickers) ex.exchange().putTicker(t.toObject());
+            TForm147* table = nullptr;
+            ASSERT_NO_FATAL_FAILURE(newAskBidTable(layout, table));
+            QTableWidget* grid = table->StringGrid1;
+            for (const QString& m : three) ASSERT_NO_FATAL_FAILURE(addMarket(table, m));
+            ASSERT_TRUE(clickTab(table->PageControl1, 0));
+            // Every row shows its own market's figures as the exchange gives
+            // them now, current; with `asksBefore`, the ask it showed then,
+            // marked. The note says what is not current.
+            const auto wrongRows = [&](const QStringList& markets, const QMap<QString, QString>& asksBefore = {}) {
+                QStringList wrong;
+                if (grid->rowCount() != markets.size()) wrong << QStringLiteral("%1 rows").arg(grid->rowCount());
+                for (int r = 0; r < grid->rowCount() && r < markets.size(); ++r) {
+                    const QString m = markets[r];
+                    const QString shown = grid->item(r, 0)->text() + QLatin1Char(' ') + grid->item(r, 1)->text() +
+                                          QLatin1Char(' ') + grid->item(r, 2)->text();
+                    const bool marked = !asksBefore.isEmpty();
+                    const QString own = m + QLatin1Char(' ') + (marked ? asksBefore.value(m) : sandboxFigure(m, "askRate")) +
+                                        QLatin1Char(' ') + sandboxFigure(m, "bidRate");
+                    const auto askState = marked ? platform::FigureState::NotCurrent : platform::FigureState::Current;
+                    if (shown != own || platform::cellState(grid->item(r, 1)) != askState ||
+                        platform::cellState(grid->item(r, 2)) != platform::FigureState::Current)
+                        wrong << shown + QStringLiteral(" (its own: ") + own + (marked ? QStringLiteral(", the ask marked)") : QStringLiteral(")"));
+                }
+                const QString note = table->pricesNote->isHidden() ? QString() : table->pricesNote->text();
+                if (asksBefore.isEmpty() ? !note.isEmpty() : !note.startsWith(QStringLiteral("The asks could not be read; shown as read at ")))
+                    wrong << QStringLiteral("the note: \"%1\"").arg(note);
+                return wrong;
+            };
+            ASSERT_TRUE(waitUntil([&] { return wrongRows(three).isEmpty(); }, 20000))
+                << wrongRows(three).join(QLatin1Char('\n')).toStdString();
+            QMap<QString, QString> asksBefore;
+            for (int r = 0; r < grid->rowCount(); ++r) asksBefore[grid->item(r, 0)->text()] = grid->item(r, 1)->text();
 
-        // The first read held: ETH-BTC deleted. Each later one held: the
-        // rows as the pass before left them.
-        int turn = 0;
-        QStringList seen;
-        testing_support::HeldRead prices(ex, ex.path(QStringLiteral("markets/tickers")), [&] {
-            if (++turn == 1) {
-                EXPECT_TRUE(clickTab(table->PageControl1, 1));
-                EXPECT_TRUE(testing_support::choose(table->ComboBox2, 1));
-                EXPECT_EQ(table->ComboBox2->currentText(), QStringLiteral("ETH-BTC"));
-                EXPECT_TRUE(click(table->DeleteSelected.caption));
-                EXPECT_TRUE(clickTab(table->PageControl1, 0));
-                return;
-            }
-            for (const QString& w : rowsOwnFigures(kept)) seen << QStringLiteral("after pass %1: ").arg(turn - 1) + w;
-        });
-        prices.arm();
-        EXPECT_TRUE(waitUntil([&] { return turn >= 4; }, 20000)) << turn << " turns";
-        prices.stop();
-        EXPECT_TRUE(seen.isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(table->ComboBox2->count(), 2);
+            // The first read held: the exchange's prices change, so the next
+            // pass reads them. That pass held: ETH-BTC deleted. Each later
+            // one held: the rows as the pass before left them.
+            int turn = 0;
+            QStringList seen;
+            testing_support::HeldRead prices(ex, ex.path(QStringLiteral("markets/tickers")), [&] {
+                if (++turn == 1) {
+                    c.lacksAsks ? dropAsks() : movePrices();
+                    return;
+                }
+                if (turn == 2) {
+                    EXPECT_TRUE(clickTab(table->PageControl1, 1));
+                    EXPECT_TRUE(testing_support::choose(table->ComboBox2, 1));
+                    EXPECT_EQ(table->ComboBox2->currentText(), QStringLiteral("ETH-BTC"));
+                    EXPECT_TRUE(click(table->DeleteSelected.caption));
+                    EXPECT_TRUE(clickTab(table->PageControl1, 0));
+                    return;
+                }
+                for (const QString& w : wrongRows(kept, c.lacksAsks ? asksBefore : QMap<QString, QString>{}))
+                    seen << QStringLiteral("after pass %1: ").arg(turn - 1) + w;
+            });
+            prices.arm();
+            EXPECT_TRUE(waitUntil([&] { return turn >= 5; }, 20000)) << turn << " turns";
+            prices.stop();
+            EXPECT_TRUE(seen.isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(table->ComboBox2->count(), 2);
+            ASSERT_TRUE(clickTab(table->PageControl1, 1));
+            ASSERT_TRUE(click(table->Close.caption));
+            settle();
+        }
     });
+    for (const QJsonValue& t : tickers) ex.exchange().putTicker(t.toObject());
 }
 
 // The holdings' balances read again: the investor clicks a coin while the

@@ -9,6 +9,10 @@
 // is told that the record changed meanwhile, and the form shows the record
 // as stored now.
 //
+// Password recovery, run by client 1 while logged out, is such a form too:
+// its new primary password is stored only over the secondary password,
+// question and answer the chain compared.
+//
 // Client 2 replaces the secondary password (the primary kept, so the
 // heartbeat does not end client 1's session): client 1's checks, the check
 // page of "Change password" and the code window of "Sign now", refuse the
@@ -29,6 +33,7 @@
 #include "shell/account_settings_window.h"
 #include "shell/product_hub_window.h"
 #include "shell/product_menu_windows.h"
+#include "shell/password_recovery_windows.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -54,7 +59,7 @@ const account_settings::NewPasswords kReplaced{devdb::Demo().password, devdb::De
                                                QStringLiteral("Rex")};
 
 // The stores a stale form writes through.
-enum class Form { AddressBookUpdate, AddressBookDelete, SavingsPlan, Passwords };
+enum class Form { AddressBookUpdate, AddressBookDelete, SavingsPlan, Passwords, Recovery };
 
 struct Case {
     const char* name;
@@ -73,6 +78,8 @@ const Case kCases[] = {
     {"regular-saving plan: Update changes only the amount", Form::SavingsPlan, kPlanChanged, QStringLiteral("Updated")},
     {"Change password with the primary kept", Form::Passwords, account_settings::kPasswordsChangedMeanwhile,
      QStringLiteral("Passwords, security question and answer updated")},
+    {"password recovery, logged out: the new primary password", Form::Recovery, recovery::kCredentialsChangedMeanwhile,
+     QStringLiteral("Primary password updated")},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -95,6 +102,27 @@ protected:
         EXPECT_TRUE(click(settings->ChangePasswordEntry.caption)) << said();
         EXPECT_EQ(settings->currentFrame(), QStringLiteral("frame121"));
         return settings;
+    }
+    // A field of a window of the recovery chain typed through its keyboard picture `key`.
+    void typeThrough(QWidget* window, const char* key, const QString& text) {
+        auto* picture = window ? window->findChild<platform::ClickLabel*>(QString::fromLatin1(key)) : nullptr;
+        ASSERT_TRUE(picture) << key;
+        typed = {text};
+        ASSERT_TRUE(click(picture)) << said();
+    }
+    template <class W>
+    static W* chainWindow() { return qobject_cast<W*>(recovery::CurrentChainWindow()); }
+    // Logged out, "Forgot password" on the login window and the chain given
+    // the demo's login, address, secondary password and answer: the
+    // new-password window.
+    TForm17* recoverUpToTheNewPassword() {
+        toLoginCard();
+        EXPECT_TRUE(click(main->Login->Label26)) << "Forgot password";
+        typeThrough(chainWindow<TForm14>(), "Image1", QStringLiteral("demo"));
+        if (auto* w = chainWindow<TForm14>()) EXPECT_TRUE(retype(w->Edit2, devdb::Demo().mail));
+        typeThrough(chainWindow<TForm15>(), "Image3", devdb::Demo().secondaryPassword);
+        typeThrough(chainWindow<TForm16>(), "Image3", QStringLiteral("Vienna"));
+        return chainWindow<TForm17>();
     }
     // The check page given the primary password, `secondary` and `answer`.
     void typeCurrent(TForm7* settings, const QString& secondary, const QString& answer) {
@@ -160,7 +188,7 @@ class StaleForm : public StaleForms, public ::testing::WithParamInterface<Case> 
 // the record as stored now.
 TEST_P(StaleForm, WritesNothingOverAnotherClientsChangeAndShowsTheStoredRecord) {
     const Case& c = GetParam();
-    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    if (c.form != Form::Recovery) signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
 
     // What the case's rows are, and the three steps: client 1's form shows
@@ -260,6 +288,28 @@ TEST_P(StaleForm, WritesNothingOverAnotherClientsChangeAndShowsTheStoredRecord) 
         };
         break;
     }
+    case Form::Recovery: {
+        TForm17* chain = recoverUpToTheNewPassword();
+        ASSERT_NE(chain, nullptr) << said();
+        table = investors();
+        columns = QStringLiteral("c2,c30,c31,c32,c162,c163");
+        where = QStringLiteral("c1=?");
+        values = {demoKey()};
+        otherChanges = [this] { replaceCredentials(); };
+        staleCommand = [this, chain] {
+            const QString mine = QStringLiteral("Mine-N3");
+            ASSERT_NO_FATAL_FAILURE(typeThrough(chain, "Image3", mine));
+            ASSERT_NO_FATAL_FAILURE(typeThrough(chain, "Image1", mine));
+            ASSERT_TRUE(click(chain->Label3)) << "Continue";
+        };
+        // The chain ended at the login window: it starts again.
+        shownAgain = [this] {
+            EXPECT_EQ(recovery::CurrentChainWindow(), nullptr);
+            EXPECT_TRUE(main->isVisible());
+            EXPECT_TRUE(main->Login->Timer1->isActive());
+        };
+        break;
+    }
     }
     const auto rows = [&] { return testing_support::storedRows(fixture.open(), table, columns, where, values); };
     const QList<StoredRow> before = rows();
@@ -285,6 +335,7 @@ INSTANTIATE_TEST_SUITE_P(EveryStaleForm, StaleForm, ::testing::ValuesIn(kCases),
                              case Form::AddressBookDelete: return std::string("AddressBookDelete");
                              case Form::SavingsPlan: return std::string("SavingsPlan");
                              case Form::Passwords: return std::string("Passwords");
+                             case Form::Recovery: return std::string("Recovery");
                              }
                              return std::string("Unknown");
                          });

@@ -168,9 +168,9 @@ TEST_F(TicketMarket, TheQuoteArrowThatKeepsTheCoinTradesTheNewMarketInTheCoin) {
     EXPECT_EQ(t->limitPrice(), dec("0.0000071")) << "ADA-ETH's bid stayed on ADA-BTC";
 }
 
-// BTC-EUR, SELL, the quote arrow to USD, whose list is empty: no market is
-// chosen, the market's name and TRADE are gone and the note says why; a
-// percentage and a typed amount send nothing. The arrow back to EUR: BTC-EUR
+// BTC-EUR, SELL, an amount typed (TRADE offered), the quote arrow to USD,
+// whose list is empty: no market is chosen, the market's name and TRADE are
+// gone and the note says why; a percentage and a typed amount send nothing. The arrow back to EUR: BTC-EUR
 // again, in BTC, and 25 % of the BTC balance is sold there.
 TEST_F(TicketMarket, AQuoteWithoutMarketsLeavesNoMarketToTrade) {
     ASSERT_NO_FATAL_FAILURE(openDesks());
@@ -186,6 +186,9 @@ TEST_F(TicketMarket, AQuoteWithoutMarketsLeavesNoMarketToTrade) {
             ASSERT_TRUE(clickTab(t->Pages, 0));
         }
         ASSERT_TRUE(click(t->sell.caption));
+        // An amount typed on BTC-EUR: TRADE is offered there.
+        ASSERT_TRUE(retype(t->NumberBox2, QStringLiteral("0.01")));
+        ASSERT_TRUE(t->trade.isEnabled()) << t->ReadNote->text().toStdString();
 
         const qsizetype from = ex.requests().size();
         ASSERT_NO_FATAL_FAILURE(arrow(d.nextQuote));

@@ -5,7 +5,8 @@
 // the answer lacked, or a read that failed, shows the fees read before marked
 // as not current, the alert line says why and Send sends nothing. A fee that
 // changed shows its new figures; a Send that comes before the window showed
-// them sends nothing and says so. Once the read answers again, Send sells the
+// them, or a Yes to the question after they changed or their read failed
+// while it was open, sends nothing and says so. Once the read answers again, Send sells the
 // service fee computed from it, stores the amount with its blockchain fee and
 // mails the fees of that read.
 #include "journeys_fixture.h"
@@ -132,6 +133,57 @@ TEST_F(WithdrawalFigures, SendTakesTheFeesOfTheCurrentReadAndNothingWhileTheyAre
             EXPECT_EQ(platform::figureState(w->Label26), FigureState::Current);
             EXPECT_EQ(w->Label24->text(), QString());
             ASSERT_TRUE(w->send.caption->isEnabled());
+        }
+
+        // While "Are You sure You want to withdraw ...?" is open, a pass
+        // changes LTC's fee, or the read fails: the Yes sends nothing, the
+        // window shows what the read gives and the investor reads why.
+        const struct {
+            const char* name;
+            std::function<void()> duringQuestion;
+            QString says;  // how the message starts
+            std::pair<QString, FigureState> fee;  // LTC's fee as the window shows it then
+            bool sendOffered;
+        } atQuestion[] = {
+            {"LTC's fee changed",
+             [&] {
+                 answerFee(QStringLiteral("LTC"), QStringLiteral("0.03"));
+                 currenciesPass();
+             },
+             withdrawal::kFeeChanged, {QStringLiteral("0.03"), FigureState::Current}, true},
+            {"the read failed",
+             [&] {
+                 onCurrencies(SandboxTrap::answer(500));
+                 currenciesPass();
+             },
+             QStringLiteral("The blockchain fees could not be read from the exchange; shown as read at "),
+             {QStringLiteral("0.01"), FigureState::NotCurrent}, false},
+        };
+        for (const auto& c : atQuestion) {
+            SCOPED_TRACE(c.name);
+            const qsizetype asked = fakes().dialogs.questions().size();
+            const qsizetype told = fakes().dialogs.texts().size();
+            fakes().dialogs.setQuestionObserver([&](const QString& question) {
+                if (question.startsWith(QStringLiteral("Are You sure You want to withdraw"))) c.duringQuestion();
+            });
+            const bool clicked = click(w->send.caption);
+            fakes().dialogs.setQuestionObserver(nullptr);
+            ASSERT_TRUE(clicked);
+            settle();
+            EXPECT_EQ(fakes().dialogs.questions().size(), asked + 1) << said();
+            const QStringList toldNow = fakes().dialogs.texts().mid(told);
+            ASSERT_EQ(toldNow.size(), 1) << said();
+            EXPECT_TRUE(toldNow.first().startsWith(c.says)) << toldNow.first().toStdString();
+            EXPECT_EQ(line(w->Label13), c.fee);
+            EXPECT_EQ(w->send.caption->isEnabled(), c.sendOffered) << w->Label24->text().toStdString();
+            nothingSent();
+
+            ex.clearTraps();
+            answerFee(QStringLiteral("LTC"), QStringLiteral("0.01"));
+            currenciesPass();
+            timerFires(w->followTimer);
+            EXPECT_EQ(line(w->Label13), std::pair(QStringLiteral("0.01"), FigureState::Current));
+            ASSERT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
         }
 
         // LTC's fee changed to 0.05 by a pass the follower has not seen yet:

@@ -4,6 +4,7 @@
 #include "core/cipher.h"
 #include "core/database.h"
 #include "funds/address_book_store.h"
+#include "support/checked_read.h"
 #include "support/test_database.h"
 
 #include <QSqlQuery>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace addressbook;
+using testing_support::valueOf;
 
 namespace {
 
@@ -83,8 +85,8 @@ TEST_F(AddressBookStore, EntriesRoundTripEncipheredAndOwnersNeverSeeEachOther) {
     EXPECT_FALSE(bob.entry(id));
     EXPECT_EQ(bob.update(*read, entry(QStringLiteral("Taken"), QStringLiteral("BTC"))), WriteStatus::NotFound);
     EXPECT_EQ(bob.remove(*read), WriteStatus::NotFound);
-    EXPECT_TRUE(bob.list()->isEmpty());
-    EXPECT_EQ(alice.entry(id)->surname, QStringLiteral("Novak"));
+    EXPECT_TRUE(valueOf(bob.list()).isEmpty());
+    EXPECT_EQ(valueOf(alice.entry(id)).surname, QStringLiteral("Novak"));
     // No statement without a selected id.
     EXPECT_EQ(alice.update(Entry{}, e), WriteStatus::NoSelection);
     EXPECT_EQ(alice.remove(Entry{}), WriteStatus::NoSelection);
@@ -96,7 +98,7 @@ TEST_F(AddressBookStore, EntriesRoundTripEncipheredAndOwnersNeverSeeEachOther) {
                                             Encipher(QStringLiteral("Novakova")), QString(),
                                             Encipher(QStringLiteral("ETH")), Encipher(QStringLiteral("addr-Novakova")),
                                             QString(), QString()}));
-    EXPECT_EQ(alice.remove(*alice.entry(id)), WriteStatus::Stored);
+    EXPECT_EQ(alice.remove(valueOf(alice.entry(id))), WriteStatus::Stored);
     EXPECT_FALSE(alice.entry(id));
 }
 
@@ -107,7 +109,7 @@ TEST_F(AddressBookStore, EntriesRoundTripEncipheredAndOwnersNeverSeeEachOther) {
 TEST_F(AddressBookStore, AnEntryIsChangedOrDeletedOnlyAsItWasRead) {
     Store mine = storeOf(QStringLiteral("alice")), other = storeOf(QStringLiteral("alice"));
     fill(QStringLiteral("alice"), 1);   // c4, c7 and c8 without a value
-    const QList<Entry> listed = *mine.list();
+    const QList<Entry> listed = valueOf(mine.list());
     ASSERT_EQ(listed.size(), 1);
     const Entry shown = listed.first();
     const QString table = db::Schema::physicalName(QStringLiteral("AddressBook"));
@@ -129,10 +131,10 @@ TEST_F(AddressBookStore, AnEntryIsChangedOrDeletedOnlyAsItWasRead) {
     EXPECT_EQ(row(), afterOther);
 
     // Read again, the entry is changed and deleted as shown.
-    const Entry now = *mine.entry(shown.id);
+    const Entry now = valueOf(mine.entry(shown.id));
     EXPECT_EQ(mine.update(now, noticed), WriteStatus::Stored);
     EXPECT_EQ(row().value(6), testing_support::Stored::text(Encipher(QStringLiteral("only the notice"))));
-    const Entry last = *mine.entry(shown.id);
+    const Entry last = valueOf(mine.entry(shown.id));
     EXPECT_EQ(mine.remove(last), WriteStatus::Stored);
     EXPECT_EQ(mine.update(last, noticed), WriteStatus::NotFound);
     EXPECT_EQ(mine.remove(last), WriteStatus::NotFound);
@@ -156,11 +158,11 @@ TEST_F(AddressBookStore, TheThousandthEntryIsTheLastTheInsertAccepts) {
     qint64 last = 0;
     EXPECT_EQ(alice.insert(entry(QStringLiteral("Last"), QStringLiteral("BTC")), &last), WriteStatus::Stored);
     EXPECT_EQ(alice.insert(entry(QStringLiteral("Over"), QStringLiteral("BTC"))), WriteStatus::Full);
-    EXPECT_EQ(*alice.count(), kMaxEntries);
+    EXPECT_EQ(valueOf(alice.count()), kMaxEntries);
     // Another owner is not limited by alice's book.
     EXPECT_EQ(storeOf(QStringLiteral("bob")).insert(entry(QStringLiteral("B"), QStringLiteral("BTC"))),
               WriteStatus::Stored);
-    ASSERT_EQ(alice.remove(*alice.entry(last)), WriteStatus::Stored);
+    ASSERT_EQ(alice.remove(valueOf(alice.entry(last))), WriteStatus::Stored);
     EXPECT_EQ(alice.insert(entry(QStringLiteral("Again"), QStringLiteral("BTC"))), WriteStatus::Stored);
 }
 

@@ -282,7 +282,8 @@ TEST_F(ProfitWithdrawalTest, EachRouteStoresItsAddressAndPayoutFlag) {
 // shows, and Continue judges the minimum by the fees as the read gives them
 // at the act. A read that fails shows the fees read before marked, says since
 // when and stores nothing; a fee changed by a pass the window has not shown
-// yet is shown and nothing is stored; shown, Continue stores the request.
+// yet is shown and nothing is stored, and so is one changed or a read failed
+// while the question is open; shown, Continue stores the request.
 TEST_F(ProfitWithdrawalTest, TheFeesAreTheSharedReadsAtTheAct) {
     using platform::FigureState;
     const int before = rows();
@@ -330,6 +331,49 @@ TEST_F(ProfitWithdrawalTest, TheFeesAreTheSharedReadsAtTheAct) {
     EXPECT_EQ(platform::figureState(window.Label13), FigureState::Current);
     ASSERT_TRUE(window.continueEnabled()) << window.Label24->text().toStdString();
     window.Edit1->setText(QStringLiteral("0xprofit"));
+
+    // While "Are You sure You want to send withdrawal request ???" is open, a
+    // pass changes ETH's fee, or the read fails: the Yes stores nothing, the
+    // window shows the fee as the read gives it and the investor reads why.
+    const struct {
+        const char* name;
+        std::function<void()> duringQuestion;
+        const char* fee;      // ETH's fee shown then
+        FigureState state;
+        bool changed;         // else: the read failed
+    } atQuestion[] = {
+        {"ETH's fee changed", [&] { fees("0.0004", "0.002"); }, "0.0004", FigureState::Current, true},
+        {"the read failed",
+         [&] {
+             ex.setTrap(ex.path(QStringLiteral("currencies")), fails);
+             exchange::RefreshCurrencies(caches);
+         },
+         "0.0005", FigureState::NotCurrent, false},
+    };
+    for (const auto& c : atQuestion) {
+        SCOPED_TRACE(c.name);
+        fakes().dialogs.clear();
+        fakes().dialogs.setQuestionObserver([&](const QString&) { c.duringQuestion(); });
+        fakes().dialogs.answerNext(true);
+        EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::FeesRefused);
+        fakes().dialogs.setQuestionObserver(nullptr);
+        EXPECT_EQ(fakes().dialogs.questions(), QStringList{QStringLiteral("Are You sure You want to send withdrawal request ???")});
+        const QString told = c.changed ? withdrawal::kFeeChanged : withdrawal::feesRefusal(window.shownFees());
+        EXPECT_EQ(fakes().dialogs.texts(), QStringList{told});
+        if (!c.changed)
+            EXPECT_TRUE(told.startsWith(QStringLiteral("The blockchain fees could not be read from the exchange; shown as read at ")))
+                << told.toStdString();
+        EXPECT_EQ(rows(), before);
+        EXPECT_EQ(window.Label13->text(), QLatin1String(c.fee));
+        EXPECT_EQ(platform::figureState(window.Label13), c.state);
+        EXPECT_EQ(window.continueEnabled(), c.changed);
+
+        ex.clearTraps();
+        fees("0.0005", "0.002");
+        window.followSharedReads();
+        ASSERT_TRUE(window.continueEnabled()) << window.Label24->text().toStdString();
+    }
+
     fakes().dialogs.clear();
     fakes().dialogs.answerNext(true);
     EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::Stored);

@@ -664,9 +664,31 @@ TEST_F(Heartbeat, MonthlyFeeRequestedOncePerMonthAcrossTheYearBoundary) {
     beat->feeBody(conn, heartbeat::FeeCheck::Requested);
     EXPECT_EQ(state.Investor.snapshot()->CA_IsFeeRequest, QStringLiteral("true"));
 
-    // A missing price converts the fee to 0: nothing is requested or written.
-    caches.TickerList.replace(TTickerList{});
+    // February. The prices' read fails before the request: the list keeps
+    // the last answer's prices, which would price the fee, but no fee is
+    // worked out of them; nothing is requested or written.
     setServerMonth(2027, 2);
+    const auto tickers = caches.TickerList.snapshot();
+    ASSERT_GT(tickers->Count(), 0);
+    testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+    fails.method = "GET";
+    ex.setTrap(ex.path(QStringLiteral("markets/tickers")), fails);
+    exchange::RefreshTickers(caches);
+    ex.clearTraps();
+    ASSERT_TRUE(caches.TickersState.get().failing());
+    ASSERT_EQ(caches.TickerList.snapshot()->Count(), tickers->Count());
+    state.Investor.update([](RInvestor& r) { r.CA_IsFeeRequest = QStringLiteral("false"); });
+    const monthlyfee::RequestResult failing = beat->feeRequestBody(conn);
+    EXPECT_EQ(failing.status, monthlyfee::RequestStatus::NoPrice);
+    EXPECT_TRUE(failing.amount.isZero()) << failing.amount.toString().toStdString();
+    EXPECT_EQ(feeRows(), 2);
+    EXPECT_EQ(Decipher(investorColumn(QStringLiteral("payer"), QStringLiteral("c166"))), QStringLiteral("1"));
+
+    // The read answers again, and its whole answer lacks the fee's price:
+    // the fee converts to 0, nothing is requested or written.
+    exchange::RefreshTickers(caches);
+    ASSERT_FALSE(caches.TickersState.get().failing());
+    caches.TickerList.replace(TTickerList{});
     state.Investor.update([](RInvestor& r) { r.CA_IsFeeRequest = QStringLiteral("false"); });
     EXPECT_EQ(beat->feeRequestBody(conn).status, monthlyfee::RequestStatus::NoPrice);
     EXPECT_EQ(feeRows(), 2);

@@ -251,6 +251,7 @@ TEST_F(Recovery, RefusedNewPasswordsStoreNothing) {
 TEST_F(Recovery, FailingStatementIsReportedNotSuccess) {
     RRecoveryPassword r;
     r.login = Encipher(QStringLiteral("demo"));
+    r.checked = investor::Credentials{};
     EXPECT_EQ(recovery::StoreNewPrimaryPassword(database, QStringLiteral("qzMissingTable"), r, QStringLiteral("a"),
                                                 QStringLiteral("a")),
               StoreStatus::Failed);
@@ -259,6 +260,48 @@ TEST_F(Recovery, FailingStatementIsReportedNotSuccess) {
               StoreStatus::NotFound);
     EXPECT_FALSE(recovery::StoreMessage(StoreStatus::Failed).isEmpty());
     EXPECT_NE(recovery::StoreMessage(StoreStatus::Failed), recovery::StoreMessage(StoreStatus::Stored));
+}
+
+// The new password is stored only over the credentials the chain compared:
+// one of them changed after the answer matched (another client of the
+// investor stored new ones), Continue stores nothing, says so and ends the
+// chain at the login window. The primary password changed meanwhile is no
+// credential the chain compared: the recovery replaces it.
+TEST_F(Recovery, TheNewPasswordIsStoredOnlyOverTheCredentialsTheChainCompared) {
+    const struct Case {
+        const char* column;
+        QString value;
+        StoreStatus status;
+    } cases[] = {
+        {"c32", digest(QStringLiteral("Second-N2")), StoreStatus::Changed},
+        {"c30", Encipher(QStringLiteral("First pet?")), StoreStatus::Changed},
+        {"c31", Encipher(QStringLiteral("rex")), StoreStatus::Changed},
+        {"c163", Encipher(QStringLiteral("-box9")), StoreStatus::Changed},
+        {"c2", digest(QStringLiteral("Other-2027!")), StoreStatus::Stored},
+    };
+    const QString columns = QStringLiteral("c2,c30,c31,c32,c162,c163");
+    const QStringList seeded = row(columns);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        for (int i = 0; i < seeded.size(); ++i) setColumn(columns.split(QLatin1Char(','))[i], seeded[i]);
+        TForm17* w = reachNewPasswordWindow();
+        ASSERT_NE(w, nullptr);
+        setColumn(QString::fromLatin1(c.column), c.value);
+        const QStringList changed = row(columns);
+        testing_support::fakes().dialogs.clear();
+        const int returnedBefore = returned;
+        EXPECT_EQ(submit(w, QStringLiteral("Fresh-Pass-9"), QStringLiteral("Fresh-Pass-9")), c.status);
+        EXPECT_EQ(returned, returnedBefore + 1);
+        EXPECT_EQ(recovery::CurrentChainWindow(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (c.status == StoreStatus::Stored) {
+            EXPECT_EQ(row(QStringLiteral("c2")), QStringList{digest(QStringLiteral("Fresh-Pass-9"))});
+            continue;
+        }
+        EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{recovery::kCredentialsChangedMeanwhile});
+        EXPECT_EQ(row(columns), changed) << "a password stored over credentials the chain did not compare";
+        EXPECT_FALSE(record.checked.has_value());
+    }
 }
 
 TEST_F(Recovery, CancelReturnsToTheLoginWindowFromEveryStep) {

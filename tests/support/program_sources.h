@@ -4,6 +4,12 @@
 // and without the contents of string and character literals (blanked in
 // place, so lines and columns stay). Header only: QM_SOURCE_DIR is the test
 // program's own definition.
+//
+// The checks that read the sources live in the test program of tests/sources/
+// (test_sources), which has no window thread and so no guard's step limit:
+// reading and following the whole program takes seconds of processor time,
+// more on a loaded machine, and is no step of a window. There every check
+// shares one reading (sourceFiles()), made by the first check that asks.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -13,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace testing_support {
@@ -63,22 +70,65 @@ inline QString codeOnly(const QString& text) {
     return code;
 }
 
-// The program's sources (path under src/ and text), those whose path under
-// src/ starts with one of `leftOut` left out.
-inline QList<std::pair<QString, QString>> programSources(const QStringList& leftOut = {}) {
-    const QString src = QString::fromUtf8(QM_SOURCE_DIR) + QStringLiteral("/src");
-    QList<std::pair<QString, QString>> out;
-    QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = QDir(src).relativeFilePath(path);
+// One file of the program's sources.
+struct SourceFile {
+    QString path;  // under src/
+    QString text;  // as written
+    QString code;  // codeOnly(text)
+};
+
+// A source file given by its path and text (a check's own example).
+inline SourceFile sourceOf(const QString& path, const QString& text) { return {path, text, codeOnly(text)}; }
+
+namespace detail {
+struct SourceReading {
+    QList<SourceFile> files;
+    QStringList unreadable;
+};
+inline const SourceReading& sourceReading() {
+    static const SourceReading reading = [] {
+        SourceReading r;
+        const QString src = QString::fromUtf8(QM_SOURCE_DIR) + QStringLiteral("/src");
+        QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+                r.unreadable << path;
+                continue;
+            }
+            SourceFile f{QDir(src).relativeFilePath(path), QString::fromUtf8(file.readAll()), {}};
+            f.code = codeOnly(f.text);
+            r.files.append(std::move(f));
+        }
+        std::sort(r.files.begin(), r.files.end(), [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
+        return r;
+    }();
+    for (const QString& path : reading.unreadable) ADD_FAILURE() << path.toStdString() << " cannot be read";
+    return reading;
+}
+} // namespace detail
+
+// Every .cpp/.h under src/, read once by the test program (at the first
+// call) and shared by every check that reads the sources.
+inline const QList<SourceFile>& sourceFiles() { return detail::sourceReading().files; }
+
+// The same, those whose path under src/ starts with one of `leftOut` left out.
+inline QList<SourceFile> sourceFiles(const QStringList& leftOut) {
+    QList<SourceFile> out;
+    for (const SourceFile& f : sourceFiles()) {
         bool skipped = false;
-        for (const QString& prefix : leftOut) skipped = skipped || relative.startsWith(prefix);
-        if (skipped) continue;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) out.append({relative, QString::fromUtf8(file.readAll())});
-        else ADD_FAILURE() << path.toStdString() << " cannot be read";
+        for (const QString& prefix : leftOut) skipped = skipped || f.path.startsWith(prefix);
+        if (!skipped) out.append(f);
     }
+    return out;
+}
+
+// The program's sources as (path under src/, text) pairs, those whose path
+// under src/ starts with one of `leftOut` left out.
+inline QList<std::pair<QString, QString>> programSources(const QStringList& leftOut = {}) {
+    QList<std::pair<QString, QString>> out;
+    for (const SourceFile& f : sourceFiles(leftOut)) out.append({f.path, f.text});
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "trading/daily_candle_frame.h"
 #include "trading/free_trading_chart.h"
 #include "platform/read_state.h"
+#include "support/checked_read.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,9 @@
 #include <cmath>
 
 namespace fttest {
+
+using testing_support::at;
+using testing_support::lastOf;
 
 namespace {
 
@@ -70,8 +74,8 @@ protected:
         const auto& p = chart().Series1->points();
         const auto& k = chart().computed();
         for (int i = first; i <= last; ++i) {
-            e.add(p[i].high);
-            e.add(p[i].low);
+            e.add(at(p, i).high);
+            e.add(at(p, i).low);
             for (const indicators::Line* l : {&k.alligator.jaw, &k.alligator.teeth, &k.alligator.lips, &k.bollinger.upper,
                                               &k.bollinger.lower})
                 if (l->has(i)) e.add(l->values[size_t(i)], true);
@@ -105,8 +109,8 @@ TEST_F(FreeTradingChartTest, DrawsTheNewestTenPagesWithTheLastPageAndAFittedPric
     EXPECT_EQ(chart().Series1->indexOfKey(560), -1);
     EXPECT_EQ(chart().Series4->indicesIn(560, 560).size(), 1);
     const auto& p = chart().Series1->points();
-    EXPECT_EQ(p[chart().Series1->indexOfKey(550)].colour, kCandleDown);  // open = close: red
-    EXPECT_EQ(p[0].label, QStringLiteral("01:40:00.250"));
+    EXPECT_EQ(at(p, chart().Series1->indexOfKey(550)).colour, kCandleDown);  // open = close: red
+    EXPECT_EQ(at(p, 0).label, QStringLiteral("01:40:00.250"));
     // The last page (59 candles of 599), the key axis over it.
     EXPECT_EQ(chart().visible(), (chart::Window{540, 598}));
     EXPECT_DOUBLE_EQ(keyRange().lower, 539.5);
@@ -146,7 +150,7 @@ TEST_F(FreeTradingChartTest, EveryIntervalDrawsTheSandboxMarket) {
         EXPECT_EQ(chart().Series1->count(), c.candles);
         EXPECT_EQ(chart().visible().last, c.candles - 1);
         EXPECT_EQ(chart().visible().first, (c.candles - 1) / 60 * 60);
-        const QString label = chart().Series1->points().last().label;
+        const QString label = lastOf(chart().Series1->points()).label;
         EXPECT_TRUE((QLatin1String(c.interval) == QLatin1String("DAY_1") ? date : time).match(label).hasMatch()) << label.toStdString();
     }
     EXPECT_TRUE(chart().Shape1->styleSheet().contains(QStringLiteral("#c0c0c0")));
@@ -262,8 +266,8 @@ TEST_F(FreeTradingChartTest, ACandlesReadNotWholeKeepsTheLastWholeChartMarkedUnt
         const std::vector<double> computed = r.computed();
         const auto keptMarked = [&](const QString& note) {
             EXPECT_EQ(r.candles->count(), drawn.size());
-            EXPECT_EQ(r.candles->points().last().close, drawn.last().close);
-            EXPECT_EQ(r.candles->points().last().low, drawn.last().low);
+            EXPECT_EQ(lastOf(r.candles->points()).close, lastOf(drawn).close);
+            EXPECT_EQ(lastOf(r.candles->points()).low, lastOf(drawn).low);
             EXPECT_EQ(r.computed(), computed);
             EXPECT_FALSE(r.chart->current());
             EXPECT_FALSE(r.note->isHidden());
@@ -294,7 +298,7 @@ TEST_F(FreeTradingChartTest, ACandlesReadNotWholeKeepsTheLastWholeChartMarkedUnt
             ASSERT_EQ(r.candles->count(), 42);
             EXPECT_TRUE(r.chart->current());
             EXPECT_TRUE(r.note->isHidden());
-            EXPECT_DOUBLE_EQ(r.candles->points().last().close, whole.last()[QStringLiteral("close")].toString().toDouble());
+            EXPECT_DOUBLE_EQ(lastOf(r.candles->points()).close, whole.last()[QStringLiteral("close")].toString().toDouble());
             for (const chart::Candle& c : r.candles->points()) EXPECT_GT(c.low, 0);
         }
         {
@@ -351,7 +355,7 @@ TEST_F(FreeTradingChartTest, LayersAreStoredPerInvestorAndRestored) {
     EXPECT_EQ(rows[1], (QStringList{"TA_L12", Encipher("true"), Encipher("3"), "12"}));
     EXPECT_EQ(rows[2], (QStringList{"TA_L3", Encipher("true"), Encipher("1"), "3"}));
     chart().layerBox(layers::Alligator)->click();
-    EXPECT_EQ(layerRows(QStringLiteral("2"))[2][1], Encipher("false"));
+    EXPECT_EQ(at(at(layerRows(QStringLiteral("2")), 2), 1), Encipher("false"));
 
     // Reopening restores them; the demo investor keeps its own set.
     ft->CloseWindow();
@@ -500,11 +504,12 @@ TEST_F(FreeTradingChartTest, ReadOutMarksTheLayerValueOfTheCandleUnderTheMouse) 
     ASSERT_TRUE(chart().mark(layers::RSI).visible());
     const auto& m = chart().mark(layers::RSI);
     EXPECT_DOUBLE_EQ(m.point->data()->begin()->key, 20);
-    EXPECT_DOUBLE_EQ(m.point->data()->begin()->value, chart().computed().rsi.values[20]);
-    EXPECT_EQ(m.text->text(), chart::groupedNumber(chart().computed().rsi.values[20]));
+    EXPECT_DOUBLE_EQ(m.point->data()->begin()->value, at(chart().computed().rsi.values, 20));
+    EXPECT_EQ(m.text->text(), chart::groupedNumber(at(chart().computed().rsi.values, 20)));
     EXPECT_EQ(m.point->valueAxis(), chart().valueAxisOf(layers::RSI));
+    ASSERT_TRUE(chart().mark(layers::Bollinger, 1).visible());
     EXPECT_DOUBLE_EQ(chart().mark(layers::Bollinger, 1).point->data()->begin()->value,
-                     chart().computed().bollinger.lower.values[20]);
+                     at(chart().computed().bollinger.lower.values, 20));
     // Unticking removes the mark at once.
     chart().layerBox(layers::RSI)->click();
     EXPECT_FALSE(chart().mark(layers::RSI).visible());
@@ -524,7 +529,7 @@ TEST_F(FreeTradingChartTest, AskBidAndAverageLinesSpanTheCandles) {
     setPointsPerPage(60);
     fill();
     chart().setAskBid(0.00002100, 0.00002000);
-    const double last = chart().Series1->points().last().key;
+    const double last = lastOf(chart().Series1->points()).key;
     QCPGraph* avg = chart().series(QStringLiteral("AVG Price"));
     ASSERT_EQ(avg->data()->size(), 2);
     EXPECT_DOUBLE_EQ((avg->data()->end() - 1)->key, last);
@@ -548,13 +553,13 @@ TEST_F(FreeTradingChartTest, DailyFrameShowsTheLastPageOf31AndRangesTheNewest32)
     EXPECT_EQ(frame.visible(), (chart::Window{279, 309}));
     chart::Extremes e;
     for (int i = 278; i <= 309; ++i) {
-        e.add(frame.Series1->points()[i].high);
-        e.add(frame.Series1->points()[i].low);
+        e.add(at(frame.Series1->points(), i).high);
+        e.add(at(frame.Series1->points(), i).low);
     }
     const QCPRange price = frame.DBChart1->pricePane()->axis(QCPAxis::atLeft)->range();
     EXPECT_DOUBLE_EQ(price.lower, e.low);
     EXPECT_DOUBLE_EQ(price.upper, e.high);
-    EXPECT_TRUE(frame.Series1->points().last().label.contains(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d$)"))));
+    EXPECT_TRUE(lastOf(frame.Series1->points()).label.contains(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d$)"))));
 
     // A short list: the page is drawn at the scale of 31; an open-0 candle leaves a gap.
     ex.exchange().setCandles(QStringLiteral("ADA-BTC"), QStringLiteral("DAY_1"), makeCandles(20, 86400, 5));

@@ -746,6 +746,13 @@ void Exchange::putCurrency(const QJsonObject& currency) {
     else state_->currencies[i] = currency;
 }
 
+void Exchange::putTicker(const QJsonObject& ticker) {
+    std::lock_guard lock(mutex_);
+    const int i = indexBySymbol(state_->tickers, ticker.value(QStringLiteral("symbol")).toString());
+    if (i < 0) state_->tickers.append(ticker);
+    else state_->tickers[i] = ticker;
+}
+
 void Exchange::putMarket(const QJsonObject& market) {
     std::lock_guard lock(mutex_);
     const int i = indexBySymbol(state_->markets, market.value(QStringLiteral("symbol")).toString());

@@ -250,6 +250,9 @@ public:
 
     // ---- Market data ----
     void setTicker(const QString& market, const Decimal& last, const Decimal& bid, const Decimal& ask);
+    // Replaces (or adds) one ticker as JSON given by the test (one lacking a
+    // member the exchange ever gives, say).
+    void putTicker(const QJsonObject& ticker);
     // Replaces (or adds, when no element has the same "symbol") one element of
     // the currency or market list, as JSON given by the test.
     void putCurrency(const QJsonObject& currency);

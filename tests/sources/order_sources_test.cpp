@@ -90,10 +90,10 @@ QStringList namesIn(const QString& expression) {
     return out;
 }
 
-// The arguments of every call of `function` in `statement`, each whole.
-QStringList argumentsOf(const QString& statement, const QString& function) {
+// The arguments of every call in `statement` that `call` (a pattern ending
+// at the call's opening bracket) finds, each whole.
+QStringList argumentsOf(const QString& statement, const QRegularExpression& call) {
     QStringList out;
-    const QRegularExpression call(QLatin1String(R"(\b)") + function + QLatin1String(R"(\s*\()"));
     for (auto m = call.globalMatch(statement); m.hasNext();) {
         qsizetype k = m.next().capturedEnd();
         int depth = 1;
@@ -111,7 +111,7 @@ QStringList argumentsOf(const QString& statement, const QString& function) {
 // the currency a percentage is taken of from a caption; "file:line: code".
 // A caption read there, or through a name a caption filled: a local in its
 // block, a member anywhere in the file, on any number of steps.
-QStringList marketsFromCaptions(const QList<std::pair<QString, QString>>& sources) {
+QStringList marketsFromCaptions(const QList<testing_support::SourceFile>& sources) {
     // An order to place and an order window (their market fields), the
     // ticket's market, the balance a percentage is taken of, the orders
     // counted against a market's open-order limit.
@@ -119,11 +119,13 @@ QStringList marketsFromCaptions(const QList<std::pair<QString, QString>>& source
     static const QRegularExpression windowDeclared(QStringLiteral(R"(\b(OrderWindow|TForm78|TForm79)\s*\*\s*(\w+))"));
     static const QRegularExpression orderField(QStringLiteral(
         R"(\b(\w+)\s*(\.|->)\s*(market|coin|quote|MarketSymbol|Coin|COIN|marketQuoteCurrency)\s*=(?!=)(.*)$)"));
-    const QStringList calls{QStringLiteral("setMarket"), QStringLiteral("availableOf"), QStringLiteral("openOrdersOn"),
-                            QStringLiteral("ticketMarket"), QStringLiteral("noMarketOf")};
+    // One pattern, made once: a pattern is compiled at its first match.
+    static const QRegularExpression calls(
+        QStringLiteral(R"(\b(setMarket|availableOf|openOrdersOn|ticketMarket|noMarketOf)\s*\()"));
     QStringList out;
-    for (const auto& [relative, text] : sources) {
-        const QString code = testing_support::codeOnly(text);
+    for (const testing_support::SourceFile& file : sources) {
+        const QString& relative = file.path;
+        const QString& code = file.code;
         const QList<Statement> all = statements(code);
         QSet<QString> orders, windows;
         for (auto m = orderDeclared.globalMatch(code); m.hasNext();) orders << m.next().captured(1);
@@ -162,8 +164,7 @@ QStringList marketsFromCaptions(const QList<std::pair<QString, QString>>& source
                     const bool window = f.captured(2) == QLatin1String("->") && windows.contains(f.captured(1));
                     named = (order || window) && fromCaption(f.captured(4));
                 }
-                for (const QString& function : calls)
-                    for (const QString& arguments : argumentsOf(s.text, function)) named = named || fromCaption(arguments);
+                for (const QString& arguments : argumentsOf(s.text, calls)) named = named || fromCaption(arguments);
                 if (named) out << QStringLiteral("%1:%2: %3").arg(relative).arg(s.line).arg(s.text.left(160));
             }
             done = last;
@@ -174,17 +175,19 @@ QStringList marketsFromCaptions(const QList<std::pair<QString, QString>>& source
 }
 
 TEST(OrderSources, AnOrdersMarketAndAPercentagesCurrencyNeverComeFromACaption) {
-    const QList<std::pair<QString, QString>> sources = testing_support::programSources();
+    const QList<testing_support::SourceFile>& sources = testing_support::sourceFiles();
     ASSERT_GT(sources.size(), 100) << "the program's sources were not found";
     // The check finds each way a caption can reach an order: directly, through
     // a variable, through a member a caption filled elsewhere in the file.
-    const QList<std::pair<QString, QString>> faults{
-        {QStringLiteral("desk.cpp"), QStringLiteral("void D::send() {\n OrderToPlace order;\n"
-                                                    " order.coin = Ticket->Label36->text();\n}\n")},
-        {QStringLiteral("ticket.cpp"), QStringLiteral("bool T::share(int v) {\n const QString currency = Label34->text().toUpper();\n"
-                                                      " const QString upper = currency;\n available = availableOf(upper);\n}\n")},
-        {QStringLiteral("frame.cpp"), QStringLiteral("void F::pick() { quote = ComboBox4->currentText(); }\n"
-                                                     "void F::send(OrderWindow* w) { w->marketQuoteCurrency = quote; }\n")},
+    using testing_support::sourceOf;
+    const QList<testing_support::SourceFile> faults{
+        sourceOf(QStringLiteral("desk.cpp"), QStringLiteral("void D::send() {\n OrderToPlace order;\n"
+                                                            " order.coin = Ticket->Label36->text();\n}\n")),
+        sourceOf(QStringLiteral("ticket.cpp"),
+                 QStringLiteral("bool T::share(int v) {\n const QString currency = Label34->text().toUpper();\n"
+                                " const QString upper = currency;\n available = availableOf(upper);\n}\n")),
+        sourceOf(QStringLiteral("frame.cpp"), QStringLiteral("void F::pick() { quote = ComboBox4->currentText(); }\n"
+                                                             "void F::send(OrderWindow* w) { w->marketQuoteCurrency = quote; }\n")),
     };
     EXPECT_EQ(marketsFromCaptions(faults).size(), faults.size()) << marketsFromCaptions(faults).join(QLatin1Char('\n')).toStdString();
 

@@ -8,14 +8,12 @@
 
 namespace {
 
-using testing_support::codeOnly;
-
 // The names the program declares as labels (QLabel* or a pointer to one of
 // the program's own labels: members, locals, parameters, arrays of them,
 // `x = new QLabel`, and containers of them: `std::array<QLabel*, 5> x`) and
 // as grid or list cells (Q(Table|List|Tree)WidgetItem*), over every source:
 // a name declared so anywhere counts as one everywhere.
-void declaredNames(const QList<std::pair<QString, QString>>& sources, QSet<QString>& labels, QSet<QString>& cells) {
+void declaredNames(const QList<testing_support::SourceFile>& sources, QSet<QString>& labels, QSet<QString>& cells) {
     static const QString labelKinds = QStringLiteral(R"((?:QLabel|(?:platform::)?(?:IconLabel|ClickLabel|ReadNote)))");
     const QRegularExpression declaration(
         QStringLiteral(R"(\b(%1|Q(?:Table|List|Tree)WidgetItem)\s*\*\s*(?:const\s+)?(\w+)([^;(){}]*))").arg(labelKinds));
@@ -23,8 +21,8 @@ void declaredNames(const QList<std::pair<QString, QString>>& sources, QSet<QStri
     const QRegularExpression made(QStringLiteral(R"(\b(\w+)\s*=\s*new\s+%1\b)").arg(labelKinds));
     const QRegularExpression held(
         QStringLiteral(R"(\b(?:std::array|std::vector|QList|QVector)\s*<\s*(?:const\s+)?%1\s*\*[^<>;]*>\s*(\w+))").arg(labelKinds));
-    for (const auto& [relative, text] : sources) {
-        const QString code = codeOnly(text);
+    for (const testing_support::SourceFile& file : sources) {
+        const QString& code = file.code;
         for (auto m = declaration.globalMatch(code); m.hasNext();) {
             const QRegularExpressionMatch d = m.next();
             QSet<QString>& names = d.captured(1).endsWith(QLatin1String("WidgetItem")) ? cells : labels;
@@ -114,7 +112,7 @@ bool bracedList(const QString& code, qsizetype open) {
 // follower reads by design (keyIn, an id read as an integer); a text that
 // names a subject (a coin, a currency) is handed on by name and not named here.
 TEST(FiguresFromTheModel, NoLabelOrCellTextFeedsAFigure) {
-    const QList<std::pair<QString, QString>> sources = testing_support::programSources();
+    const QList<testing_support::SourceFile>& sources = testing_support::sourceFiles();
     QSet<QString> labels, cells;
     declaredNames(sources, labels, cells);
     ASSERT_GT(labels.size(), 100) << "the program's labels were not found";
@@ -137,9 +135,10 @@ TEST(FiguresFromTheModel, NoLabelOrCellTextFeedsAFigure) {
 
     QStringList offenders;
     int reads = 0;
-    for (const auto& [relative, text] : sources) {
-        const QString code = codeOnly(text);
-        const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const testing_support::SourceFile& file : sources) {
+        const QString& relative = file.path;
+        const QString& code = file.code;
+        const QStringList lines = file.text.split(QLatin1Char('\n'));
         for (auto m = read.globalMatch(code); m.hasNext();) {
             const QRegularExpressionMatch found = m.next();
             ++reads;
