@@ -8,9 +8,13 @@
 // follower ticks, and nothing said by a box meanwhile.
 #include "journeys_fixture.h"
 
+#include "analytics/at_deposit_page.h"
 #include "analytics/monthly_report_window.h"
 #include "consumer_account/monthly_fee_card.h"
 #include "funds/automated_trading_withdrawal_window.h"
+#include "funds/crypto_deposit_window.h"
+#include "products/account_crypto_card.h"
+#include "products/regular_saving_panels.h"
 #include "funds/blockchain_fees_window.h"
 #include "funds/deposit_addresses_window.h"
 #include "funds/withdrawal_fee.h"
@@ -378,6 +382,95 @@ TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswe
                          EXPECT_GT(partners->ComboBox1->count(), 0);
                      },
                      [partners] { return waitUntil([partners] { return partners->runningWorkers() == 0; }, 20000); }});
+         }},
+        {"free trading's crypto deposit window, the address not read", failing("addresses"), answering,
+         [&](const auto& inside) {
+             inFreeTradingDeposit(QStringLiteral("ADA"), [&](TForm81* w) {
+                 settle();
+                 inside({w->followTimer,
+                         [w] {
+                             EXPECT_EQ(w->Edit1->text(), QString());
+                             EXPECT_EQ(w->Edit1->placeholderText(), funds::kAddressNotRead);
+                         },
+                         [w] {
+                             EXPECT_NE(w->Edit1->text(), QString());
+                             EXPECT_TRUE(w->CopyAddress->isVisible());
+                         }});
+             });
+         }},
+        {"the swap-balance account's Crypto card, the address not read", failing("addresses"), answering,
+         [&](const auto& inside) {
+             inSwapBalanceAccount([&](TForm112* w) {
+                 account::CryptoCard* crypto = w->crypto;
+                 ASSERT_TRUE(click(w->entry(account::Entry::Crypto).caption)) << said();
+                 ASSERT_TRUE(waitUntil([&] { return crypto->ComboBox1->count() > 1; }, 20000)) << said();
+                 ASSERT_TRUE(testing_support::choose(crypto->ComboBox1, QStringLiteral("ETH")));
+                 settle();
+                 inside({crypto->followTimer,
+                         [crypto] {
+                             EXPECT_EQ(crypto->Memo2->toPlainText(), QString());
+                             EXPECT_EQ(crypto->Memo2->placeholderText(), account::kAddressNotRead);
+                         },
+                         [crypto] {
+                             EXPECT_NE(crypto->Memo2->toPlainText(), QString());
+                             EXPECT_TRUE(crypto->copyAddress->isVisible());
+                         }});
+             });
+         }},
+        {"the consumer account's Crypto deposit card, the address not read", failing("addresses"), answering,
+         [&](const auto& inside) {
+             auto* daily = platform::forms().get<TForm133>();
+             auto* ca = platform::forms().get<TForm94>();
+             ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
+             consumer_account::CryptoDepositCard* card = ca->cryptoDeposit;
+             ASSERT_TRUE(click(ca->entry(consumer_account::Entry::CryptoDeposit).caption)) << said();
+             ASSERT_TRUE(waitUntil([&] { return card->showAll.caption->isVisible() && !card->addressReading(); }, 20000))
+                 << said();
+             ASSERT_TRUE(testing_support::choose(card->ComboBox10, QStringLiteral("ETH")));
+             ASSERT_TRUE(waitUntil([&] { return !card->addressReading(); }, 20000)) << said();
+             settle();
+             inside({card->followTimer,
+                     [card] {
+                         EXPECT_EQ(card->Memo2->toPlainText(), QString());
+                         says(card->addressNotice, consumer_account::kAddressNotRead);
+                     },
+                     [card] {
+                         EXPECT_NE(card->Memo2->toPlainText(), QString());
+                         hidden(card->addressNotice);
+                     }});
+         }},
+        {"automated trading's Deposit page, the address not read", failing("addresses"), answering,
+         [&](const auto& inside) {
+             inAutomatedTradingOptions([&](TForm102* options) {
+                 ASSERT_TRUE(click(options->deposit.caption)) << said();
+                 settle();
+                 TFrame38* page = options->Frame381;
+                 inside({page->cryptoFollowTimer,
+                         [page] {
+                             EXPECT_EQ(page->Edit3->text(), QString());
+                             EXPECT_EQ(page->Edit3->placeholderText(), atopt::kAddressNotRead);
+                         },
+                         [page] { EXPECT_NE(page->Edit3->text(), QString()); }});
+             });
+         }},
+        {"the regular-savings deposit instructions, the address not read", failing("addresses"), answering,
+         [&](const auto& inside) {
+             auto* investment = platform::forms().get<TForm132>();
+             auto* rs = platform::forms().get<TForm74>();
+             if (!rs->isVisible())
+                 ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->regularSaving, rs));
+             ASSERT_TRUE(click(rs->depositEntry.caption)) << said();
+             settle();
+             RegularSavingDepositPanel* panel = rs->depositPanel;
+             inside({panel->followTimer,
+                     [panel] {
+                         EXPECT_EQ(panel->messageEdit->text(), QString());
+                         says(panel->addressMissing, ::kAddressNotRead);
+                     },
+                     [panel] {
+                         EXPECT_NE(panel->messageEdit->text(), QString());
+                         hidden(panel->addressMissing);
+                     }});
          }},
         {"the swap-balance statement, the currencies not read", then(failing("currencies"), currenciesPass),
          then(answering, currenciesPass),
