@@ -1,4 +1,5 @@
 #include "analytics/at_deposit_page.h"
+#include "core/window_read.h"
 
 #include "analytics/automated_trading_options.h"
 #include "exchange/coin_helpers.h"
@@ -148,6 +149,22 @@ TFrame38::TFrame38(atopt::PageContext context, QWidget* parent) : QWidget(parent
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 1 && PageControl2->currentIndex() == 1) TabSheet4Show();
     });
+    // Addresses that could not be read are read again while their tab shows.
+    const auto probe = [this](bool coinWhole) {
+        ProgramState& st = ctx_.S();
+        const auto investor = st.Investor.snapshot();
+        const QString coin = coinWhole ? Decipher(st.Options.snapshot()->FeeCurrency) : QString();
+        return std::function<bool()>([prefix = investor->prefix, ak = investor->AK, sc = investor->SR, coin] {
+            return AddressesReadWhole(prefix, ak, sc, coin);
+        });
+    };
+    cryptoFollowTimer = workers::readAgainWhileShown(
+        crypto, {115, QStringLiteral("Frame38.TAddressRead.Execute")}, QStringLiteral("CryptoFollowTimer"), 5000,
+        [this] { return cryptoUnread_; }, [probe] { return probe(true); },
+        [this] { FillCrypto(false); });  // the address made then shows; no box comes of a tick
+    referenceFollowTimer = workers::readAgainWhileShown(
+        account, {115, QStringLiteral("Frame38.TReferenceRead.Execute")}, QStringLiteral("ReferenceFollowTimer"), 5000,
+        [this] { return referenceUnread_; }, [probe] { return probe(false); }, [this] { TabSheet3Show(); });
 }
 
 QString TFrame38::refusalNow(bool fiat) const {
@@ -164,7 +181,7 @@ QString TFrame38::refusalNow(bool fiat) const {
     return gates::depositRefusalNow(connection, login, tr, gates::DepositGates{QStringLiteral("AT"), fiat, false});
 }
 
-void TFrame38::FillCrypto() {
+void TFrame38::FillCrypto(bool told) {
     ProgramState& s = ctx_.S();
     const auto investor = s.Investor.snapshot();
     const QString coin = Decipher(s.Options.snapshot()->FeeCurrency);
@@ -181,9 +198,10 @@ void TFrame38::FillCrypto() {
     // generated over it, and the empty field says why.
     const QString notRead = read && !coin.isEmpty() ? IdentityNotRead(address, coin) : QString();
     const bool identityLacked = !notRead.isEmpty();
+    cryptoUnread_ = !read || identityLacked;
     if (identityLacked) address = TAddress{};
     if (read && !identityLacked && address.cryptoAddress.isEmpty() && !coin.isEmpty())
-        address = api.GenerateAddress(key, secret, coin, true);
+        address = api.GenerateAddress(key, secret, coin, told);
     Edit3->setPlaceholderText(!read ? atopt::kAddressNotRead : notRead);
     Edit3->setText(address.cryptoAddress);
     Edit4->setText(address.cryptoAddressTag);
@@ -207,6 +225,7 @@ void TFrame38::TabSheet3Show() {
     const QString address =
         api.GetAddresses(GetKey(investor->prefix, investor->AK), GetKey(investor->prefix, investor->SR)).GetAddress(currency).cryptoAddress;
     const bool read = api.lastStatus() == exchange::CallStatus::Ok;
+    referenceUnread_ = !read;
     const atopt::ServiceBankAccount bank = atopt::ServiceBankAccountFor(*s.Options.snapshot(), currency);
     RichEdit2->setText(bank.iban);
     RichEdit3->setText(bank.swift);

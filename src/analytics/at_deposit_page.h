@@ -8,6 +8,7 @@
 #include "platform/read_only_text.h"
 
 class QTabWidget;
+class QTimer;
 
 // The address field's and the reference's word while the account's addresses could not be read.
 namespace atopt {
@@ -36,8 +37,9 @@ public:
     QList<platform::IconLabel*> ticks;             // the tick beside each
     QList<QLabel*> ownBank;            // "Name : " ... "Beneficiary : " lines
 
-    // Fills the crypto tab (address generated only when the account has none).
-    void FillCrypto();
+    // Fills the crypto tab (address generated only when the account has none;
+    // `told`: the generation's own message shown).
+    void FillCrypto(bool told = true);
     void TabSheet3Show();
     void TabSheet4Show();
     // The gates the card was opened under, as the tables hold them when a
@@ -47,6 +49,14 @@ public:
     // (gates::depositRefusalNow). Its text refuses the copy; empty: it acts.
     QString refusalNow(bool fiat) const;
 
+    // While the crypto tab shows an address that could not be read (or not
+    // whole), or the deposit account's tab no message for an address that
+    // could not be read, each tick reads the addresses again off the window
+    // thread; once they answer, the tab is filled as its showing fills it.
+    QTimer* cryptoFollowTimer = nullptr;
+    QTimer* referenceFollowTimer = nullptr;
+
 private:
     atopt::PageContext ctx_;
+    bool cryptoUnread_ = false, referenceUnread_ = false;
 };

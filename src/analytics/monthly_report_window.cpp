@@ -5,11 +5,13 @@
 #include "core/cipher.h"
 #include "core/investor.h"
 #include "core/program_state.h"
+#include "core/window_read.h"
 #include "exchange/quillmont_api.h"
 #include "platform/read_state.h"
 #include "platform/seams.h"
 
 #include <QBoxLayout>
+#include <QTimer>
 
 TForm33::TForm33(QWidget* parent) : TForm33(ProgramState::current(), db::Database::instance(), parent) {}
 
@@ -65,11 +67,33 @@ TForm33::TForm33(ProgramState& state, db::Database& database, QWidget* parent)
     columns->addLayout(right, 1);
     Wait->hide();
     connect(Label1, &platform::ClickLabel::clicked, this, &QWidget::close);
+    tickerReads_ = new workers::WindowRead(this, {108, QStringLiteral("Form33.TTickersRead.Execute")}, &database_);
+    tickerReads_->setState(&state_);
+    followTimer = platform::followWhileShown(this, 5000, QStringLiteral("FollowTimer"), [this] { followReads(); });
+}
+
+void TForm33::followReads() {
+    if (!isVisible() || !wallets_) return;
+    const QString word =
+        exchange::SharedReadWord(exchange::kMarketsWhat, exchange::ExchangeCaches::current().MarketsState.get());
+    if (!valueNote->failed() && word == valueWord_) return;
+    tickerReads_->start<std::optional<TTickers>>(
+        [] {
+            TQuillmontApi api;
+            TTickers tickers = api.GetTickers();
+            return api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TTickers>(std::move(tickers)) : std::nullopt;
+        },
+        [this](std::optional<TTickers>& tickers) {
+            if (wallets_) showValue(tickers);
+        },
+        workers::WindowRead::Start::IfIdle);
 }
 
 void TForm33::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     // Each showing reads the value anew: nothing of an earlier one shows.
+    tickerReads_->drop();
+    wallets_.reset();
     platform::clearFigure(UsdNow);
     platform::clearFigure(EurNow);
     valueNote->reset();
@@ -127,16 +151,22 @@ void TForm33::PL_From_Sell_Trades() {
                  QStringLiteral(", Currently : "));
     Eur->setText(QStringLiteral("Initial EUR : ") + QString(Decipher(i->Initial_EUR_Balance)).replace(QLatin1Char('.'), DecimalSeparator()) +
                  QStringLiteral(", Currently : "));
+    wallets_ = wallets.rows;
     TQuillmontApi api;
     const TTickers tickers = api.GetTickers();
+    showValue(api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TTickers>(tickers) : std::nullopt);
+}
+
+void TForm33::showValue(const std::optional<TTickers>& tickers) {
     // Prices the exchange did not give are no value of 0: the value read
     // before in this showing stays, marked as not current, or none shows.
     // An answer that lacked a price the value needs gives no value either.
     overview::RAccountBalance b;
-    if (api.lastStatus() == exchange::CallStatus::Ok) b = overview::Calculate_AccountBalance(wallets.rows, tickers, exchange::ListedMarkets());
+    if (tickers) b = overview::Calculate_AccountBalance(*wallets_, *tickers, exchange::ListedMarkets());
     valueNote->readEnded(b.inUSD && b.inEUR);
     // The value is judged by the markets as last read: the note says while that read fails.
-    valueNote->setAside(exchange::SharedReadWord(exchange::kMarketsWhat, exchange::ExchangeCaches::current().MarketsState.get()));
+    valueWord_ = exchange::SharedReadWord(exchange::kMarketsWhat, exchange::ExchangeCaches::current().MarketsState.get());
+    valueNote->setAside(valueWord_);
     const auto text = [](const std::optional<Decimal>& v) {
         return v ? std::optional<QString>(FloatToStr(*v)) : std::nullopt;
     };

@@ -8,7 +8,9 @@
 #include "shell/accounts_overview.h"
 
 class ProgramState;
+class QTimer;
 class TForm58;
+namespace workers { class WindowRead; }
 namespace platform { class ReadNote; }
 namespace db { class Database; }
 
@@ -37,11 +39,22 @@ public:
 
     void Investor_Details();
     void PL_From_Sell_Trades();
+    // While the window shows a value its prices could not give (or judged
+    // while the markets read failed), each tick reads the prices again, off
+    // the window thread, and works the value out of the wallets read at the
+    // showing.
+    QTimer* followTimer = nullptr;
+    void followReads();
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The value now from the wallets read and a ticker list (nullopt: not read).
+    void showValue(const std::optional<TTickers>& tickers);
     ProgramState& state_;
     db::Database& database_;
+    std::optional<QList<overview::WalletRow>> wallets_;  // read at the showing (none: not read, or fiat hidden)
+    QString valueWord_;  // the markets' word the value shown was judged with
+    workers::WindowRead* tickerReads_ = nullptr;
 };

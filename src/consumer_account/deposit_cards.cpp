@@ -1,4 +1,5 @@
 #include "consumer_account/deposit_cards.h"
+#include "platform/read_state.h"
 
 #include "exchange/deposit_reference.h"
 #include "funds/deposit_addresses_window.h"
@@ -185,6 +186,7 @@ QString consumerPaymentReference(QString* why) {
 
 CryptoDepositCard::CryptoDepositCard(TForm94* window, QWidget* card) : QObject(window), w_(window), card_(card) {
     addressRead_ = new workers::WindowRead(card, {99, QStringLiteral("Form94.TLoadAddress2Read.Execute")});
+    followTimer = platform::followWhileShown(card, 5000, QStringLiteral("AddressFollowTimer"), [this] { followAddress(); });
     card->installEventFilter(this);
     auto* l = new QVBoxLayout(card);
     l->setSpacing(4);
@@ -327,6 +329,7 @@ void CryptoDepositCard::LoadAddress2() {
     Label245->setText(otherTokensWarning(coin));
     // Nothing of the coin shown before stays to be copied while the read runs.
     showAddress(addressView(std::nullopt));
+    lastAnswer_.reset();
     ++addressReads_;
     addressLost_ = false;
     if (coin.isEmpty()) {
@@ -342,9 +345,22 @@ void CryptoDepositCard::LoadAddress2() {
                                        [this](AddressAnswer& answer) { applyAddress(answer); });
 }
 
+void CryptoDepositCard::followAddress() {
+    const QString coin = Label236->text();
+    if (addressReading_ || !lastAnswer_ || lastAnswer_->coin != coin) return;
+    if (addressView(*lastAnswer_, CoinNeedsTag(coin)).notice.isEmpty()) return;
+    const auto investor = ProgramState::current().Investor.snapshot();
+    addressRead_->start<AddressAnswer>(
+        [prefix = investor->prefix, ak = investor->AK_CA_ReadTrade, sc = investor->SC_CA_ReadTrade, coin] {
+            return readDepositAddress(prefix, ak, sc, coin);
+        },
+        [this](AddressAnswer& answer) { applyAddress(answer); }, workers::WindowRead::Start::IfIdle);
+}
+
 void CryptoDepositCard::applyAddress(const AddressAnswer& answer) {
     if (!addressAnswerShown(answer.coin, Label236->text())) return;
     addressReading_ = false;
+    lastAnswer_ = answer;
     const AddressView v = addressView(answer, CoinNeedsTag(answer.coin));
     AddressView first = v;
     first.tagRows = first.copyTag = false;

@@ -15,6 +15,7 @@
 #include <functional>
 
 class QComboBox;
+class QTimer;
 class QLineEdit;
 class QPlainTextEdit;
 class TForm94;
@@ -82,6 +83,11 @@ public:
     // while that coin is still chosen. While it runs nothing can be copied.
     void LoadAddress2();
     bool addressReading() const { return addressReading_; }
+    // While the card shows an address that could not be read (or not whole),
+    // each tick reads it again off the window thread, the address shown meanwhile
+    // kept; its answer fills the card as LoadAddress2's does.
+    QTimer* followTimer = nullptr;
+    void followAddress();
     void Label243Click();
     void Label244Click();
     void Image82Click();
@@ -105,6 +111,7 @@ private:
     bool addressReading_ = false;
     bool addressLost_ = false;  // the card left while its address was read
     quint64 addressReads_ = 0;
+    std::optional<AddressAnswer> lastAnswer_;  // the answer shown (none: none yet for the coin)
 };
 
 class FiatDepositCard : public QObject {

@@ -77,10 +77,14 @@ void TMonthlyFeeThread::Execute() {
         api.lastStatus() == exchange::CallStatus::Ok ? std::optional<Decimal>(balance.Available) : std::nullopt;
     // Prices whose last read failed are not current: no fee is worked out of them.
     exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
-    const auto required = caches.TickersState.get().failing()
-                              ? std::nullopt
-                              : MF_CALCULATE_Ammount(*options, bank, *caches.TickerList.snapshot(), cur, fee);
-    onCard([&](MonthlyFeeCard& c) { c.showFigures(available, required, cur); });
+    // The state first: a pass replaces its list before its state.
+    const bool pricesFailing = caches.TickersState.get().failing();
+    const std::shared_ptr<const TTickerList> tickers = caches.TickerList.snapshot();
+    const auto required = pricesFailing ? std::nullopt : MF_CALCULATE_Ammount(*options, bank, *tickers, cur, fee);
+    onCard([&](MonthlyFeeCard& c) {
+        c.checkedWith_ = tickers;
+        c.showFigures(available, required, cur);
+    });
 
     // Without a fee coin in the settings there is no address to show or generate.
     if (!cur.isEmpty() && available && feeShortfall(required, *available) && current()) {
@@ -98,6 +102,7 @@ void TMonthlyFeeThread::Execute() {
             api.lastStatus() != exchange::CallStatus::Ok ? kAddressNotRead : IdentityNotRead(address, tagNeeded);
         if (!notRead.isEmpty()) {
             onCard([notRead](MonthlyFeeCard& c) {
+                c.addressRead_ = false;
                 c.Image66->hide();
                 c.Image68->hide();
                 c.addressNotice->setText(notRead);
@@ -233,6 +238,7 @@ void MonthlyFeeCard::build(QWidget* card) {
 
     connect(Image66, &platform::ClickLabel::clicked, this, &MonthlyFeeCard::Image66Click);
     connect(Image68, &platform::ClickLabel::clicked, this, &MonthlyFeeCard::Image68Click);
+    followTimer = platform::followWhileShown(card, 5000, QStringLiteral("MonthlyFeeFollowTimer"), [this] { followReads(); });
 }
 
 void MonthlyFeeCard::MonthlyFee() {
@@ -243,7 +249,15 @@ void MonthlyFeeCard::MonthlyFee() {
                                                   workers::WorkerEnv{&state, &host_.database()}, host_.worker));
 }
 
+void MonthlyFeeCard::followReads() {
+    if (checksStarted() != checksFinished()) return;  // the check under way decides
+    const bool pricesAgain =
+        !feeComputed_ && exchange::ExchangeCaches::current().TickerList.snapshot() != checkedWith_;
+    if (!balanceRead_ || !addressRead_ || pricesAgain) MonthlyFee();
+}
+
 void MonthlyFeeCard::clear(const QString& fee, const QString& feeCoin) {
+    balanceRead_ = feeComputed_ = addressRead_ = true;
     Edit17->clear();
     Edit18->clear();
     Image67->hide();
@@ -263,6 +277,8 @@ void MonthlyFeeCard::showFigures(const std::optional<Decimal>& available, const 
                          available ? std::optional<QString>(MyFloatToStr(*available) + QLatin1Char(' ') + cur)
                                    : std::nullopt);
     balanceNote->readEnded(available.has_value());
+    balanceRead_ = available.has_value();
+    feeComputed_ = required.has_value();
     Label202->setText(required ? MyFloatToStr(*required * Decimal(2)) + QLatin1Char(' ') + cur : kCannotCompute);
     Label205->setText(QStringLiteral("You can sell another cryptocurrencies and buy ") + cur.toUpper());
 }

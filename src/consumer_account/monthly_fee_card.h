@@ -17,7 +17,9 @@
 #include <optional>
 
 class QLineEdit;
+class QTimer;
 class ProgramState;
+class TTickerList;
 class TForm94;
 namespace db { class Database; }
 namespace platform { class ReadNote; }
@@ -88,6 +90,12 @@ public:
     // The checks started and the newest that finished (for waiting in tests).
     int checksStarted() const { return newest_->load(); }
     int checksFinished() const { return finished_; }
+    // While the card shows a check that could not read what it shows (the
+    // balance, the fee's prices, the deposit address), each tick checks again
+    // once the check before has finished (the fee's prices: once the tickers
+    // read has answered again since).
+    QTimer* followTimer = nullptr;
+    void followReads();
 
 private:
     friend class TMonthlyFeeThread;
@@ -99,6 +107,9 @@ private:
     MonthlyFeeHost host_;
     std::shared_ptr<std::atomic<int>> newest_ = std::make_shared<std::atomic<int>>(0);
     int finished_ = 0;
+    // What the last check could not read, and the tickers it worked the fee out of.
+    bool balanceRead_ = true, feeComputed_ = true, addressRead_ = true;
+    std::shared_ptr<const TTickerList> checkedWith_;
 };
 
 } // namespace consumer_account

@@ -1,6 +1,7 @@
 #include "core/window_read.h"
 
 #include "core/database.h"
+#include "platform/read_state.h"
 #include "platform/session_end.h"
 #include "platform/window_thread.h"
 
@@ -153,5 +154,22 @@ bool WindowRead::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int WindowReadsInFlight() { return g_inFlight.load(); }
+
+QTimer* readAgainWhileShown(QWidget* shown, WorkerId id, const QString& name, int intervalMs,
+                            std::function<bool()> failed, std::function<std::function<bool()>()> probe,
+                            std::function<void()> refill) {
+    auto* reads = new WindowRead(shown, std::move(id));
+    return platform::followWhileShown(shown, intervalMs, name, [reads, failed = std::move(failed), probe = std::move(probe),
+                                                                refill = std::move(refill)] {
+        if (!failed()) return;
+        std::function<bool()> read = probe();
+        if (!read) return;
+        reads->start<bool>(std::move(read),
+                           [failed, refill](bool& answered) {
+                               if (answered && failed()) refill();
+                           },
+                           WindowRead::Start::IfIdle);
+    });
+}
 
 } // namespace workers

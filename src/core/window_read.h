@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
 class QWidget;
 namespace db {
 class Database;
@@ -93,5 +94,17 @@ private:
 // The window reads started and not yet answered or dropped, waiting ones
 // included, in the whole program (for tests that wait for the refills).
 int WindowReadsInFlight();
+
+// A view that marks what it shows (or refuses a command) because a read it
+// makes when it is filled failed, and whose fill reads and acts at once (as
+// its opening runs it), follows that read while it shows: every `intervalMs`
+// while `failed()` says so, `probe()` (taken on the window thread, run off
+// it as a window read of `shown`, process `id`) makes the read again; once it
+// answers (true), `refill()` fills the view again on the window thread. The
+// follower timer (a child of `shown`, object name `name`) runs only while
+// `shown` shows.
+QTimer* readAgainWhileShown(QWidget* shown, WorkerId id, const QString& name, int intervalMs,
+                            std::function<bool()> failed, std::function<std::function<bool()>()> probe,
+                            std::function<void()> refill);
 
 } // namespace workers

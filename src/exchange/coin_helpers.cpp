@@ -1,6 +1,7 @@
 #include "exchange/coin_helpers.h"
 
 #include "core/database.h"
+#include "core/keys.h"
 #include "core/refresh_workers.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
@@ -212,4 +213,13 @@ std::optional<RAddress> ReadAddress(const QString& ap, const QString& sc, const 
     const TAddresses addresses = api.GetAddresses(ap, sc);
     if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
     return PickAddress(addresses, Currency);
+}
+
+bool AddressesReadWhole(const QString& prefix, const QString& ak, const QString& sc, const QString& coin) {
+    const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
+    if (pair.isEmpty()) return false;
+    TQuillmontApi api;
+    const TAddresses addresses = api.GetAddresses(pair.key, pair.secret);
+    if (api.lastStatus() != exchange::CallStatus::Ok) return false;
+    return coin.isEmpty() || IdentityNotRead(addresses.GetAddress(coin), coin).isEmpty();
 }

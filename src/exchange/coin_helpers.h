@@ -148,3 +148,10 @@ RAddress PrintAddress(const QString& ap, const QString& sc, const QString& Curre
 // The same read, nullopt when the exchange did not give the account's
 // addresses (an address list not read is no account without an address).
 std::optional<RAddress> ReadAddress(const QString& ap, const QString& sc, const QString& Currency);
+
+// A read of an account's deposit addresses again (the pair as stored,
+// unwrapped for the one call; on any thread): true when it answered and,
+// `coin` given, that coin's address is read whole (its identity read). The
+// follower of a view whose address could not be read asks it.
+bool AddressesReadWhole(const QString& prefix, const QString& ak, const QString& sc, const QString& coin = {});
+

@@ -8,6 +8,7 @@
 #include "core/database.h"
 #include "core/keys.h"
 #include "core/program_state.h"
+#include "core/window_read.h"
 #include "exchange/coin_helpers.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
@@ -34,6 +35,10 @@ namespace {
 constexpr int kAddressRole = Qt::UserRole;
 constexpr int kTagRole = Qt::UserRole + 1;
 constexpr int kKeyRole = Qt::UserRole + 2;
+
+// How often the showing window derives its own addresses again from what
+// they are judged by (and reads again a list whose read failed).
+constexpr int kBookFollowMs = 5000;
 
 // What the book's Copy says when no row is chosen (the own addresses' Copy
 // says platform::kNoAddressChosen).
@@ -400,6 +405,15 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     connect(updateCommand.caption, &platform::ClickLabel::clicked, this, &TForm158::UpdateClick);
     tick1->setVisible(false);
     tick2->setVisible(false);
+    ownReads_ = new workers::WindowRead(ownCard, {105, QStringLiteral("Form158.TOwnAddressesRead.Execute")});
+    newAddressReads_ = new workers::WindowRead(newAddressCard, {105, QStringLiteral("Form158.TNewAddressRead.Execute")});
+    followTimer = platform::followWhileShown(this, kBookFollowMs, QStringLiteral("FollowTimer"), [this] { followReads(); });
+}
+
+void TForm158::setDatabase(db::Database* database) {
+    database_ = database;
+    ownReads_->setDatabase(database);
+    newAddressReads_->setDatabase(database);
 }
 
 QList<TForm158::Tile> TForm158::tiles() const {
@@ -477,20 +491,28 @@ void TForm158::selectEntry(int appIdx) {
 
 // ---- Own addresses -------------------------------------------------------------------
 
+TAddresses TForm158::readAddresses(const QString& prefix, const RKey& key, bool* answered) {
+    *answered = true;
+    const ApiKeyPair pair = UnwrapKeyPair(prefix, key.ak, key.sc);
+    if (pair.isEmpty()) return {};
+    TQuillmontApi api;
+    TAddresses read = api.GetAddresses(pair.key, pair.secret);
+    *answered = api.lastStatus() == exchange::CallStatus::Ok;
+    return read;
+}
+
 void TForm158::Load(int i) {
     if (i < 1 || i > 10) return;
     tick1->setVisible(false);
-    TAddresses read;
     bool answered = true;
-    {
-        const auto investor = ProgramState::current().Investor.snapshot();
-        const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, Keys[size_t(i)].ak, Keys[size_t(i)].sc);
-        if (!pair.isEmpty()) {
-            TQuillmontApi api;
-            read = api.GetAddresses(pair.key, pair.secret);
-            answered = api.lastStatus() == exchange::CallStatus::Ok;
-        }
-    }
+    const TAddresses read =
+        readAddresses(ProgramState::current().Investor.snapshot()->prefix, Keys[size_t(i)], &answered);
+    ownReads_->drop();  // an earlier read again answers nothing now
+    ownSearch_ = SearchBox1->text().toUpper();
+    takeOwnRead(i, read, answered);
+}
+
+void TForm158::takeOwnRead(int i, const TAddresses& read, bool answered) {
     // A list the exchange did not give is no account without addresses: the
     // account's rows read before stay (another account's go), and the note says so.
     const bool sameAccount = i == ownAccount_;
@@ -500,6 +522,8 @@ void TForm158::Load(int i) {
     if (!answered) {
         if (!sameAccount) {
             Addresses = TAddresses();
+            ownRead_ = TAddresses();
+            ownShown_.clear();
             ownRows->reload([&] {
                 StringGrid1->setVisible(false);
                 StringGrid1->setRowCount(0);
@@ -510,8 +534,26 @@ void TForm158::Load(int i) {
         cards->setCurrentWidget(ownCard);
         return;
     }
-    Addresses = WholeIdentities(read);  // an entry of a coin whose type or needed tag was not read is not listed
-    const QString search = SearchBox1->text().toUpper();
+    ownRead_ = read;
+    showOwn();
+    cards->setCurrentWidget(ownCard);
+}
+
+QString TForm158::ownDerived() const {
+    // What the rows and the note are derived from: the list judged by the
+    // currencies as they stand, and the word of that read.
+    QStringList out{exchange::SharedReadWord(exchange::kCurrenciesWhat,
+                                             exchange::ExchangeCaches::current().CurrenciesState.get())};
+    for (const TAddress& a : ownRead_)
+        out << a.currencySymbol + QLatin1Char('\t') + a.cryptoAddress + QLatin1Char('\t') + a.cryptoAddressTag +
+                   QLatin1Char('\t') + IdentityNotRead(a);
+    return out.join(QLatin1Char('\n'));
+}
+
+void TForm158::showOwn() {
+    ownShown_ = ownDerived();
+    Addresses = WholeIdentities(ownRead_);  // an entry of a coin whose type or needed tag was not read is not listed
+    const QString search = ownSearch_;
     const auto matches = [&search](const TAddress& a) {
         return search.isEmpty() || a.currencySymbol.toUpper().contains(search);
     };
@@ -519,12 +561,14 @@ void TForm158::Load(int i) {
     // that read failed, and names each coin it leaves out.
     ownNote->setAside(QStringList{exchange::SharedReadWord(exchange::kCurrenciesWhat,
                                                            exchange::ExchangeCaches::current().CurrenciesState.get()),
-                                  LeftOutWord(read, matches)}
+                                  LeftOutWord(ownRead_, matches)}
                           .join(QLatin1Char(' '))
                           .trimmed());
     // "Details" shows the current row once the list is filled: the first at
     // the account's opening; after a search, a clear or "Generate new" the
-    // address chosen before while it is listed, none when it is not.
+    // address chosen before while it is listed, none when it is not. The
+    // sub-card shown stays.
+    QWidget* sub = subCards->currentWidget();
     ownRows->refill([&] {
         StringGrid1->setRowCount(0);
         Memo1->clear();
@@ -544,7 +588,47 @@ void TForm158::Load(int i) {
         // focus hands it on by a Tab of its own, which moves its current row.
         StringGrid1->setVisible(StringGrid1->rowCount() > 0);
     });
-    cards->setCurrentWidget(ownCard);
+    if (sub == newAddressCard) subCards->setCurrentWidget(newAddressCard);
+}
+
+void TForm158::followReads() {
+    if (!isVisible() || cards->currentWidget() != ownCard || ownAccount_ <= 0) return;
+    const QString prefix = ProgramState::current().Investor.snapshot()->prefix;
+    if (ownNote->failed()) {
+        // The list whose read failed, read again.
+        const int account = ownAccount_;
+        ownReads_->start<std::pair<TAddresses, bool>>(
+            [prefix, key = Keys[size_t(account)]] {
+                bool answered = true;
+                TAddresses read = readAddresses(prefix, key, &answered);
+                return std::pair(std::move(read), answered);
+            },
+            [this, account](std::pair<TAddresses, bool>& read) {
+                if (account != ownAccount_ || cards->currentWidget() != ownCard) return;
+                takeOwnRead(account, read.first, read.second);
+            },
+            workers::WindowRead::Start::IfIdle);
+    } else if (ownDerived() != ownShown_) {
+        showOwn();
+    }
+    if (subCards->currentWidget() != newAddressCard || Label236->text().isEmpty()) return;
+    if (!newAddressAnswered_) {
+        const int i = AppIdx >= 1 && AppIdx <= 10 ? AppIdx : 8;
+        const QString coin = Label236->text();
+        newAddressReads_->start<std::pair<TAddresses, bool>>(
+            [prefix, key = Keys[size_t(i)]] {
+                bool answered = true;
+                TAddresses read = readAddresses(prefix, key, &answered);
+                return std::pair(std::move(read), answered);
+            },
+            [this, coin](std::pair<TAddresses, bool>& read) {
+                if (Label236->text() != coin || subCards->currentWidget() != newAddressCard) return;
+                takeNewAddressRead(read.first, read.second);
+            },
+            workers::WindowRead::Start::IfIdle);
+    } else if (newAddressDerived() != newAddressShown_) {
+        showNewAddress();
+    }
 }
 
 QStringList TForm158::ownCurrencies() const {
@@ -624,26 +708,38 @@ void TForm158::SelectCurrency(const QString& symbol) {
 }
 
 void TForm158::LoadAddress2() {
-    TAddresses list;
+    const int i = AppIdx >= 1 && AppIdx <= 10 ? AppIdx : 8;
     bool answered = true;
-    {
-        const auto investor = ProgramState::current().Investor.snapshot();
-        const int i = AppIdx >= 1 && AppIdx <= 10 ? AppIdx : 8;
-        const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, Keys[size_t(i)].ak, Keys[size_t(i)].sc);
-        if (!pair.isEmpty()) {
-            TQuillmontApi api;
-            list = api.GetAddresses(pair.key, pair.secret);
-            answered = api.lastStatus() == exchange::CallStatus::Ok;
-        }
-    }
-    TAddress a = list.GetAddress(Label236->text());
+    const TAddresses list = readAddresses(ProgramState::current().Investor.snapshot()->prefix, Keys[size_t(i)], &answered);
+    newAddressReads_->drop();  // an earlier read again answers nothing now
+    takeNewAddressRead(list, answered);
+}
+
+void TForm158::takeNewAddressRead(const TAddresses& list, bool answered) {
+    newAddressRead_ = list;
+    newAddressAnswered_ = answered;
+    addressNote->reset();
+    addressNote->readEnded(answered);
+    showNewAddress();
+}
+
+QString TForm158::newAddressDerived() const {
+    const TAddress a = newAddressRead_.GetAddress(Label236->text());
+    return QStringList{exchange::SharedReadWord(exchange::kCurrenciesWhat,
+                                                exchange::ExchangeCaches::current().CurrenciesState.get()),
+                       a.cryptoAddress, a.cryptoAddressTag,
+                       newAddressAnswered_ ? IdentityNotRead(a, Label236->text()) : QString()}
+        .join(QLatin1Char('\n'));
+}
+
+void TForm158::showNewAddress() {
+    newAddressShown_ = newAddressDerived();
+    TAddress a = newAddressRead_.GetAddress(Label236->text());
     // No address shown of a coin whose type, or the tag it needs, was not
     // read: the note says why, and when the currencies it was judged by
     // could not be read.
-    const QString notRead = answered ? IdentityNotRead(a, Label236->text()) : QString();
-    if (!notRead.isEmpty() || !answered) a = TAddress{};
-    addressNote->reset();
-    addressNote->readEnded(answered);
+    const QString notRead = newAddressAnswered_ ? IdentityNotRead(a, Label236->text()) : QString();
+    if (!notRead.isEmpty() || !newAddressAnswered_) a = TAddress{};
     addressNote->setAside(QStringList{notRead, exchange::SharedReadWord(exchange::kCurrenciesWhat,
                                                                         exchange::ExchangeCaches::current().CurrenciesState.get())}
                               .join(QLatin1Char(' '))

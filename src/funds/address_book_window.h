@@ -20,8 +20,10 @@ class QPlainTextEdit;
 class QStackedWidget;
 class QTableWidget;
 class QTableWidgetItem;
+class QTimer;
 class TForm58;
 namespace db { class Database; }
+namespace workers { class WindowRead; }
 
 namespace platform { class ReadNote; }
 
@@ -32,7 +34,7 @@ public:
 
     // The connection guard and CON_4 (default: the program's), the busy
     // window and the window it opens over (the utilities toolbar).
-    void setDatabase(db::Database* database) { database_ = database; }
+    void setDatabase(db::Database* database);
     platform::Link<TForm58*> busy{this, "busy"};
     platform::Link<QWidget*()> toolbar{this, "toolbar"};
 
@@ -155,6 +157,14 @@ public:
     // Book rows shown: (id, display text).
     QList<QPair<qint64, QString>> bookRows() const;
     QStringList ownCurrencies() const;
+    // While the window shows, the own addresses and the New address card
+    // follow what they are judged by: each tick their rows and notes are
+    // derived again from the addresses last read and the currencies as the
+    // last pass left them (a coin left out for a type not read comes back, a
+    // word of a read that failed goes), and an address list whose read
+    // failed is read again (off the window thread), with nothing chosen again.
+    QTimer* followTimer = nullptr;
+    void followReads();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -174,4 +184,26 @@ private:
     std::optional<addressbook::Entry> shown_;  // the entry the forms show, as read
     db::Database* database_ = nullptr;
     int ownAccount_ = 0;  // the account whose addresses StringGrid1 lists (0: none read in this showing)
+
+    // An own account's address list read (on any thread) with the key pair as stored.
+    static TAddresses readAddresses(const QString& prefix, const RKey& key, bool* answered);
+    // What an own account's read gave: its rows and note (a failed read keeps
+    // the account's rows read before).
+    void takeOwnRead(int account, const TAddresses& read, bool answered);
+    // The own rows and the note derived from the list last read and the
+    // currencies as they stand; `ownShown_` what they were derived as.
+    void showOwn();
+    QString ownDerived() const;
+    // The New address card's address and note from its list last read.
+    void takeNewAddressRead(const TAddresses& list, bool answered);
+    void showNewAddress();
+    QString newAddressDerived() const;
+    TAddresses ownRead_;          // the own account's list as last read (before judging)
+    QString ownSearch_;           // the search it was listed with
+    QString ownShown_;
+    TAddresses newAddressRead_;   // the New address card's list as last read
+    bool newAddressAnswered_ = true;
+    QString newAddressShown_;
+    workers::WindowRead* ownReads_ = nullptr;
+    workers::WindowRead* newAddressReads_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "core/server_clock.h"
 #include "core/sql_dialect.h"
 #include "core/transaction.h"
+#include "core/window_read.h"
 #include "exchange/coin_helpers.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
@@ -219,6 +220,7 @@ TForm49::TForm49(QWidget* parent) : platform::WindowBase(QStringLiteral("Form49"
                                      commands);
     column->addLayout(commands);
     connect(continueEntry.caption, &platform::ClickLabel::clicked, this, [this] { Label32Click(); });
+    priceReads_ = new workers::WindowRead(this, {104, QStringLiteral("Form49.TPricesRead.Execute")});
     followTimer = platform::followWhileShown(this, kFeesFollowMs, QStringLiteral("FollowTimer"),
                                              [this] { followSharedReads(); });
     settingUp_ = false;
@@ -226,6 +228,11 @@ TForm49::TForm49(QWidget* parent) : platform::WindowBase(QStringLiteral("Form49"
         platform::logActivity(QStringLiteral("Withdraw #F49 - Cancel command"));
         close();
     });
+}
+
+void TForm49::setDatabase(db::Database* database) {
+    database_ = database;
+    priceReads_->setDatabase(database);
 }
 
 QString TForm49::feeCurrency() const { return Decipher(ProgramState::current().Options.snapshot()->FeeCurrency); }
@@ -278,17 +285,13 @@ void TForm49::FormShow() {
     // A new showing: nothing of an earlier one is shown.
     for (QLabel* l : {Label13, Label20, Label15, Label21, Label23}) platform::clearFigure(l);
     // 6, 7, 8.
-    TQuillmontApi api;
-    const TTickers tickers = api.GetTickers();
-    // Prices the exchange did not give (the read failed, or its answer lacked
-    // them) convert nothing: no amount of 0 shows, and the withdrawal in the
-    // default currency, which needs them, is not offered.
-    const exchange::Figure bidRead = BtcBidOf(tickers, coin);
-    const exchange::Figure askRead = BtcAskOf(tickers, fee);
-    pricesRead_ = api.lastStatus() == exchange::CallStatus::Ok && bidRead && askRead;
-    bid_ = bidRead.value_or(Decimal());
-    ask_ = askRead.value_or(Decimal());
-    const auto converted = [this](const Decimal& value) { return pricesRead_ ? FormatFixed(value, 8) : QString(); };
+    priceReads_->drop();
+    routePricesRead_ = true;
+    {
+        TQuillmontApi api;
+        const TTickers tickers = api.GetTickers();
+        takePrices(api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TTickers>(tickers) : std::nullopt);
+    }
     // The blockchain fees as the shared read holds them now, with its state:
     // a fee the answer lacked shows nothing and judges nothing.
     fees_ = withdrawal::sharedFeesOf(exchange::ExchangeCaches::current(), coin, fee);
@@ -305,9 +308,7 @@ void TForm49::FormShow() {
         CalculateProfit();
         settingUp_ = true;
     }
-    Label29->setText(converted(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount), bid_, ask_)));
-    Label30->setText(converted(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount60), bid_, ask_)));
-    Label31->setText(converted(atwithdrawal::convert(withdrawal::lineValue(WithDrawalAmount40), bid_, ask_)));
+    showConverted();
     // 11.
     if (in_.canWithdraw == QLatin1String("onlyDefault")) {
         RadioButton1->setEnabled(false);
@@ -336,24 +337,70 @@ void TForm49::showFees() {
                              : std::nullopt,
                          fees_.current);
     // The default currency is offered only with the prices and its fee read.
-    Label25->clear();
-    RadioButton2->setEnabled(true);
-    if (!pricesRead_) {
-        RadioButton2->setEnabled(false);
-        Label25->setText(atwithdrawal::kPricesUnread);
-    } else if (!fees_.feeCoinFee) {
-        RadioButton2->setEnabled(false);
-        Label25->setText(atwithdrawal::kFeeUnread);
-    } else if (bid_.isZero()) {
-        RadioButton2->setEnabled(false);
-        Label25->setText(QStringLiteral("Zero BID price. Can not use default currency withdrawal"));
-    }
-    // Fees shown from a read that is not current: the note says since when.
-    if (!fees_.current) Label25->setText(withdrawal::feesRefusal(fees_));
+    // (Fees of a read that is not current refuse Continue, which says so.)
+    routeNotice_ = !pricesRead_         ? atwithdrawal::kPricesUnread
+                   : !fees_.feeCoinFee  ? atwithdrawal::kFeeUnread
+                   : bid_.isZero()      ? QStringLiteral("Zero BID price. Can not use default currency withdrawal")
+                                        : QString();
+    RadioButton2->setEnabled(routeNotice_.isEmpty());
+    showNotices();
+}
+
+void TForm49::showConverted() {
+    const auto converted = [this](const QString& amount) {
+        return pricesRead_ ? FormatFixed(atwithdrawal::convert(withdrawal::lineValue(amount), bid_, ask_), 8) : QString();
+    };
+    Label29->setText(converted(WithDrawalAmount));
+    Label30->setText(converted(WithDrawalAmount60));
+    Label31->setText(converted(WithDrawalAmount40));
+}
+
+void TForm49::showNotices() {
+    // The line under the routes says why the default currency is not offered,
+    // the line under it why Continue is refused: one reason is said once.
+    Label25->setText(routeNotice_ == refusal_ ? QString() : routeNotice_);
+    Label24->setText(refusal_);
+}
+
+void TForm49::takePrices(const std::optional<TTickers>& tickers) {
+    // Prices the exchange did not give (the read failed, or its answer lacked
+    // them) convert nothing: no amount of 0 shows, and the withdrawal in the
+    // default currency, which needs them, is not offered.
+    const QString coin = Coin.toUpper(), fee = feeCurrency();
+    const exchange::Figure bidRead = tickers ? BtcBidOf(*tickers, coin) : exchange::Figure();
+    const exchange::Figure askRead = tickers ? BtcAskOf(*tickers, fee) : exchange::Figure();
+    pricesRead_ = bidRead && askRead;
+    bid_ = bidRead.value_or(Decimal());
+    ask_ = askRead.value_or(Decimal());
+}
+
+void TForm49::startPriceReads() {
+    priceReads_->start<std::optional<TTickers>>(
+        [] {
+            TQuillmontApi api;
+            TTickers tickers = api.GetTickers();
+            return api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TTickers>(std::move(tickers)) : std::nullopt;
+        },
+        [this](std::optional<TTickers>& tickers) {
+            if (settingUp_ || !isVisible()) return;
+            if (!pricesRead_) takePrices(tickers);
+            // The minimum judged at the prices just read (none: not judged).
+            const TTickers none;
+            heldTickers_ = tickers ? &*tickers : &none;
+            struct Release {
+                const TTickers*& held;
+                ~Release() { held = nullptr; }
+            } release{heldTickers_};
+            showFees();
+            showConverted();
+            MinimalAmount();
+        },
+        workers::WindowRead::Start::IfIdle);
 }
 
 bool TForm49::followSharedReads() {
     if (settingUp_ || !isVisible()) return false;
+    if (!pricesAnswered()) startPriceReads();
     const withdrawal::SharedFees now =
         withdrawal::sharedFeesOf(exchange::ExchangeCaches::current(), Coin.toUpper(), feeCurrency());
     if (now.sameFigures(fees_)) {
@@ -387,6 +434,7 @@ void TForm49::CalculateProfit() {
     Label17->setText(QStringLiteral("Withdrawal amount : ") + WithDrawalAmount);
     Label26->setText(FloatToStr(Decimal(100) - share) + QStringLiteral("%  ") + WithDrawalAmount60);
     Label27->setText(FloatToStr(share) + QStringLiteral("%  ") + WithDrawalAmount40);
+    showConverted();
     MinimalAmount();
 }
 
@@ -408,11 +456,12 @@ void TForm49::MinimalAmount() {
         if (!feeRead || *fees_.coinFee * Decimal(5) > limit) ok = false;
     } else if (RadioButton2->isChecked()) {
         TQuillmontApi api;
-        const TTickers tickers = api.GetTickers();
+        const bool held = heldTickers_ != nullptr;
+        const TTickers tickers = held ? *heldTickers_ : api.GetTickers();
         // A fee converted at prices nobody read is no fee of 0 that any amount covers.
         const exchange::Figure bid = BtcBidOf(tickers, feeCurrency());
         const exchange::Figure ask = BtcAskOf(tickers, Coin);
-        pricesRead = api.lastStatus() == exchange::CallStatus::Ok && bid && ask;
+        pricesRead = (held || api.lastStatus() == exchange::CallStatus::Ok) && bid && ask;
         feeRead = fees_.feeCoinFee.has_value();
         if (!pricesRead || !feeRead) {
             ok = false;
@@ -421,6 +470,7 @@ void TForm49::MinimalAmount() {
             if (f > limit) ok = false;
         }
     }
+    routePricesRead_ = pricesRead;
     // A profit of nothing cannot be withdrawn.
     if (!(withdrawal::lineValue(WithDrawalAmount) > Decimal())) ok = false;
     // Fees of a read that is not current judge nothing.
@@ -434,7 +484,7 @@ void TForm49::MinimalAmount() {
                                                   : withdrawal::kBelowMinimum;
         continueEntry.setEnabled(false);
     }
-    Label24->setText(refusal_);
+    showNotices();
 }
 
 atwithdrawal::StoreStatus TForm49::Label32Click(bool* ran) {

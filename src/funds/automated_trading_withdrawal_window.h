@@ -21,6 +21,7 @@
 class QLineEdit;
 class QRadioButton;
 class QTimer;
+namespace workers { class WindowRead; }
 
 namespace atwithdrawal {
 
@@ -87,7 +88,7 @@ class TForm49 : public platform::WindowBase {
     Q_OBJECT
 public:
     explicit TForm49(QWidget* parent = nullptr);
-    void setDatabase(db::Database* database) { database_ = database; }
+    void setDatabase(db::Database* database);
 
     // The coin to withdraw, set by the window that opens this one.
     QString Coin;
@@ -126,8 +127,14 @@ public:
     // Brings the fees shown to the shared read as the last pass left it
     // (followTimer runs it while the window shows): a fee or a state that
     // changed shows and the minimum is judged again, with nothing chosen
-    // again. True when a fee or its state changed.
+    // again. True when a fee or its state changed. Prices the window could
+    // not read (at the showing, or for the default currency's minimum) are
+    // read again then, off the window thread: their answer offers the default
+    // currency and judges the minimum again, with nothing chosen again.
     bool followSharedReads();
+    // Whether the window's prices answered (the showing's, the default
+    // currency's minimum's).
+    bool pricesAnswered() const { return pricesRead_ && routePricesRead_; }
     QTimer* followTimer = nullptr;
     // "Continue": the checks, the request row, the mail.
     atwithdrawal::StoreStatus Label32Click(bool* ran = nullptr);
@@ -144,15 +151,29 @@ private:
     // The fees of the shared read shown with its state, the coin's fee in the
     // default currency, and whether the default currency is offered.
     void showFees();
+    // The amounts in the default currency, at the prices held.
+    void showConverted();
+    // The route's notice and the refusal of Continue, each said once.
+    void showNotices();
+    // The prices of a ticker list (nullopt: not read).
+    void takePrices(const std::optional<TTickers>& tickers);
+    void startPriceReads();
     // The fees as the shared read gives them at the act, equal to those
     // shown: otherwise the window shows them, and the reason is returned.
     QString feesRefusalAtAct();
     atwithdrawal::ProfitInputs in_;
     withdrawal::SharedFees fees_;
     QString refusal_;  // why Continue is refused (empty: allowed)
-    // The prices read at the showing (the default route's conversion).
+    // The prices read at the showing, or since (the default route's conversion).
     bool pricesRead_ = false;
     Decimal bid_, ask_;
+    // false: the default currency's minimum was judged without its prices.
+    bool routePricesRead_ = true;
+    // The tickers read again by the follower, the prices the minimum is
+    // judged by while its answer is taken (none: it reads its own).
+    const TTickers* heldTickers_ = nullptr;
+    QString routeNotice_;  // why the default currency is not offered (empty: it is)
+    workers::WindowRead* priceReads_ = nullptr;
     db::Database* database_ = nullptr;
     bool settingUp_ = false;
 };

@@ -99,6 +99,7 @@ Result Compute(const Input& in) {
         // The recommendation judges it when it has a market (BTC is worth
         // itself): without its fee no list of recommended coins is whole.
         if (!c.TxFee) {
+            r.feesNotRead << c.Symbol;
             if (in.currencyMode) r.list << QStringList{c.Symbol, QString(), QString()};
             const QString market = c.Symbol + QStringLiteral("-BTC");
             if (c.Symbol.compare(QLatin1String("BTC"), Qt::CaseInsensitive) == 0 || bySymbol.contains(market) ||
@@ -147,6 +148,18 @@ QString RecommendedWhat(const Result& result) {
     if (!result.feesRead && !result.recommendedPricesRead) return QStringLiteral("The blockchain fees and the prices");
     if (!result.feesRead) return QStringLiteral("The blockchain fees");
     return QStringLiteral("The prices");
+}
+
+QString FeesNotReadWord(const Result& result) {
+    const QStringList& coins = result.feesNotRead;
+    if (coins.isEmpty()) return {};
+    if (coins.size() == 1) return QStringLiteral("The blockchain fee of ") + coins[0] + QStringLiteral(" could not be read.");
+    constexpr int kNamed = 5;
+    if (coins.size() <= kNamed)
+        return QStringLiteral("The blockchain fees of ") + coins.join(QStringLiteral(", ")) +
+               QStringLiteral(" could not be read.");
+    return QStringLiteral("The blockchain fees of %1 coins could not be read (").arg(coins.size()) +
+           coins.mid(0, kNamed).join(QStringLiteral(", ")) + QStringLiteral(", ...).");
 }
 
 int indexOf(const QStringList& items, const QString& symbol) {

@@ -66,6 +66,9 @@ struct Result {
     // currencies answer lacked the fee of BTC or of a coin with a market).
     bool recommendedPricesRead = true;
     bool feesRead = true;
+    // The coins whose blockchain fee the currencies' answer lacked, in cache
+    // order: their rows show no fee (in a converted unit, no row).
+    QStringList feesNotRead;
     bool currencyMode = true;  // the unit of the fill: each coin's own, or `unit`
     QString unit;
 };
@@ -75,6 +78,12 @@ Result Compute(const Input& in);
 // What the recommended coins' note names when `result` judged none: "The
 // blockchain fees", "The prices" or "The blockchain fees and the prices".
 QString RecommendedWhat(const Result& result);
+// What the window says of the coins whose fee was not read (empty: none):
+// "The blockchain fee of XRP could not be read.", "The blockchain fees of
+// XRP, ADA could not be read.", and beyond five coins their count with the
+// first five ("The blockchain fees of 24 coins could not be read (BTC, ETH,
+// LTC, XRP, ADA, ...).").
+QString FeesNotReadWord(const Result& result);
 
 // Whether a coin with these values is recommended (without the withdrawal rules).
 bool withinBounds(const Decimal& feeCur, const Decimal& minCur, const Decimal& bid, const Decimal& ask,

@@ -1,5 +1,7 @@
 #include "funds/blockchain_fees_window.h"
 
+#include "core/window_read.h"
+
 #include "platform/read_state.h"
 
 #include "core/cipher.h"
@@ -38,6 +40,9 @@ QTableWidget* feesGrid(QWidget* parent, const QString& name, const QStringList& 
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return grid;
 }
+
+// How often the showing window looks at what a fill that is not whole lacked.
+constexpr int kBlockchainFeesFollowMs = 5000;
 
 QLabel* feesHeading(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -236,6 +241,8 @@ TForm51::TForm51(QWidget* parent) : platform::WindowBase(QStringLiteral("Form51"
         if (change == platform::RowChange::Reloaded) return;
         if (const QTableWidgetItem* item = row >= 0 ? StringGrid1->item(row, 0) : nullptr) SelectCurrency(item->text(), true);
     });
+    tickerReads_ = new workers::WindowRead(this, {106, QStringLiteral("Form51.TTickersRead.Execute")});
+    followTimer = platform::followWhileShown(this, kBlockchainFeesFollowMs, QStringLiteral("FollowTimer"), [this] { followReads(); });
     const struct {
         platform::ClickLabel* picture;
         int move;
@@ -246,7 +253,10 @@ TForm51::TForm51(QWidget* parent) : platform::WindowBase(QStringLiteral("Form51"
     }
 }
 
-void TForm51::setDatabase(db::Database* database) { database_ = database; }
+void TForm51::setDatabase(db::Database* database) {
+    database_ = database;
+    tickerReads_->setDatabase(database);
+}
 
 db::Database& TForm51::database() const { return database_ ? *database_ : db::Database::instance(); }
 
@@ -283,43 +293,76 @@ void TForm51::showSelectionValues(bool on) {
 
 void TForm51::Fees() {
     if (filling_) return;  // a change made by the fill itself
-    ProgramState& state = ProgramState::current();
-    fees::Input in;
-    in.currencies = *exchange::ExchangeCaches::current().CurrencyList.snapshot();
     TQuillmontApi api;
-    in.tickers = api.GetTickers();
-    in.pricesRead = api.lastStatus() == exchange::CallStatus::Ok;
+    TTickers tickers = api.GetTickers();
+    tickerReads_->drop();  // a read started by the follower answers nothing now
+    fill(api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TTickers>(std::move(tickers)) : std::nullopt);
+}
+
+void TForm51::followReads() {
+    if (!isVisible() || filling_) return;
+    exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
+    const QString word = exchange::SharedReadWord(exchange::kCurrenciesWhat, caches.CurrenciesState.get());
+    const bool again = word != filledWord_ || !filledPricesRead_ ||
+                       (filledFeesMissing_ && caches.CurrencyList.snapshot() != filledFrom_);
+    if (!again) return;
+    tickerReads_->start<std::optional<TTickers>>(
+        [] {
+            TQuillmontApi api;
+            TTickers tickers = api.GetTickers();
+            return api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TTickers>(std::move(tickers)) : std::nullopt;
+        },
+        [this](std::optional<TTickers>& tickers) {
+            if (!filling_) fill(tickers);
+        },
+        workers::WindowRead::Start::IfIdle);
+}
+
+void TForm51::fill(const std::optional<TTickers>& tickers) {
+    if (filling_) return;
+    ProgramState& state = ProgramState::current();
+    exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
+    fees::Input in;
+    // The word first: a pass replaces its list before its state.
+    filledWord_ = exchange::SharedReadWord(exchange::kCurrenciesWhat, caches.CurrenciesState.get());
+    filledFrom_ = caches.CurrencyList.snapshot();
+    in.currencies = *filledFrom_;
+    const TQuillmontApi api;
+    in.tickers = tickers.value_or(TTickers());
+    in.pricesRead = tickers.has_value();
     in.listed = exchange::ListedMarkets();
     in.currencyMode = RadioButton1->isChecked();
     in.feesIn = ComboBox2->currentText();
     in.bankCurrency = Decipher(state.Investor.snapshot()->BankCurrency);
     in.withdrawalControl = [&api](const TCurrency& c) { return api.WithdrawalControlLite(c); };
-    fees::Result fill = fees::Compute(in);
+    fees::Result computed = fees::Compute(in);
     // Prices the exchange did not give: a fill in the unit shown keeps what
     // it shows, marked by the note; in another unit nothing worked out of
     // prices shows. So for the recommended coins, also when only a figure
     // they are judged by was not read.
-    const bool sameUnit = fill.currencyMode == last.currencyMode && fill.unit == last.unit && !last.selector.isEmpty();
+    const bool sameUnit = computed.currencyMode == last.currencyMode && computed.unit == last.unit && !last.selector.isEmpty();
     if (!sameUnit) {
         pricesNote->reset();
         recommendedNote->reset();
     }
-    pricesNote->readEnded(fill.pricesRead && fill.recommendedPricesRead);
-    // The coins and their fees are the currencies as last read.
-    pricesNote->setAside(exchange::SharedReadWord(exchange::kCurrenciesWhat,
-                                                  exchange::ExchangeCaches::current().CurrenciesState.get()));
+    pricesNote->readEnded(computed.pricesRead && computed.recommendedPricesRead);
+    filledPricesRead_ = computed.pricesRead && computed.recommendedPricesRead;
+    filledFeesMissing_ = !computed.feesNotRead.isEmpty();
+    // The coins and their fees are the currencies as last read; a coin whose
+    // fee their answer lacked is named (its row shows none).
+    pricesNote->setAside(QStringList{filledWord_, fees::FeesNotReadWord(computed)}.join(QLatin1Char(' ')).trimmed());
     // The recommended coins: a list judged without a figure it needs (a
     // price, a coin's fee) is none; the one shown before stays, marked, and
     // its note names what was missing.
-    recommendedNote->readEnded(fill.recommendedRead, fill.recommendedRead ? QString() : fees::RecommendedWhat(fill));
-    recommendedKept_ = !fill.recommendedRead && sameUnit && !last.recommended.isEmpty();
-    if (!fill.pricesRead && sameUnit && last.pricesRead) {
+    recommendedNote->readEnded(computed.recommendedRead, computed.recommendedRead ? QString() : fees::RecommendedWhat(computed));
+    recommendedKept_ = !computed.recommendedRead && sameUnit && !last.recommended.isEmpty();
+    if (!computed.pricesRead && sameUnit && last.pricesRead) {
         feeRows->readFailed();  // the coins shown stay, and the coin chosen
         markRecommended();
         return;
     }
-    if (!fill.recommendedRead) fill.recommended = sameUnit ? last.recommended : QList<QStringList>();
-    showFill(fill);
+    if (!computed.recommendedRead) computed.recommended = sameUnit ? last.recommended : QList<QStringList>();
+    showFill(computed);
 }
 
 void TForm51::markRecommended() {

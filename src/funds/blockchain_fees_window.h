@@ -9,6 +9,8 @@
 #include "platform/window_base.h"
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QComboBox;
 class QCPBars;
@@ -18,6 +20,8 @@ class QLabel;
 class QRadioButton;
 class QStackedWidget;
 class QTableWidget;
+class QTimer;
+namespace workers { class WindowRead; }
 
 namespace db {
 class Database;
@@ -80,6 +84,15 @@ public:
     // Fills the list, the recommended table and the chart from the caches
     // and one fresh ticker list.
     void Fees();
+    // The same fill from a ticker list read (nullopt: the read failed).
+    void fill(const std::optional<TTickers>& tickers);
+    // While the window shows, a fill that is not whole follows what it lacked:
+    // each tick, while its prices were not read it reads them again (off the
+    // window thread), and when the currencies' word changed or a coin's fee
+    // was missing from a list that changed since, it fills again, the coin
+    // and the card chosen kept.
+    QTimer* followTimer = nullptr;
+    void followReads();
     // Shows one computed fill: the selector, both tables, the chart and the
     // selection of the list's current coin (the first at an opening, else
     // the coin chosen before while it is listed).
@@ -99,6 +112,13 @@ private:
     // kept from an earlier fill.
     void markRecommended();
     bool recommendedKept_ = false;
+    // What the last fill was made of: the currencies list and the word of
+    // their read, whether its prices were read and a fee was missing.
+    std::shared_ptr<const TCurrencies> filledFrom_;
+    QString filledWord_;
+    bool filledPricesRead_ = true;
+    bool filledFeesMissing_ = false;
+    workers::WindowRead* tickerReads_ = nullptr;
     db::Database& database() const;
     db::Database* database_ = nullptr;
     bool filling_ = false;

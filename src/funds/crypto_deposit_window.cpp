@@ -1,4 +1,5 @@
 #include "funds/crypto_deposit_window.h"
+#include "core/window_read.h"
 
 #include "core/busy_window.h"
 #include "core/database.h"
@@ -212,6 +213,21 @@ TForm81::TForm81(QWidget* parent) : platform::WindowBase(QStringLiteral("Form81"
     for (QLabel* l : {MinDepositLabel, CautionLabel}) l->setStyleSheet(QStringLiteral("color: rgb(195, 122, 38);"));
     Q_UNUSED(orange);
     applyHeights();
+    // An address that could not be read is read again while the window shows.
+    followTimer = workers::readAgainWhileShown(
+        this, {113, QStringLiteral("Form81.TAddressRead.Execute")}, QStringLiteral("FollowTimer"), 5000,
+        [this] { return addressUnread_ && !Label1->text().isEmpty(); },
+        [this]() -> std::function<bool()> {
+            const auto account = deposits::productAccount(priznak);
+            if (!account) return {};
+            return [a = *account, coin = Label1->text()] {
+                return AddressesReadWhole(a.prefix, a.wrappedKey, a.wrappedSecret, coin);
+            };
+        },
+        [this] {
+            LoadAddress();
+            applyHeights();
+        });
 }
 
 db::Database& TForm81::database() const { return database_ ? *database_ : db::Database::instance(); }
@@ -320,6 +336,7 @@ void TForm81::LoadAddress() {
     // could be lost.
     const QString notRead = read ? IdentityNotRead(a, Label1->text()) : QString();
     if (!notRead.isEmpty()) a = TAddress{};
+    addressUnread_ = !read || !notRead.isEmpty();
     // An address the exchange did not give is no account without one: the
     // empty field says so, rather than inviting a new address.
     Edit1->setPlaceholderText(!read ? funds::kAddressNotRead : notRead);

@@ -17,6 +17,7 @@
 class QComboBox;
 class QFrame;
 class QLineEdit;
+class QTimer;
 class QPushButton;
 class TForm58;
 namespace db { class Database; }
@@ -100,6 +101,10 @@ public:
     void CopyAddressClick();
     void CopyTagClick();
     QList<int> rowHeights() const;
+    // While an address that could not be read (or not whole) shows, each tick
+    // reads the addresses again off the window thread; once they answer whole,
+    // the address is loaded as choosing the coin loads it.
+    QTimer* followTimer = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -113,4 +118,5 @@ private:
     db::Database* database_ = nullptr;
     bool closing_ = false;
     bool cautionShown_ = false, noticeShown_ = false, tagShown_ = false, generateShown_ = true;
+    bool addressUnread_ = false;  // the coin's address could not be read (or not whole)
 };

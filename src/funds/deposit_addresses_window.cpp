@@ -1,4 +1,5 @@
 #include "funds/deposit_addresses_window.h"
+#include "core/window_read.h"
 
 #include "exchange/quillmont_api.h"
 #include "platform/copy_chosen.h"
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -76,6 +78,31 @@ TForm82::TForm82(QWidget* parent)
                                          QStringLiteral("Close"), bar);
     connect(copyEntry.caption, &platform::ClickLabel::clicked, this, &TForm82::CopyClick);
     connect(closeEntry.caption, &platform::ClickLabel::clicked, this, &QDialog::close);
+    listReads_ = new workers::WindowRead(this, {111, QStringLiteral("Form82.TAddressesRead.Execute")});
+    followTimer = platform::followWhileShown(this, 5000, QStringLiteral("FollowTimer"), [this] { followReads(); });
+}
+
+void TForm82::followReads() {
+    if (!isVisible() || !addressesNote->failed()) return;
+    listReads_->start<ListRead>([a = account] { return readList(a); }, [this](ListRead& read) { showList(read); },
+                                workers::WindowRead::Start::IfIdle);
+}
+
+TForm82::ListRead TForm82::readList(const deposits::ProductAccount& account) {
+    // The account's addresses and the withdrawable currencies that decide
+    // which of them are listed, both under the note.
+    ListRead out;
+    const ApiKeyPair keys = account.unwrap();  // for this request only
+    if (keys.isEmpty()) return out;
+    TQuillmontApi api;
+    out.addresses = api.GetAddresses(keys.key, keys.secret);
+    out.read = api.lastStatus() == exchange::CallStatus::Ok;
+    if (out.read && !out.addresses.isEmpty()) {
+        out.withdrawable = api.GetCurrenciesOnlyWithdrawable();
+        out.read = api.lastStatus() == exchange::CallStatus::Ok;
+    }
+    out.brandMarkers = {api.markers().BT, api.markers().RX};
+    return out;
 }
 
 void TForm82::Open(const deposits::ProductAccount& a) {
@@ -98,26 +125,15 @@ void TForm82::showEvent(QShowEvent* e) {
 void TForm82::ShowList() {
     platform::logActivity(QStringLiteral("Deposit addresses #F82 window opened"));
     CopyTick->hide();
-    // The list's read: the account's addresses and the withdrawable
-    // currencies that decide which of them are listed, both under the note.
-    // The fill below reads nothing.
-    TAddresses addresses;
-    TCurrencies withdrawable;
-    QStringList brandMarkers;
-    bool read = true;
-    {
-        const ApiKeyPair keys = account.unwrap();  // for this request only
-        if (!keys.isEmpty()) {
-            TQuillmontApi api;
-            addresses = api.GetAddresses(keys.key, keys.secret);
-            read = api.lastStatus() == exchange::CallStatus::Ok;
-            if (read && !addresses.isEmpty()) {
-                withdrawable = api.GetCurrenciesOnlyWithdrawable();
-                read = api.lastStatus() == exchange::CallStatus::Ok;
-            }
-            brandMarkers = {api.markers().BT, api.markers().RX};
-        }
-    }
+    listReads_->drop();  // a read again started by the follower answers nothing now
+    showList(readList(account));
+}
+
+void TForm82::showList(const ListRead& list) {
+    const TAddresses& addresses = list.addresses;
+    const TCurrencies& withdrawable = list.withdrawable;
+    const QStringList& brandMarkers = list.brandMarkers;
+    const bool read = list.read;
     // A list that could not be read is no account without addresses: the
     // rows read before stay, the address chosen with them, and the note says so.
     addressesNote->readEnded(read);

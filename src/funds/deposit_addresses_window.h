@@ -14,6 +14,8 @@
 
 class QLineEdit;
 class QTableWidget;
+class QTimer;
+namespace workers { class WindowRead; }
 
 namespace platform { class ReadNote; }
 
@@ -45,6 +47,19 @@ public:
     // and fills the grid from that read (also on every search change); a read
     // that fails keeps the rows and the address chosen, and the note says so.
     void ShowList();
+    // While the window shows a list whose read failed, each tick reads it
+    // again off the window thread and fills the grid from the answer (the
+    // address chosen kept).
+    QTimer* followTimer = nullptr;
+    void followReads();
+    // One read of the list (on any thread).
+    struct ListRead {
+        TAddresses addresses;
+        TCurrencies withdrawable;
+        QStringList brandMarkers;
+        bool read = true;
+    };
+    static ListRead readList(const deposits::ProductAccount& account);
     // Copies the chosen row's address (its tag when the tag's cell is chosen
     // and the address has one); with no row chosen it copies nothing and says
     // so.
@@ -56,4 +71,7 @@ protected:
 
 private:
     void setColumnWidths();
+    // The grid and the note from a read of the list.
+    void showList(const ListRead& read);
+    workers::WindowRead* listReads_ = nullptr;
 };

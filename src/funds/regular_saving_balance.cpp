@@ -5,14 +5,32 @@ namespace funds {
 
 namespace {
 // Registered by the regular-savings window at start-up, checked with the program.
-platform::Link<RegularSavingBalance()> regularSavingBalanceProvider{"funds", "regularSavingBalanceProvider"};
-platform::Link<RegularSavingBalance()>& provider() { return regularSavingBalanceProvider; }
+platform::Link<RegularSavingBalanceRead()> regularSavingBalanceRead_{"funds", "regularSavingBalanceRead"};
+platform::Link<RegularSavingBalance(const std::optional<Decimal>&)> regularSavingBalanceNote{
+    "funds", "regularSavingBalanceNote"};
 } // namespace
 
-void setRegularSavingBalanceProvider(RegularSavingBalanceProvider p) { provider() = std::move(p); }
+void setRegularSavingBalanceSource(RegularSavingBalanceSource source) {
+    regularSavingBalanceRead_ = std::move(source.read);
+    regularSavingBalanceNote = std::move(source.note);
+}
 
-bool hasRegularSavingBalanceProvider() { return static_cast<bool>(provider()); }
+bool hasRegularSavingBalanceSource() {
+    return static_cast<bool>(regularSavingBalanceRead_) && static_cast<bool>(regularSavingBalanceNote);
+}
 
-RegularSavingBalance regularSavingBalance() { return provider() ? provider()() : RegularSavingBalance(); }
+RegularSavingBalanceRead regularSavingBalanceRead() {
+    return regularSavingBalanceRead_ ? regularSavingBalanceRead_() : RegularSavingBalanceRead();
+}
+
+RegularSavingBalance noteRegularSavingBalance(const std::optional<Decimal>& read) {
+    return regularSavingBalanceNote ? regularSavingBalanceNote(read) : RegularSavingBalance();
+}
+
+RegularSavingBalance regularSavingBalance() {
+    const RegularSavingBalanceRead read = regularSavingBalanceRead();
+    if (!read) return {};
+    return noteRegularSavingBalance(read());
+}
 
 } // namespace funds

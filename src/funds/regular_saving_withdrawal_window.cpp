@@ -7,6 +7,7 @@
 #include "core/server_clock.h"
 #include "core/sql_dialect.h"
 #include "core/transaction.h"
+#include "core/window_read.h"
 #include "funds/regular_saving_balance.h"
 #include "shell/command_gates.h"
 #include "platform/read_state.h"
@@ -15,12 +16,16 @@
 #include <QBoxLayout>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace rswithdrawal {
 
 namespace {
 const int kRsShares[4] = {25, 50, 75, 100};
 }
+
+// How often a showing window reads a balance that is not current again.
+constexpr int kBalanceFollowMs = 5000;
 
 Decimal shareAmount(const Decimal& balance, int share) {
     return RoundTo(balance * Decimal(share) / Decimal(100), -2);
@@ -158,10 +163,18 @@ TForm75::TForm75(QWidget* parent) : platform::WindowBase(QStringLiteral("Form75"
                                      QStringLiteral("Cancel"), commands);
     column->addLayout(commands);
     connect(send.caption, &platform::ClickLabel::clicked, this, [this] { Label28Click(); });
+    balanceReads_ = new workers::WindowRead(this, {102, QStringLiteral("Form75.TBalanceRead.Execute")});
+    followTimer = platform::followWhileShown(this, rswithdrawal::kBalanceFollowMs, QStringLiteral("FollowTimer"),
+                                             [this] { followBalance(); });
     connect(cancel.caption, &platform::ClickLabel::clicked, this, [this] {
         platform::logActivity(QStringLiteral("Withdraw #F75 - Cancel command"));
         close();
     });
+}
+
+void TForm75::setDatabase(db::Database* database) {
+    database_ = database;
+    balanceReads_->setDatabase(database);
 }
 
 QString TForm75::currency() const {
@@ -180,9 +193,18 @@ void TForm75::FormShow() {
     Label37->setText(QStringLiteral("Currency ") + Decipher(investor->BankCurrency));
     // A new showing: nothing of an earlier one is shown. The value read now,
     // or, when that read failed, the one read before in the session, marked.
+    balanceReads_->drop();
     platform::clearFigure(Label16);
     platform::clearFigure(Label2);
     balance_ = funds::regularSavingBalance();
+    shareButtons[3]->setChecked(true);
+    Share = QStringLiteral("100");
+    share_ = 100;
+    shareChosen_ = false;
+    showBalance();
+}
+
+void TForm75::showBalance() {
     const QString cur = currency();
     platform::showFigure(Label16, cur,
                          balance_.value ? std::optional<QString>(QStringLiteral("Account balance : ") +
@@ -192,32 +214,38 @@ void TForm75::FormShow() {
     balanceNote->setText(rswithdrawal::balanceNote(balance_));
     balanceNote->setVisible(!balance_.current);
     send.setEnabled(balance_.current);
-    shareButtons[3]->setChecked(true);
-    Share = QStringLiteral("100");
-    // The whole balance, as read (a share chosen is rounded to cents).
-    platform::showFigure(Label2, cur + QStringLiteral(" 100"),
-                         balance_.value ? std::optional<QString>(QStringLiteral("Withdrawal amount : ") +
-                                                                 FloatToStr(*balance_.value) + QLatin1Char(' ') + cur)
-                                        : std::nullopt,
+    // The showing's 100 % is the whole balance as read; a share chosen is rounded to cents.
+    const std::optional<Decimal> amount =
+        !balance_.value ? std::nullopt
+        : shareChosen_  ? std::optional<Decimal>(rswithdrawal::shareAmount(*balance_.value, share_))
+                        : balance_.value;
+    platform::showFigure(Label2, cur + QLatin1Char(' ') + QString::number(share_),
+                         amount ? std::optional<QString>(QStringLiteral("Withdrawal amount : ") + FloatToStr(*amount) +
+                                                         QLatin1Char(' ') + cur)
+                                : std::nullopt,
                          balance_.current);
 }
 
-void TForm75::showAmount(int share) {
-    const QString cur = currency();
-    platform::showFigure(Label2, cur + QLatin1Char(' ') + QString::number(share),
-                         balance_.value ? std::optional<QString>(QStringLiteral("Withdrawal amount : ") +
-                                                                 FloatToStr(rswithdrawal::shareAmount(*balance_.value, share)) +
-                                                                 QLatin1Char(' ') + cur)
-                                        : std::nullopt,
-                         balance_.current);
+void TForm75::followBalance() {
+    if (balance_.current || !isVisible()) return;
+    const funds::RegularSavingBalanceRead read = funds::regularSavingBalanceRead();
+    if (!read) return;
+    balanceReads_->start<std::optional<Decimal>>(
+        [read] { return read(); },
+        [this](std::optional<Decimal>& value) {
+            balance_ = funds::noteRegularSavingBalance(value);
+            showBalance();
+        },
+        workers::WindowRead::Start::IfIdle);
 }
 
 void TForm75::chooseShare(int index) {
     if (index < 0 || index > 3) return;
     shareButtons[size_t(index)]->setChecked(true);
-    const int share = rswithdrawal::kRsShares[index];
-    Share = QString::number(share);
-    showAmount(share);
+    share_ = rswithdrawal::kRsShares[index];
+    shareChosen_ = true;
+    Share = QString::number(share_);
+    showBalance();
 }
 
 rswithdrawal::SendStatus TForm75::Label28Click() {

@@ -5,7 +5,9 @@
 // one RSWithdrawal row with the share and the state "pending". It reads the
 // account's value through funds::regularSavingBalance() when it shows, and
 // shows it with its state: a value that is not current is marked, a note
-// says since when, and the request is refused until a showing reads it.
+// says since when, and the request is refused; while it shows so, the window
+// reads the value again (followTimer, off the window thread), and the first
+// read that answers makes it current, Send offered, the share chosen kept.
 #include "core/database.h"
 #include "core/numeric.h"
 #include "funds/regular_saving_balance.h"
@@ -20,7 +22,9 @@
 #include <functional>
 
 class QRadioButton;
+class QTimer;
 namespace db { class Database; }
+namespace workers { class WindowRead; }
 
 namespace rswithdrawal {
 
@@ -90,7 +94,7 @@ class TForm75 : public platform::WindowBase {
     Q_OBJECT
 public:
     explicit TForm75(QWidget* parent = nullptr);
-    void setDatabase(db::Database* database) { database_ = database; }
+    void setDatabase(db::Database* database);
 
     QString Share = QStringLiteral("100");
     QLabel* Label16 = nullptr;  // balance line
@@ -114,8 +118,10 @@ public:
     QLabel*& balanceLabel = Label16;
 
     void chooseShare(int index);
-    // The balance as read when the window showed, with its state.
+    // The balance as last read (at the showing, or by the follower), with its state.
     const funds::RegularSavingBalance& balance() const { return balance_; }
+    // While the balance shown is not current, each tick reads it again.
+    QTimer* followTimer = nullptr;
     // "Send withdrawal request".
     rswithdrawal::SendStatus Label28Click();
 
@@ -125,8 +131,14 @@ protected:
 private:
     void FormShow();
     QString currency() const;
-    // The amount line of the share chosen, with the balance's state.
-    void showAmount(int share);
+    // Everything the window shows of the balance, from balance_ and the share
+    // chosen: the balance line, the amount line, the note and Send.
+    void showBalance();
+    // The follower's tick: a balance not current is read again.
+    void followBalance();
     db::Database* database_ = nullptr;
     funds::RegularSavingBalance balance_;
+    int share_ = 100;
+    bool shareChosen_ = false;  // false: the showing's 100 %, the balance unrounded
+    workers::WindowRead* balanceReads_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/keys.h"
+#include "core/window_read.h"
 #include "exchange/coin_helpers.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
@@ -291,6 +292,7 @@ WithdrawalWindow::WithdrawalWindow(const WithdrawalMember& member, QWidget* pare
         if (working || !sendAllowed_) return;
         if (const RequestSender& sender = requestSender()) sender(*this);
     });
+    ownReads_ = new workers::WindowRead(this, {103, member_.componentName + QStringLiteral(".TOwnReads.Execute")});
     followTimer = platform::followWhileShown(this, kFeesFollowMs, QStringLiteral("FollowTimer"),
                                              [this] { followSharedReads(); });
     connect(cancel.caption, &platform::ClickLabel::clicked, this, [this] {
@@ -305,6 +307,11 @@ WithdrawalWindow::WithdrawalWindow(const WithdrawalMember& member, QWidget* pare
 }
 
 WithdrawalWindow::~WithdrawalWindow() = default;
+
+void WithdrawalWindow::setDatabase(db::Database* database) {
+    database_ = database;
+    ownReads_->setDatabase(database);
+}
 
 QString WithdrawalWindow::feeCurrency() {
     return Decipher(ProgramState::current().Options.snapshot()->FeeCurrency).toUpper();
@@ -364,7 +371,10 @@ void WithdrawalWindow::FormShow() {
     Keys[6] = {investor->AK_DD_ReadTrade, investor->SC_DD_ReadTrade};
     Keys[7] = {investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade};
     askRead_ = true;
+    pricesRead_ = true;
+    fiatBtcMinimum_ = Decimal();
     // A new showing: nothing of an earlier one is shown or held.
+    ownReads_->drop();
     fees_ = {};
     serviceFee_.reset();
     totalText_.clear();
@@ -381,18 +391,15 @@ void WithdrawalWindow::FormShow() {
         const bool connected = guard.CheckConnection() == 1;
         const auto rows = state.DBMarketList.snapshot();
         if (IsFiatCurrency(coin)) {
-            const Decimal btcMinimum = GetMinTradeSize(*rows, connected, QStringLiteral("BTC"), coin);
+            fiatBtcMinimum_ = GetMinTradeSize(*rows, connected, QStringLiteral("BTC"), coin);
             exchange::Figure ask;
-            if (btcMinimum > Decimal()) {
+            if (fiatBtcMinimum_ > Decimal()) {
                 TQuillmontApi api;
                 const TTickers tickers = api.GetTickers();
                 if (api.lastStatus() == exchange::CallStatus::Ok)
                     ask = tickers.GetTicker(QStringLiteral("BTC-") + coin).AskRate;
-                // A minimum valued at a price not read is no minimum of 0: the fee is not computed.
-                if (!ask) askRead_ = false;
             }
-            MinTradeSize = withdrawal::fiatMinTradeSize(btcMinimum, ask.value_or(Decimal()),
-                                                        withdrawal::lineValue(Decipher(options->BTFee)));
+            takeFiatAsk(ask);
         } else {
             MinTradeSize = GetMinTradeSize(*rows, connected, coin, QStringLiteral("BTC"));
         }
@@ -480,6 +487,14 @@ void WithdrawalWindow::setAmount(const Decimal& value) {
     NumberBox1Change();
 }
 
+void WithdrawalWindow::takeFiatAsk(const exchange::Figure& ask) {
+    // A minimum valued at a price not read is no minimum of 0: the fee is not computed.
+    askRead_ = !(fiatBtcMinimum_ > Decimal()) || ask.has_value();
+    MinTradeSize = withdrawal::fiatMinTradeSize(
+        fiatBtcMinimum_, ask.value_or(Decimal()),
+        withdrawal::lineValue(Decipher(ProgramState::current().Options.snapshot()->BTFee)));
+}
+
 withdrawal::FeeInput WithdrawalWindow::feeInput() const {
     ProgramState& state = ProgramState::current();
     const auto options = state.Options.snapshot();
@@ -518,19 +533,28 @@ void WithdrawalWindow::applyFee(withdrawal::FeeVariant variant) {
     lastVariant_ = variant;
     takeBlockchainFees();
     withdrawal::FeeInput in = feeInput();
-    // One ticker list for the whole computation, read when a conversion is first needed.
+    // One ticker list for the whole computation, read when a conversion is
+    // first needed (or the one the follower read again).
     std::function<std::optional<Decimal>(const Decimal&)> conversion;
     const Decimal btFee = withdrawal::lineValue(Decipher(ProgramState::current().Options.snapshot()->BTFee));
     const QString coin = in.coin, fee = in.feeCurrency;
-    in.convert = [&conversion, coin, fee, btFee](const Decimal& amount) {
+    pricesRead_ = true;
+    in.convert = [this, &conversion, coin, fee, btFee](const Decimal& amount) {
         if (!conversion) {
-            TQuillmontApi api;
-            const TTickers tickers = api.GetTickers();
-            // Tickers not read give no value (never one at prices of 0).
-            conversion = withdrawal::feeConversion(api.lastStatus() == exchange::CallStatus::Ok ? tickers : TTickers(),
-                                                   coin, fee, btFee);
+            if (heldTickers_) {
+                conversion = withdrawal::feeConversion(*heldTickers_, coin, fee, btFee);
+            } else {
+                TQuillmontApi api;
+                const TTickers tickers = api.GetTickers();
+                // Tickers not read give no value (never one at prices of 0).
+                conversion = withdrawal::feeConversion(api.lastStatus() == exchange::CallStatus::Ok ? tickers : TTickers(),
+                                                       coin, fee, btFee);
+            }
         }
-        return conversion(amount);
+        const std::optional<Decimal> value = conversion(amount);
+        // A price not read: the follower reads the prices again.
+        if (!value) pricesRead_ = false;
+        return value;
     };
     // Busy while it runs; afterwards the flag is as it was (a running
     // submission keeps it set).
@@ -574,6 +598,57 @@ void WithdrawalWindow::followSharedReads() {
     // A submission carries the figures it took; the window follows again once it ended.
     if (working || settingUp_ || !isVisible()) return;
     bringToSharedRead();
+    if (!ownReadsAnswered()) startOwnReads();
+}
+
+void WithdrawalWindow::startOwnReads() {
+    const auto investor = ProgramState::current().Investor.snapshot();
+    const WithdrawalKey& k = Keys[size_t(member_.keyIndex)];
+    const QString coin = Coin.toUpper();
+    const bool balance = !balanceRead_ && !coin.isEmpty();
+    ownReads_->start<OwnReads>(
+        [balance, prefix = investor->prefix, ak = k.ak, sc = k.sc, coin] {
+            OwnReads out;
+            if (balance) {
+                const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
+                if (!pair.isEmpty()) {
+                    TQuillmontApi api;
+                    const Decimal available = api.GetBalance_fast(pair.key, pair.secret, coin).Available;
+                    if (api.lastStatus() == exchange::CallStatus::Ok) out.balance = available;
+                }
+            }
+            TQuillmontApi api;
+            TTickers tickers = api.GetTickers();
+            if (api.lastStatus() == exchange::CallStatus::Ok) out.tickers = std::move(tickers);
+            return out;
+        },
+        [this](OwnReads& reads) { takeOwnReads(reads); }, workers::WindowRead::Start::IfIdle);
+}
+
+void WithdrawalWindow::takeOwnReads(const OwnReads& reads) {
+    // A submission or a showing under way decides alone.
+    if (working || settingUp_ || !isVisible()) return;
+    const bool balanceNow = !balanceRead_ && reads.balance.has_value();
+    if (balanceNow) {
+        const Decimal available = reads.balance->isNegative() ? Decimal() : *reads.balance;
+        MaxQuantity = MyFloatToStr(available);
+        balanceRead_ = true;
+    }
+    if (!askRead_ && reads.tickers) takeFiatAsk(reads.tickers->GetTicker(QStringLiteral("BTC-") + Coin.toUpper()).AskRate);
+    // The computation converts at the prices just read (none: nothing converted).
+    const TTickers none;
+    heldTickers_ = reads.tickers ? &*reads.tickers : &none;
+    struct Release {
+        const TTickers*& held;
+        ~Release() { held = nullptr; }
+    } release{heldTickers_};
+    if (balanceNow) {
+        // The share chosen, of the balance read now.
+        CalculateProfit();
+    } else {
+        applyFee(lastVariant_);
+        judge(amount_);
+    }
 }
 
 WithdrawalWindow::SendFigures WithdrawalWindow::figuresToSend() {

@@ -6,7 +6,11 @@
 // blockchain fee, the fee coin's limits, the bank lines of a fiat coin, the
 // 100 % share with its service fee and the minimum check. While it shows it
 // follows the shared currencies read (its fees shown with the read's state),
-// and Send takes the figures it sends from that read at the act.
+// and Send takes the figures it sends from that read at the act. Its own
+// reads (the balance and the fiat's ask at the opening, the prices of the fee
+// computation) that failed are read again while it shows, off the window
+// thread, until they answer: Send is refused meanwhile and offered within one
+// tick of their answer, with nothing chosen again.
 //
 // The rules are in funds/withdrawal_fee.h. The destinations (partners, address
 // book, bank, own accounts, external address) fill the address through the
@@ -32,6 +36,7 @@ class QTimer;
 class TForm99;
 class WithdrawalWindow;
 namespace db { class Database; }
+namespace workers { class WindowRead; }
 
 // What differs between the members.
 struct WithdrawalMember {
@@ -81,8 +86,8 @@ public:
     ~WithdrawalWindow() override;
 
     const WithdrawalMember& member() const { return member_; }
-    // The connection guard of the market look-ups (default: the program's).
-    void setDatabase(db::Database* database) { database_ = database; }
+    // The connection guard of the market look-ups and the reads (default: the program's).
+    void setDatabase(db::Database* database);
 
     // ---- Fields -------------------------------------------------------------------
     std::array<WithdrawalKey, 11> Keys;  // 1..10 used
@@ -129,7 +134,13 @@ public:
     // left it (followTimer runs it while the window shows, except while a
     // submission runs): a fee or a state that changed shows, the service fee
     // is computed again and Send judged again, with nothing chosen again.
+    // The window's own reads that failed (the balance, the fiat's ask, the
+    // prices of the fee) are started again then; their answer computes the
+    // fee again (and, the balance read now, the share chosen).
     void followSharedReads();
+    // Whether the window's own reads answered: the balance and the fiat's ask
+    // at the opening (or since), the prices of the last fee computation.
+    bool ownReadsAnswered() const { return balanceRead_ && askRead_ && pricesRead_; }
     QTimer* followTimer = nullptr;
 
     // ---- Opener hooks (filled by the registration that knows the opener; the
@@ -213,6 +224,16 @@ private:
     void judge(const Decimal& amount);
     void setSendAllowed(bool on);
     withdrawal::FeeInput feeInput() const;
+    // A fiat coin's minimum trade valued at the fiat's ask (nullopt: not read).
+    void takeFiatAsk(const exchange::Figure& ask);
+    // What the window's own reads read again gave (the balance when it was
+    // not read, the tickers).
+    struct OwnReads {
+        std::optional<Decimal> balance;
+        std::optional<TTickers> tickers;
+    };
+    void startOwnReads();
+    void takeOwnReads(const OwnReads& reads);
 
     const WithdrawalMember& member_;
     db::Database* database_ = nullptr;
@@ -229,5 +250,13 @@ private:
     // at the opening (its own read): the fee is not computed and Send is
     // refused. The blockchain fees follow the shared read (takeBlockchainFees).
     bool askRead_ = true;
+    Decimal fiatBtcMinimum_;  // the minimum trade of "BTC-<FIAT>" a fiat coin's minimum is valued from
+    // false: a conversion of the last fee computation had no price (its
+    // tickers not read, or their answer lacked one): read again while shown.
+    bool pricesRead_ = true;
+    // The tickers read again by the follower, the prices of the computation
+    // its answer runs (none: each computation reads its own).
+    const TTickers* heldTickers_ = nullptr;
+    workers::WindowRead* ownReads_ = nullptr;
     bool settingUp_ = false;
 };

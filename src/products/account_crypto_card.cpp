@@ -1,6 +1,7 @@
 #include "products/account_crypto_card.h"
 
 #include "core/program_state.h"
+#include "core/window_read.h"
 #include "exchange/coin_helpers.h"
 #include "exchange/exchange_caches.h"
 #include "funds/crypto_deposit_window.h"
@@ -146,6 +147,23 @@ CryptoCard::CryptoCard(Kind k, QStackedWidget* panel) : QObject(panel), kind(k) 
     connect(showAll, &platform::ClickLabel::clicked, this, &CryptoCard::Label38Click);
     connect(Image35, &platform::ClickLabel::clicked, this, [this] { platform::ShowInfo(Image35->toolTip()); });
     connect(generateNew, &platform::ClickLabel::clicked, this, &CryptoCard::Label39Click);
+    // An address that could not be read is read again while the card shows.
+    followTimer = workers::readAgainWhileShown(
+        card, {114, QStringLiteral("CryptoCard.TAddressRead.Execute")}, QStringLiteral("CryptoFollowTimer"), 5000,
+        [this] { return addressUnread_ && !Label37->text().isEmpty(); },
+        [this] {
+            const auto investor = ProgramState::current().Investor.snapshot();
+            const QString& ak = kind == Kind::SwapBalance           ? investor->AK_SB_ReadTrade
+                                : kind == Kind::DepositDistribution ? investor->AK_DD_ReadTrade
+                                                                    : investor->AK_SF_ReadTrade;
+            const QString& sc = kind == Kind::SwapBalance           ? investor->SC_SB_ReadTrade
+                                : kind == Kind::DepositDistribution ? investor->SC_DD_ReadTrade
+                                                                    : investor->SC_SF_ReadTrade;
+            return std::function<bool()>([prefix = investor->prefix, ak, sc, coin = Label37->text().toUpper()] {
+                return AddressesReadWhole(prefix, ak, sc, coin);
+            });
+        },
+        [this] { LoadAddress(); });
 }
 
 void CryptoCard::Print_Currencies() {
@@ -243,6 +261,7 @@ void CryptoCard::LoadAddress() {
     // tag is lost).
     const QString notRead = read && !coin.isEmpty() ? IdentityNotRead(a, coin) : QString();
     if (!notRead.isEmpty()) a = TAddress{};
+    addressUnread_ = !read || !notRead.isEmpty();
     // An address the exchange did not give is no account without one: the
     // empty field says so, rather than inviting a new address.
     Memo2->setPlaceholderText(!read ? kAddressNotRead : notRead);

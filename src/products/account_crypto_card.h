@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
+class QTimer;
 namespace platform {
 class ClickLabel;
 class IconLabel;
@@ -95,6 +96,13 @@ public:
     // the coin list is loaded at once and the flag set (a click then only
     // switches the card; the next opening clears the flag).
     void preload();
+    // While an address that could not be read (or not whole) shows, each tick
+    // reads the addresses again off the window thread; once they answer whole,
+    // the address is loaded as choosing the coin loads it.
+    QTimer* followTimer = nullptr;
+
+private:
+    bool addressUnread_ = false;
 };
 
 }  // namespace account

@@ -7,6 +7,7 @@
 #include "core/keys.h"
 #include "core/program_state.h"
 #include "core/refresh_workers.h"
+#include "core/window_read.h"
 #include "exchange/coin_helpers.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
@@ -131,6 +132,40 @@ TForm115::TForm115(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
         return b;
     };
     feeOf = [this](const QString& coin, const Decimal& quantity) { return CalculateFee(coin, quantity); };
+    probes_ = new workers::WindowRead(this, {110, QStringLiteral("Form115.TControlReads.Execute")});
+    followTimer = platform::followWhileShown(this, 5000, QStringLiteral("FollowTimer"), [this] { followReads(); });
+}
+
+void TForm115::followReads() {
+    if (!isVisible() || controlling_ || unread_ == Unread::None || !Form109) return;
+    const auto again = [this] {
+        if (isVisible() && !controlling_) QuillmontControl();
+    };
+    if (unread_ == Unread::Fees) {
+        // The currencies as the last pass left them: answering, and another list than the control judged.
+        const exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
+        if (!caches.CurrenciesState.get().failing() && caches.CurrencyList.snapshot() != controlledWith_) again();
+        return;
+    }
+    // The read that failed, read again off the window thread; the control runs once it answers.
+    const auto investor = Form109->programState().Investor.snapshot();
+    probes_->start<bool>(
+        [balances = unread_ == Unread::Balances, prefix = investor->prefix, ak = investor->AK_SB_ReadTrade,
+         sc = investor->SC_SB_ReadTrade] {
+            TQuillmontApi api;
+            if (balances) {
+                const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
+                if (pair.isEmpty()) return true;
+                api.GetBalances(pair.key, pair.secret);
+            } else {
+                api.GetTickers();
+            }
+            return api.lastStatus() == exchange::CallStatus::Ok;
+        },
+        [again](bool& answered) {
+            if (answered) again();
+        },
+        workers::WindowRead::Start::IfIdle);
 }
 
 sbreq::RCalFee TForm115::CalculateFee(const QString& coin, const Decimal& quantity) {
@@ -185,9 +220,17 @@ sbreq::RCalFee TForm115::CalculateFee(const QString& coin, const Decimal& quanti
 }
 
 bool TForm115::QuillmontControl() {
+    controlling_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{controlling_};
+    controlledWith_ = exchange::ExchangeCaches::current().CurrencyList.snapshot();
+    unread_ = Unread::None;
     const std::optional<TBalances> read = readBalances ? readBalances() : TBalances();
     // Balances the exchange did not give are no empty account.
     if (!read) {
+        unread_ = Unread::Balances;
         ConfirmEntry.setEnabled(false);
         Label5->setText(platform::ReadNote::sentence(QStringLiteral("The balances"), {}));
         return false;
@@ -217,6 +260,7 @@ bool TForm115::QuillmontControl() {
     QString status = !ok && pricesUnread_  ? platform::ReadNote::sentence(QStringLiteral("The prices"), {})
                      : !ok && feesUnread_ ? platform::ReadNote::sentence(QStringLiteral("The blockchain fees"), {})
                                           : sbreq::StatusText(r.status);
+    unread_ = ok ? Unread::None : pricesUnread_ ? Unread::Prices : feesUnread_ ? Unread::Fees : Unread::None;
     // A coin whose market minimum was not read: said once, beside the status.
     if (!ok && !pricesUnread_ && !feesUnread_ && r.minTradeSizeMissing)
         status += QLatin1Char('\n') + kMinTradeSizeUnreadable;

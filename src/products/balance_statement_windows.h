@@ -13,13 +13,16 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
 class QProgressBar;
 class ProgramState;
 class TForm109;
+class QTimer;
 namespace db { class Database; }
+namespace workers { class WindowRead; }
 
 class TForm115 : public platform::WindowBase {
 public:
@@ -49,12 +52,26 @@ public:
     std::function<std::optional<TBalances>()> readBalances;
     std::function<sbreq::RCalFee(const QString&, const Decimal&)> feeOf;
 
+    // A control that ended on a read that failed (the balances, the prices,
+    // the blockchain fees) is run again while the statement shows, once that
+    // read answers: each tick the balances or the prices are read again off
+    // the window thread, and the currencies looked at as the last pass left
+    // them; the control runs again when they answer (the declarations ticked
+    // stay).
+    QTimer* followTimer = nullptr;
+    void followReads();
+
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    enum class Unread { None, Balances, Prices, Fees };
     bool pricesUnread_ = false;  // a fee of this control met prices the exchange did not give
     bool feesUnread_ = false;    // a fee of this control met a blockchain fee the currencies' answer lacked, or a currencies read that fails
+    Unread unread_ = Unread::None;  // what the last control could not read
+    std::shared_ptr<const TCurrencies> controlledWith_;  // the currencies the last control judged by
+    bool controlling_ = false;
+    workers::WindowRead* probes_ = nullptr;
 };
 
 class TForm116 : public platform::WindowBase {

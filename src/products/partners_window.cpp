@@ -6,6 +6,7 @@
 #include "core/database.h"
 #include "core/program_state.h"
 #include "platform/config.h"
+#include "platform/read_state.h"
 #include "platform/seams.h"
 #include "platform/session_end.h"
 #include "platform/table_rows.h"
@@ -288,6 +289,9 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setInterval(60000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    addressesFollowTimer = platform::followWhileShown(PartnersList, 5000, QStringLiteral("AddressesFollowTimer"), [this] {
+        if (addressesNote->failed() && detailsApplied_ == detailsGeneration_) Details();
+    });
 
     auto on = [this](platform::ClickLabel* l, void (TForm93::*f)()) {
         connect(l, &platform::ClickLabel::clicked, this, [this, f] { (this->*f)(); });
@@ -572,6 +576,7 @@ void TForm93::Details() {
 
 void TForm93::ApplyDetails(quint64 generation, const QString& code, const TAddresses& addresses, const QList<TAddress>& offered,
                            bool read) {
+    if (generation == detailsGeneration_) detailsApplied_ = generation;
     if (generation != detailsGeneration_ || code != selectedCode()) return;  // a newer selection wins
     Addresses = addresses;
     ComboBox1->clear();

@@ -102,6 +102,9 @@ public:
     platform::ClickLabel* SendInvitationCommand = nullptr;
 
     QTimer* Timer1 = nullptr;
+    // While the partners' card shows addresses that could not be read, each
+    // tick reads the partner's details again (once the read before ended).
+    QTimer* addressesFollowTimer = nullptr;
 
     QString sort = QStringLiteral("AZ");
     int isSBRequest = 0;
@@ -217,6 +220,7 @@ private:
     ProgramState& state_;
     db::Database& database_;
     quint64 detailsGeneration_ = 0;
+    quint64 detailsApplied_ = 0;  // the newest details read whose answer was taken
     // The partner whose entries the "Currency" box lists (or reads), and the
     // entry to choose again when his details are read anew for him (the grid
     // refilled, its filter, a command): his entry chosen before while it is

@@ -169,11 +169,10 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     rs->sendCodeMail = [&state] { CodeMailFor(state, login::MailSender(), CodeMailKind::Withdrawal)(); };
     // The withdrawal window reads the balance fresh when it opens, a command
     // that reads at once without touching the Balance card (a failed read
-    // gives the value read before in the session, not current, or none).
-    funds::setRegularSavingBalanceProvider([rs] {
-        rs->RefreshAccountBalance();
-        return rs->AccountBalance;
-    });
+    // gives the value read before in the session, not current, or none), and
+    // again while it shows a value that is not current.
+    funds::setRegularSavingBalanceSource({[rs] { return rs->balanceRead(); },
+                                          [rs](const std::optional<Decimal>& read) { return rs->noteBalance(read); }});
     ddToolbar->Form93 = partners;
     ddToolbar->Form126 = dd;
     ddToolbar->Form52 = codeWindow;

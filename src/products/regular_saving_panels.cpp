@@ -1,4 +1,6 @@
 #include "products/regular_saving_panels.h"
+#include "core/window_read.h"
+#include "exchange/coin_helpers.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
@@ -423,6 +425,16 @@ RegularSavingDepositPanel::RegularSavingDepositPanel(Mode mode, QWidget* parent)
     column->addStretch(1);
     notAllowedLabel->hide();
     incompleteLabel->hide();
+    followTimer = workers::readAgainWhileShown(
+        this, {116, p + QStringLiteral("DepositInstructions.TAddressRead.Execute")}, QStringLiteral("FollowTimer"), 5000,
+        [this] { return addressUnread_ && filledState_; },
+        [this] {
+            const auto investor = filledState_->Investor.snapshot();
+            return std::function<bool()>([prefix = investor->prefix, ak = investor->AK_RS_ROnly, sc = investor->SC_RS_ROnly] {
+                return AddressesReadWhole(prefix, ak, sc);
+            });
+        },
+        [this] { Fill(*filledState_, filledCurrency_); });
 }
 
 void RegularSavingDepositPanel::FillFrom(const RInvestor& investor) {
@@ -432,6 +444,9 @@ void RegularSavingDepositPanel::FillFrom(const RInvestor& investor) {
 }
 
 void RegularSavingDepositPanel::Fill(const ProgramState& state, const QString& accountCurrency) {
+    filledState_ = &state;
+    filledCurrency_ = accountCurrency;
+    addressUnread_ = false;
     const auto investor = state.Investor.snapshot();
     if (investor->AK_RS_ROnly.isEmpty()) {
         incompleteLabel->show();
@@ -457,6 +472,7 @@ void RegularSavingDepositPanel::Fill(const ProgramState& state, const QString& a
         pair.key.fill(QLatin1Char('0'));
         pair.secret.fill(QLatin1Char('0'));
     }
+    addressUnread_ = !read;
     const rs::ReceivingAccount account = rs::ReceivingAccountFor(accountCurrency, *state.Options.snapshot());
     ibanEdit->setText(account.iban);
     swiftEdit->setText(account.swift);

@@ -17,6 +17,7 @@
 
 class ProgramState;
 class QLineEdit;
+class QTimer;
 class QRadioButton;
 class QTableWidget;
 namespace db { class Database; }
@@ -140,9 +141,16 @@ public:
     // from the product account's deposit address of the bank currency.
     void Fill(const ProgramState& state, const QString& accountCurrency);
     void Copy(int field);
+    // While the panel shows no reference because the address could not be
+    // read, each tick reads the addresses again off the window thread; once
+    // they answer, the instructions are filled again.
+    QTimer* followTimer = nullptr;
 
 private:
     Mode mode_;
+    const ProgramState* filledState_ = nullptr;  // what the last Fill was given
+    QString filledCurrency_;
+    bool addressUnread_ = false;
 };
 
 // The fee lines of both windows.

@@ -172,6 +172,13 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
         balancesRead_ = new workers::WindowRead(balanceCard, {101, QStringLiteral("Form74.TBalancesRead.Execute")},
                                                 &database_);
         balancesRead_->setState(&state_);
+        previewReads_ = new workers::WindowRead(this, {112, QStringLiteral("Form74.TPreviewRead.Execute")}, &database_);
+        previewReads_->setState(&state_);
+        previewFollowTimer = platform::followWhileShown(this, 5000, QStringLiteral("PreviewFollowTimer"), [this] { followPreviews(); });
+        // A read that failed is made again while the card shows, until it answers.
+        balanceFollowTimer = platform::followWhileShown(balanceCard, 5000, QStringLiteral("BalanceFollowTimer"), [this] {
+            if (balanceNote->failed() && !balancesRead_->busy()) Print_Balances();
+        });
         balanceRows = platform::followCurrentRow(balanceGrid, [this](int r, platform::RowChange) {
             if (const QTableWidgetItem* item = r >= 0 ? balanceGrid->item(r, 0) : nullptr) {
                 Print_History(item->text());
@@ -349,25 +356,67 @@ void TForm74::DepositSettings() {
     depositPanel->Fill(state_, Decipher(investor->BankCurrency));
 }
 
+namespace {
+// The account's closed deposits or withdrawals (nullopt: the read failed), on any thread.
+template <class List, class Read>
+std::optional<List> readClosedList(const QString& prefix, const QString& ak, const QString& sc, Read read) {
+    ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
+    TQuillmontApi api;
+    List list = read(api, pair);
+    pair.key.fill(QLatin1Char('0'));
+    pair.secret.fill(QLatin1Char('0'));
+    if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
+    return list;
+}
+} // namespace
+
+std::function<std::optional<TClosedDeposits>()> TForm74::depositsRead() const {
+    const auto investor = state_.Investor.snapshot();
+    return [prefix = investor->prefix, ak = investor->AK_RS_ROnly, sc = investor->SC_RS_ROnly,
+            hours = state_.Options.snapshot()->TimeZoneDiff] {
+        return readClosedList<TClosedDeposits>(prefix, ak, sc, [&hours](TQuillmontApi& api, const ApiKeyPair& pair) {
+            return api.GetClosedDeposits(pair.key, pair.secret, QStringLiteral("0"), QStringLiteral("2"),
+                                         QStringLiteral("100"), hours);
+        });
+    };
+}
+
+std::function<std::optional<TClosedWithdrawals>()> TForm74::withdrawalsRead() const {
+    const auto investor = state_.Investor.snapshot();
+    return [prefix = investor->prefix, ak = investor->AK_RS_ROnly, sc = investor->SC_RS_ROnly,
+            hours = state_.Options.snapshot()->TimeZoneDiff] {
+        return readClosedList<TClosedWithdrawals>(prefix, ak, sc, [&hours](TQuillmontApi& api, const ApiKeyPair& pair) {
+            return api.GetClosedWithdrawals(pair.key, pair.secret, QStringLiteral("0"), QStringLiteral("2"),
+                                            QStringLiteral("100"), hours);
+        });
+    };
+}
+
 void TForm74::Print_Deposits() {
     showCard(depositPreviewCard);
-    const auto investor = state_.Investor.snapshot();
-    {
-        ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly);
-        TQuillmontApi api;
-        const TClosedDeposits deposits = api.GetClosedDeposits(pair.key, pair.secret, QStringLiteral("0"),
-                                                               QStringLiteral("2"), QStringLiteral("100"),
-                                                               state_.Options.snapshot()->TimeZoneDiff);
-        pair.key.fill(QLatin1Char('0'));
-        pair.secret.fill(QLatin1Char('0'));
-        // A list that could not be read is no list without deposits: the
-        // deposits read before in this showing stay, and the note says so.
-        const bool read = api.lastStatus() == exchange::CallStatus::Ok;
-        depositsNote->readEnded(read);
-        if (read) deposits.ToTree(Decipher(investor->RS_Default_Deposit_Currency).toUpper(), TreeView1);
-    }
+    previewReads_->drop();
+    showDeposits(depositsRead()());
     Total_Deposit();
     Total_Withdrawal();
+}
+
+void TForm74::showDeposits(const std::optional<TClosedDeposits>& deposits) {
+    // A list that could not be read is no list without deposits: the
+    // deposits read before in this showing stay, and the note says so.
+    depositsNote->readEnded(deposits.has_value());
+    if (deposits) deposits->ToTree(Decipher(state_.Investor.snapshot()->RS_Default_Deposit_Currency).toUpper(), TreeView1);
+}
+
+void TForm74::followPreviews() {
+    // A preview whose list could not be read reads it again while it shows.
+    if (depositPreviewCard->isVisible() && depositsNote->failed())
+        previewReads_->start<std::optional<TClosedDeposits>>(
+            depositsRead(), [this](std::optional<TClosedDeposits>& read) { showDeposits(read); },
+            workers::WindowRead::Start::IfIdle);
+    else if (withdrawalPreviewCard->isVisible() && withdrawalsNote->failed())
+        previewReads_->start<std::optional<TClosedWithdrawals>>(
+            withdrawalsRead(), [this](std::optional<TClosedWithdrawals>& read) { showWithdrawals(read); },
+            workers::WindowRead::Start::IfIdle);
 }
 
 void TForm74::Total_Deposit() {
@@ -404,27 +453,23 @@ void TForm74::Preview() {
 }
 
 void TForm74::Print_Withdrawals() {
-    const auto investor = state_.Investor.snapshot();
-    ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly);
-    TQuillmontApi api;
-    const TClosedWithdrawals list = api.GetClosedWithdrawals(pair.key, pair.secret, QStringLiteral("0"),
-                                                             QStringLiteral("2"), QStringLiteral("100"),
-                                                             state_.Options.snapshot()->TimeZoneDiff);
-    pair.key.fill(QLatin1Char('0'));
-    pair.secret.fill(QLatin1Char('0'));
+    previewReads_->drop();
+    showWithdrawals(withdrawalsRead()());
+}
+
+void TForm74::showWithdrawals(const std::optional<TClosedWithdrawals>& list) {
     // A list that could not be read is no list without withdrawals: the rows
     // read before stay, and the note says so.
-    const bool read = api.lastStatus() == exchange::CallStatus::Ok;
-    withdrawalsNote->readEnded(read);
-    if (!read) return;
+    withdrawalsNote->readEnded(list.has_value());
+    if (!list) return;
     withdrawalsGrid->setRowCount(0);
-    for (const TClosedWithdrawal& w : list) {
+    for (const TClosedWithdrawal& w : *list) {
         const int row = withdrawalsGrid->rowCount();
         withdrawalsGrid->insertRow(row);
         const QStringList cells{w.quantity, w.currencySymbol, w.createdAt, w.completedAt};
         for (int c = 0; c < 4; ++c) withdrawalsGrid->setItem(row, c, new QTableWidgetItem(cells[c]));
     }
-    withdrawalsGrid->setVisible(!list.isEmpty());
+    withdrawalsGrid->setVisible(!list->isEmpty());
 }
 
 // ---- Balance and charts --------------------------------------------------------------------
@@ -472,12 +517,22 @@ void TForm74::applyBalance(const rs::BalanceRead& read) {
     });
 }
 
-void TForm74::RefreshAccountBalance() {
+funds::RegularSavingBalanceRead TForm74::balanceRead() const {
     const auto investor = state_.Investor.snapshot();
-    const rs::BalanceRead read = rs::ReadBalance(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly,
-                                                 state_.Options.snapshot()->Fees, investor->RS_Default_Deposit_Currency,
-                                                 exchange::ListedMarkets());
-    noteAccountBalance(read);
+    return [prefix = investor->prefix, ak = investor->AK_RS_ROnly, sc = investor->SC_RS_ROnly,
+            fees = state_.Options.snapshot()->Fees, currency = investor->RS_Default_Deposit_Currency,
+            listed = exchange::ListedMarkets()]() -> std::optional<Decimal> {
+        const rs::BalanceRead read = rs::ReadBalance(prefix, ak, sc, fees, currency, listed);
+        return read.ok ? std::optional<Decimal>(read.value) : std::nullopt;
+    };
+}
+
+const funds::RegularSavingBalance& TForm74::noteBalance(const std::optional<Decimal>& read) {
+    rs::BalanceRead noted;
+    noted.ok = read.has_value();
+    noted.value = read.value_or(Decimal());
+    noteAccountBalance(noted);
+    return AccountBalance;
 }
 
 void TForm74::noteAccountBalance(const rs::BalanceRead& read) {

@@ -7,11 +7,13 @@
 #include "platform/current_row.h"
 #include "platform/link.h"
 #include "core/numeric.h"
+#include "exchange/exchange_records.h"
 #include "funds/regular_saving_balance.h"
 #include "platform/window_base.h"
 #include "products/regular_saving_panels.h"
 
 #include <functional>
+#include <optional>
 
 class ProgramState;
 namespace platform { class ReadNote; }
@@ -26,6 +28,7 @@ class QTableWidget;
 class QTreeWidget;
 namespace db { class Database; }
 namespace rs { struct BalanceRead; }
+class QTimer;
 namespace workers { class WindowRead; }
 
 class TForm74 : public platform::WindowBase {
@@ -68,6 +71,8 @@ public:
     platform::CurrentRowFollower* balanceRows = nullptr;  // the history chart follows the current coin
     QLabel* balanceLabel = nullptr;
     platform::ReadNote* balanceNote = nullptr;  // the Balance card's read failed
+    QTimer* balanceFollowTimer = nullptr;       // while the card shows a read that failed, it reads again
+    QTimer* previewFollowTimer = nullptr;       // so do the deposit and withdrawal previews
     platform::ReadNote* withdrawalsNote = nullptr;  // the withdrawal preview's read failed
     platform::ReadNote* depositsNote = nullptr;     // the deposit preview's read failed
     QCustomPlot* historyChart = nullptr;
@@ -107,9 +112,12 @@ public:
     // while the card shows, the rows stay until the answer; otherwise the card
     // opens empty and its answer makes the first coin current.
     void Print_Balances();
-    // Reads the account's value at once into AccountBalance (the withdrawal
-    // window's opening, a command); the card is not touched.
-    void RefreshAccountBalance();
+    // A read of the account's value as it stands now (it runs on any thread),
+    // and what it gave noted into AccountBalance (a failed read keeps the value
+    // read before, no longer current): the withdrawal window's reads, the
+    // card untouched.
+    funds::RegularSavingBalanceRead balanceRead() const;
+    const funds::RegularSavingBalance& noteBalance(const std::optional<Decimal>& read);
     void Print_History(const QString& symbol);
     void Print_Summary_Chart();
     void Fees();
@@ -136,6 +144,15 @@ private:
     // A read of the account's value ended: its answer is the value now, a
     // failed one leaves the value read before, not current.
     void noteAccountBalance(const rs::BalanceRead& read);
+    // The previews' lists: a read made now (on any thread; nullopt: it
+    // failed), what it gave shown, and the follower's reads of a list whose
+    // read failed.
+    std::function<std::optional<TClosedDeposits>()> depositsRead() const;
+    std::function<std::optional<TClosedWithdrawals>()> withdrawalsRead() const;
+    void showDeposits(const std::optional<TClosedDeposits>& deposits);
+    void showWithdrawals(const std::optional<TClosedWithdrawals>& list);
+    void followPreviews();
+    workers::WindowRead* previewReads_ = nullptr;
     workers::WindowRead* balancesRead_ = nullptr;  // the Balance card's reads (its owner: the card)
     ProgramState& state_;
     db::Database& database_;

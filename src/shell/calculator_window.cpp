@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/program_state.h"
 #include "core/refresh_workers.h"
+#include "core/window_read.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/read_state.h"
@@ -16,6 +17,7 @@
 #include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QTimer>
 
 namespace {
 std::optional<TTickers> freshTickers() {
@@ -34,6 +36,9 @@ TForm108::TForm108(ProgramState& state, db::Database& database, QWidget* parent)
     setOpeningLog(QStringLiteral("Calculator window opened"));
     setClientSize(360, 260);
     build();
+    tickerReads_ = new workers::WindowRead(this, {107, QStringLiteral("Form108.TTickersRead.Execute")}, &database_);
+    tickerReads_->setState(&state_);
+    followTimer = platform::followWhileShown(this, 5000, QStringLiteral("FollowTimer"), [this] { followReads(); });
 }
 
 void TForm108::build() {
@@ -133,6 +138,21 @@ void TForm108::Print_Markets() {
 }
 
 void TForm108::Recompute() {
+    tickerReads_->drop();  // a read started by the follower answers nothing now
+    compute(tickers_ ? tickers_() : std::nullopt);
+}
+
+void TForm108::followReads() {
+    if (!isVisible()) return;
+    const QString word =
+        exchange::SharedReadWord(exchange::kMarketsWhat, exchange::ExchangeCaches::current().MarketsState.get());
+    if (!pricesNote->failed() && word == computedWord_) return;
+    tickerReads_->start<std::optional<TTickers>>([source = tickers_] { return source ? source() : std::nullopt; },
+                                                 [this](std::optional<TTickers>& tickers) { compute(tickers); },
+                                                 workers::WindowRead::Start::IfIdle);
+}
+
+void TForm108::compute(const std::optional<TTickers>& tickers) {
     const std::optional<Decimal> quantity = calculator::QuantityFromText(NumberBox1->text());
     const std::optional<Decimal> fee = calculator::FeeFromSetting(state_.Options.snapshot()->BTFee);
     const QString sell = ComboBox1->currentText();
@@ -140,16 +160,19 @@ void TForm108::Recompute() {
     // The result is of these inputs: a failed read keeps only their own result.
     const QString subject = sell + QLatin1Char('|') + buy + QLatin1Char('|') + NumberBox1->text();
     if (!quantity || !fee || sell.isEmpty() || buy.isEmpty()) {
+        // No price went into it: nothing to say of the prices or the markets.
         platform::showFigure(Label9, subject, QStringLiteral("0"));
+        pricesNote->reset();
+        computedWord_ = exchange::SharedReadWord(exchange::kMarketsWhat, exchange::ExchangeCaches::current().MarketsState.get());
         return;
     }
-    const std::optional<TTickers> tickers = tickers_ ? tickers_() : std::nullopt;
     // Prices the exchange did not give (the read failed, or its answer lacked
     // a market the conversion needs) are no result of 0.
     const std::optional<QString> result =
         tickers ? calculator::ResultText(calculator::Convert(*tickers, sell, *quantity, buy, *fee, exchange::ListedMarkets())) : std::nullopt;
     pricesNote->readEnded(result.has_value());
     // The result is judged by the markets as last read: the note says while that read fails.
-    pricesNote->setAside(exchange::SharedReadWord(exchange::kMarketsWhat, exchange::ExchangeCaches::current().MarketsState.get()));
+    computedWord_ = exchange::SharedReadWord(exchange::kMarketsWhat, exchange::ExchangeCaches::current().MarketsState.get());
+    pricesNote->setAside(computedWord_);
     platform::showFigure(Label9, subject, result);
 }

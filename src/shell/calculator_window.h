@@ -12,6 +12,8 @@
 
 class ProgramState;
 class QComboBox;
+class QTimer;
+namespace workers { class WindowRead; }
 class QLineEdit;
 namespace db { class Database; }
 namespace platform { class ReadNote; }
@@ -37,6 +39,14 @@ public:
     void Print_Markets();
     // Recomputes the result label from the quantity and the two currencies.
     void Recompute();
+    // The same at prices read (nullopt: the read failed).
+    void compute(const std::optional<TTickers>& tickers);
+    // While the window shows, a result whose prices could not be read (or
+    // judged while the markets read failed) follows them: each tick reads
+    // them again, off the window thread, and computes the result for the
+    // inputs shown then.
+    QTimer* followTimer = nullptr;
+    void followReads();
 
     // Where the prices come from (default: one fresh ticker request of the
     // exchange per computation; nullopt: the request was not answered).
@@ -55,4 +65,6 @@ private:
     ProgramState& state_;
     db::Database& database_;
     std::function<std::optional<TTickers>()> tickers_;
+    QString computedWord_;  // the markets' word the result shown was judged with
+    workers::WindowRead* tickerReads_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "core/cipher.h"
 #include "core/keys.h"
 #include "core/program_state.h"
+#include "core/window_read.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/config.h"
@@ -17,20 +18,33 @@
 #include <QGridLayout>
 #include <QShowEvent>
 #include <QThread>
+#include <QTimer>
 
 namespace fees {
 
+std::optional<Decimal> readFeeCoinBalance(const QString& prefix, const QString& ak, const QString& sc, const QString& coin) {
+    const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
+    TQuillmontApi api;
+    const Decimal available = api.GetBalance_fast(pair.key, pair.secret, coin).Available;
+    if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
+    return available;
+}
+
 FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches) {
+    const auto investor = state.Investor.snapshot();
+    return computeFeesView(state, caches,
+                           readFeeCoinBalance(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade,
+                                              Decipher(state.Options.snapshot()->FeeCurrency)));
+}
+
+FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches, const std::optional<Decimal>& available) {
     const auto options = state.Options.snapshot();
     const auto investor = state.Investor.snapshot();
     FeesView v;
     v.coin = Decipher(options->FeeCurrency);
     const QString quantity = Decipher(options->CA_FeeQuantity);
     v.feeText = quantity + QLatin1Char(' ') + Decipher(investor->BankCurrency);
-    const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
-    TQuillmontApi api;
-    const Decimal available = api.GetBalance_fast(pair.key, pair.secret, v.coin).Available;
-    if (api.lastStatus() == exchange::CallStatus::Ok) v.available = available;
+    v.available = available;
     v.prices = caches.TickersState.get();
     v.fee = activation::CALCULATE_Ammount(*options, *investor, *caches.TickerList.snapshot(), v.coin,
                                           activation::numberOr0(quantity));
@@ -124,6 +138,8 @@ TForm88::TForm88(QWidget* parent) : platform::WindowBase(QStringLiteral("Form88"
     connect(Image3, &platform::ClickLabel::clicked, this, &TForm88::Image3Click);
     Image5->hide();
     Image2->hide();
+    balanceReads_ = new workers::WindowRead(this, {109, QStringLiteral("Form88.TBalanceRead.Execute")});
+    followTimer = platform::followWhileShown(this, 5000, QStringLiteral("FollowTimer"), [this] { followReads(); });
 }
 
 void TForm88::showEvent(QShowEvent* e) {
@@ -166,8 +182,68 @@ void TForm88::FormShow() {
     Image2->hide();
     setShortfallVisible(false);
 
+    balanceReads_->drop();
+    showView(fees::computeFeesView(ProgramState::current(), exchange::ExchangeCaches::current()));
+}
+
+void TForm88::followReads() {
+    if (!isVisible() || showing_) return;
     ProgramState& state = ProgramState::current();
-    const fees::FeesView v = fees::computeFeesView(state, exchange::ExchangeCaches::current());
+    exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
+    if (!view_.available) {
+        // The balance whose read failed, read again.
+        const auto investor = state.Investor.snapshot();
+        balanceReads_->start<std::optional<Decimal>>(
+            [prefix = investor->prefix, ak = investor->AK_CA_ReadTrade, sc = investor->SC_CA_ReadTrade, coin = view_.coin] {
+                return fees::readFeeCoinBalance(prefix, ak, sc, coin);
+            },
+            [this](std::optional<Decimal>& available) {
+                if (!showing_ && available)
+                    showView(fees::computeFeesView(ProgramState::current(), exchange::ExchangeCaches::current(), available));
+            },
+            workers::WindowRead::Start::IfIdle);
+        return;
+    }
+    if (view_.pricesKept || !view_.fee) {
+        // The fee worked out again of the tickers as the last pass left them.
+        const fees::FeesView v = fees::computeFeesView(state, caches, view_.available);
+        if (v.fee != view_.fee || v.pricesKept != view_.pricesKept || v.prices.lastAnswer != view_.prices.lastAnswer)
+            showView(v);
+        return;
+    }
+    if (!view_.shortfall || addressRead_) return;
+    // The address to pay the shortfall to, read again; shown once it is read whole.
+    const auto investor = state.Investor.snapshot();
+    balanceReads_->start<std::optional<TAddresses>>(
+        [prefix = investor->prefix, ak = investor->AK_CA_ReadTrade, sc = investor->SC_CA_ReadTrade] {
+            const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
+            TQuillmontApi api;
+            TAddresses addresses = api.GetAddresses(pair.key, pair.secret);
+            return api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TAddresses>(std::move(addresses))
+                                                                : std::nullopt;
+        },
+        [this](std::optional<TAddresses>& addresses) {
+            const QString coin = view_.coin.toUpper();
+            if (!showing_ && addresses && IdentityNotRead(addresses->GetAddress(coin), coin).isEmpty()) showView(view_);
+        },
+        workers::WindowRead::Start::IfIdle);
+}
+
+void TForm88::showView(const fees::FeesView& v) {
+    if (showing_) return;
+    showing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{showing_};
+    view_ = v;
+    addressRead_ = true;
+    ProgramState& state = ProgramState::current();
+    Label18->clear();
+    Label17->clear();
+    Image5->hide();
+    Image2->hide();
+    setShortfallVisible(false);
     const QString coinUpper = v.coin.toUpper();
     Label2->setText(v.feeText);
     Label5->setText(QStringLiteral("transfered as ") + v.coin);
@@ -200,6 +276,7 @@ void TForm88::FormShow() {
     const TAddresses addresses = api.GetAddresses(pair.key, pair.secret);
     const bool read = api.lastStatus() == exchange::CallStatus::Ok;
     fillAddress(addresses, read, coinUpper);
+    addressRead_ = read && IdentityNotRead(addresses.GetAddress(coinUpper), coinUpper).isEmpty();
     // An address list the exchange did not give is no account without an
     // address, nor is an address of a coin whose type was not read or one
     // without the tag its coin needs: nothing is generated, nothing to copy,

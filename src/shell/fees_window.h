@@ -15,6 +15,8 @@
 
 class ProgramState;
 class QMovie;
+class QTimer;
+namespace workers { class WindowRead; }
 namespace platform { class ReadNote; }
 namespace exchange { struct ExchangeCaches; }
 
@@ -36,6 +38,11 @@ struct FeesView {
     bool shortfall = false;
 };
 FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches);
+// The same with the balance as read (nullopt: the read failed).
+FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches, const std::optional<Decimal>& available);
+// The consumer account's balance of the fee coin, read on any thread with
+// the key pair as stored (nullopt: the read failed).
+std::optional<Decimal> readFeeCoinBalance(const QString& prefix, const QString& ak, const QString& sc, const QString& coin);
 
 // How long the window waits for a generated address: attempts and the pause
 // between them (configuration "fees_window/poll_attempts", "poll_pause_ms").
@@ -84,10 +91,27 @@ public:
     // Reloads the service settings (the main window registers its Load_Options).
     platform::Link<void()> reloadSettings{this, "reloadSettings"};
 
+    // While the window shows a balance that could not be read, a fee not
+    // worked out or worked out of prices not current, or a shortfall without
+    // the address it could not read, each tick reads the balance (or the
+    // addresses) again off the window thread, or works the fee out of the
+    // tickers as the last pass left them; a view that changed, or an address
+    // read whole now, is shown as the showing shows it (the shortfall judged,
+    // its address read).
+    QTimer* followTimer = nullptr;
+    void followReads();
+    const fees::FeesView& view() const { return view_; }
+
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // Everything the window shows of a view.
+    void showView(const fees::FeesView& v);
+    fees::FeesView view_;
+    bool showing_ = false;  // a view is being shown (its address awaited)
+    bool addressRead_ = true;  // false: the shortfall's address could not be read (or not whole)
+    workers::WindowRead* balanceReads_ = nullptr;
     void setShortfallVisible(bool on);
     // Fills the address from a read's answer (`read` false: the read failed,
     // the address stays as it is).

@@ -235,22 +235,6 @@ protected:
     }
     static QStringList withdrawalAlert() { return platform::forms().get<TForm98>()->Reasons(); }
 
-    // The swap-balance toolbar's "Confirm my balance": the statement runs its
-    // control; `inside` runs in it once the control is done.
-    void ownStatement(TForm109* toolbar, const std::function<void(TForm115*)>& inside) {
-        bool ran = false;
-        onModal[QStringLiteral("Form115")] = [&](QDialog* d) {
-            ran = true;
-            auto* statement = static_cast<TForm115*>(d);
-            EXPECT_TRUE(waitUntil([statement] { return statement->Label5->text() != QLatin1String("please wait"); }, 20000));
-            settle();
-            inside(statement);
-            return int(QDialog::Rejected);
-        };
-        EXPECT_TRUE(click(toolbar->commands.find(QStringLiteral("Confirm my balance")).caption)) << said();
-        onModal.erase(QStringLiteral("Form115"));
-        EXPECT_TRUE(ran) << "the statement did not run / " << said();
-    }
 };
 
 TEST_F(FiguresFollow, ABlockchainFeeReadAgainIsCurrentWithinOnePassWithNothingChosenAgain) {

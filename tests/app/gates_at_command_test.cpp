@@ -900,19 +900,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
         // window is opened again for each gate.
         signIn(QStringLiteral("demo"), devdb::Demo().password);
         ASSERT_FALSE(HasFatalFailure());
-        auto* investment = platform::forms().get<TForm132>();
-        auto* at = platform::forms().get<TForm6>();
-        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at,
-                                          [at] { return at->ControlList4->rowCount() > 0; }));
-        int withProfit = -1;
-        for (int r = 0; r < at->ControlList4->rowCount() && withProfit < 0; ++r) {
-            ASSERT_TRUE(clickRow(at->ControlList4, r));
-            settle();
-            if (waitUntil([&] { return at->Label39->isVisible() && at->Label39->isEnabled(); }, 3000) &&
-                at->WithdrawalNetProfit.toDouble() > 0)
-                withProfit = r;
-        }
-        ASSERT_GE(withProfit, 0) << "no position with profit to withdraw";
+        TForm6* at = chooseProfitPosition();
+        ASSERT_FALSE(HasFailure());
         const QString table = db::Schema::physicalName(QStringLiteral("Withdrawals"));
         QList<Gate> each{unverified(), blocked(), productOff(MenuProduct::AT),
                          switchedOff(QStringLiteral("Withdrawal is temporary disabled by administrator. Try again later"))};

@@ -28,11 +28,13 @@
 #include "devdb/seed.h"
 #include "exchange/exchange_caches.h"
 #include "funds/address_book_window.h"
+#include "funds/automated_trading_withdrawal_window.h"
 #include "funds/crypto_deposit_window.h"
 #include "funds/regular_saving_withdrawal_window.h"
 #include "funds/withdrawal_window.h"
 #include "platform/current_row.h"
 #include "products/account_cards.h"
+#include "products/balance_statement_windows.h"
 #include "products/deposit_distribution_window.h"
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/partners_window.h"
@@ -348,6 +350,22 @@ protected:
     // Opens the deposit-distribution toolbar from the Business solutions menu;
     // `inside` runs in its modal loop once `ready` holds (by default once its
     // first pass is in), and its Close ends it.
+    // The swap-balance toolbar's "Confirm my balance": the statement runs its
+    // control; `inside` runs in it once the control is done.
+    void ownStatement(TForm109* toolbar, const std::function<void(TForm115*)>& inside) {
+        bool ran = false;
+        onModal[QStringLiteral("Form115")] = [&](QDialog* d) {
+            ran = true;
+            auto* statement = static_cast<TForm115*>(d);
+            EXPECT_TRUE(waitUntil([statement] { return statement->Label5->text() != QLatin1String("please wait"); }, 20000));
+            settle();
+            inside(statement);
+            return int(QDialog::Rejected);
+        };
+        EXPECT_TRUE(click(toolbar->commands.find(QStringLiteral("Confirm my balance")).caption)) << said();
+        onModal.erase(QStringLiteral("Form115"));
+        EXPECT_TRUE(ran) << "the statement did not run / " << said();
+    }
     void onDistributionToolbar(const std::function<void(TForm121*)>& inside,
                                const std::function<bool(TForm121*)>& ready = {}) {
         bool ran = false;
@@ -428,7 +446,9 @@ protected:
     // The demo investor, signed in, withdraws `coin` from his free-trading
     // account (Free trading, Balance, the coin's row, Withdraw, the mailed
     // code); `inWindow` runs in the withdrawal window.
-    void withdrawFromFreeTrading(const QString& coin, const std::function<void(WithdrawalWindow*)>& inWindow) {
+    // `beforeWithdraw` runs once the coin's row is chosen, before Withdraw.
+    void withdrawFromFreeTrading(const QString& coin, const std::function<void(WithdrawalWindow*)>& inWindow,
+                                 const std::function<void()>& beforeWithdraw = {}) {
         auto* code = platform::forms().get<TForm52>();
         bool opened = false;
         onModal[QStringLiteral("Form86")] = [&](QDialog* d) {
@@ -440,6 +460,7 @@ protected:
         onModal[QStringLiteral("Form80")] = [&](QDialog* d) {
             auto* holdings = static_cast<TForm80*>(d);
             if (!chooseHoldingsRow(holdings, coin)) return int(QDialog::Rejected);
+            if (beforeWithdraw) beforeWithdraw();
             EXPECT_TRUE(click(holdings->withdrawEntry.caption)) << said();
             enterCode(code, devdb::Demo().secondaryPassword);
             settle();
@@ -472,6 +493,48 @@ protected:
         ASSERT_NO_FATAL_FAILURE(enterCode(platform::forms().get<TForm52>(), devdb::Demo().secondaryPassword));
         EXPECT_TRUE(waitUntil([&] { return opened; }, 20000)) << said();
         onModal.erase(QStringLiteral("Form75"));
+    }
+
+    // Automated trading opened from the Investment solutions menu unless it
+    // shows, and a position with profit to withdraw chosen in its list
+    // ("Withdraw selected" offered for it).
+    TForm6* chooseProfitPosition(const std::source_location& where = std::source_location::current()) {
+        auto* investment = platform::forms().get<TForm132>();
+        auto* at = platform::forms().get<TForm6>();
+        if (!at->isVisible()) {
+            openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at,
+                      [at] { return at->ControlList4->rowCount() > 0; }, where);
+            if (::testing::Test::HasFatalFailure()) return at;
+        }
+        for (int r = 0; r < at->ControlList4->rowCount(); ++r) {
+            EXPECT_TRUE(clickRow(at->ControlList4, r));
+            settle();
+            if (waitUntil([&] { return at->Label39->isVisible() && at->Label39->isEnabled(); }, 3000) &&
+                at->WithdrawalNetProfit.toDouble() > 0)
+                return at;
+        }
+        ADD_FAILURE_AT(where.file_name(), int(where.line())) << "no position with profit to withdraw";
+        return at;
+    }
+    // A position with profit chosen, `beforeWithdraw` run, then "Withdraw
+    // selected", the mailed code and `inWindow` in the profit withdrawal
+    // window TForm49 once it shows; closed afterwards unless it closed itself.
+    void withdrawProfit(const std::function<void(TForm49*)>& inWindow, const std::function<void()>& beforeWithdraw = {},
+                        const std::source_location& where = std::source_location::current()) {
+        TForm6* at = chooseProfitPosition(where);
+        if (::testing::Test::HasFailure()) return;
+        bool opened = false;
+        onModal[QStringLiteral("Form49")] = [&](QDialog* d) {
+            opened = true;
+            settle();
+            inWindow(static_cast<TForm49*>(d));
+            return int(QDialog::Rejected);
+        };
+        if (beforeWithdraw) beforeWithdraw();
+        EXPECT_TRUE(click(at->Label39, {}, {}, where)) << said();
+        enterCode(platform::forms().get<TForm52>(), devdb::Demo().secondaryPassword);
+        EXPECT_TRUE(waitUntil([&] { return opened; }, 20000)) << said();
+        onModal.erase(QStringLiteral("Form49"));
     }
 
     // Automated trading opened from the Investment solutions menu unless it

@@ -142,6 +142,7 @@ TEST_F(ProfitWithdrawalTest, PricesThatCannotBeReadConvertNothing) {
     EXPECT_TRUE(window.RadioButton2->isChecked());
     EXPECT_FALSE(window.continueEnabled());
     EXPECT_EQ(window.Label24->text(), atwithdrawal::kPricesUnread);
+    EXPECT_EQ(window.Label25->text(), QString());  // said once
     window.close();
     ex.clearTraps();
 }
@@ -305,8 +306,9 @@ TEST_F(ProfitWithdrawalTest, TheFeesAreTheSharedReadsAtTheAct) {
     const QString notCurrent = withdrawal::feesRefusal(window.shownFees());
     EXPECT_TRUE(notCurrent.startsWith(QStringLiteral("The blockchain fees could not be read from the exchange; shown as read at ")))
         << notCurrent.toStdString();
-    EXPECT_EQ(window.Label25->text(), notCurrent);
+    // Said once, where Continue's refusal is said.
     EXPECT_EQ(window.Label24->text(), notCurrent);
+    EXPECT_EQ(window.Label25->text(), QString());
     EXPECT_FALSE(window.continueEnabled());
     fakes().dialogs.clear();
     EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::NothingDone);

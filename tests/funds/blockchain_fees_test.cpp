@@ -15,6 +15,9 @@
 #include "support/test_database.h"
 
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -419,7 +422,32 @@ TEST_F(BlockchainFeesWindow, AMissingFeeKeepsTheRecommendedCoinsMarked) {
     EXPECT_FALSE(w->recommendedNote->isHidden());
     EXPECT_TRUE(w->recommendedNote->text().startsWith(QStringLiteral("The blockchain fees could not be read; shown as read at ")))
         << w->recommendedNote->text().toStdString();
-    EXPECT_TRUE(w->pricesNote->isHidden()) << w->pricesNote->text().toStdString();
+    // The Blockchain fees page: every coin's row without a fee, and the note says whose.
+    w->menu.entries[0].caption->click();
+    const int coins = w->StringGrid1->rowCount();
+    ASSERT_GT(coins, 5);
+    for (int r = 0; r < coins; ++r) EXPECT_EQ(w->StringGrid1->item(r, 1)->text(), QString());
+    QStringList firstFive;
+    for (int r = 0; r < 5; ++r) firstFive << w->StringGrid1->item(r, 0)->text();
+    EXPECT_FALSE(w->pricesNote->isHidden());
+    EXPECT_EQ(w->pricesNote->text(), QStringLiteral("The blockchain fees of %1 coins could not be read (").arg(coins) +
+                                         firstFive.join(QStringLiteral(", ")) + QStringLiteral(", ...)."));
+    // One coin without its fee is named.
+    QJsonObject eth;
+    for (const QJsonValue& c : ex.exchange().currencies())
+        if (c.toObject().value(QStringLiteral("symbol")).toString() == QLatin1String("ETH")) eth = c.toObject();
+    ASSERT_FALSE(eth.isEmpty());
+    ex.clearTraps();
+    QJsonObject lacking = eth;
+    lacking.remove(QStringLiteral("txFee"));
+    ex.exchange().putCurrency(lacking);
+    ASSERT_EQ(exchange::RefreshCurrencies(caches), exchange::PassResult::Replaced);
+    w->Fees();
+    EXPECT_EQ(w->pricesNote->text(), QStringLiteral("The blockchain fee of ETH could not be read."));
+    ex.exchange().putCurrency(eth);
+    ex.setTrap(ex.path(QStringLiteral("currencies")), testing_support::SandboxTrap::missingKey(QStringLiteral("txFee")));
+    ASSERT_EQ(exchange::RefreshCurrencies(caches), exchange::PassResult::Replaced);
+    w->menu.entries[1].caption->click();
 
     // Opened while the fees are missing: nothing judged, nothing shown as judged.
     w->close();

@@ -21,10 +21,19 @@ protected:
     static funds::RegularSavingBalance read(const Decimal& value) {
         return {value, QDateTime(QDate(2026, 12, 12), QTime(10, 0)), true};
     }
+    // The regular-savings window's reads giving `balance` with its state.
+    static void reads(const funds::RegularSavingBalance& balance) {
+        funds::setRegularSavingBalanceSource(
+            {[balance] {
+                 return funds::RegularSavingBalanceRead(
+                     [balance] { return balance.current ? balance.value : std::optional<Decimal>(); });
+             },
+             [balance](const std::optional<Decimal>&) { return balance; }});
+    }
     void SetUp() override {
         fttest::FreeTradingFixture::SetUp();
         if (HasFatalFailure()) return;
-        funds::setRegularSavingBalanceProvider([] { return read(*Decimal::parse(u"1234.5678")); });
+        reads(read(*Decimal::parse(u"1234.5678")));
         state.Options.update([](ROptions& o) {
             o.EUR_IBAN_to_crypto = Encipher(QStringLiteral("SERVICE-EUR-IBAN"));
             o.USD_IBAN_to_crypto = Encipher(QStringLiteral("SERVICE-USD-IBAN"));
@@ -38,7 +47,7 @@ protected:
         window.setDatabase(&database);
     }
     void TearDown() override {
-        funds::setRegularSavingBalanceProvider({});
+        funds::setRegularSavingBalanceSource({});
         fttest::FreeTradingFixture::TearDown();
     }
     // The request rows, c1 to c9 as texts; every column is stored as text
@@ -94,7 +103,7 @@ TEST_F(RegularSavingWithdrawalTest, ShareAmountsAndOneStoredRow) {
     };
     for (const auto& c : cases) {
         const Decimal balance = *Decimal::parse(c.balance);
-        funds::setRegularSavingBalanceProvider([balance] { return read(balance); });
+        reads(read(balance));
         window.close();
         window.show();  // each showing reads the balance
         QTest::mouseClick(window.shareLabels[size_t(c.label)], Qt::LeftButton);
@@ -183,7 +192,7 @@ TEST_F(RegularSavingWithdrawalTest, ABalanceThatIsNotCurrentIsMarkedAndRefusesTh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        funds::setRegularSavingBalanceProvider([b = c.balance] { return b; });
+        reads(c.balance);
         window.close();
         window.show();
         EXPECT_EQ(window.Label16->text(), c.shown);
@@ -199,7 +208,7 @@ TEST_F(RegularSavingWithdrawalTest, ABalanceThatIsNotCurrentIsMarkedAndRefusesTh
         EXPECT_EQ(int(rows().size()), before);
     }
     // Read again: current, the note hidden, Send offered.
-    funds::setRegularSavingBalanceProvider([] { return read(Decimal(1000)); });
+    reads(read(Decimal(1000)));
     window.close();
     window.show();
     EXPECT_EQ(platform::figureState(window.Label16), platform::FigureState::Current);

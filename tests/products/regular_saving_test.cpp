@@ -425,8 +425,8 @@ TEST_F(RegularSavingWindows, PreviewTreeTotalsAndWithdrawalGrid) {
 }
 
 TEST_F(RegularSavingWindows, BalanceHistoryAndFiatChart) {
-    // Computed without a visit of the Balance card (what the withdrawal window's provider runs).
-    window->RefreshAccountBalance();
+    // Computed without a visit of the Balance card (what the withdrawal window's reads run).
+    window->noteBalance(window->balanceRead()());
     ASSERT_TRUE(window->AccountBalance.current);
     const Decimal fresh = *window->AccountBalance.value;
     EXPECT_GT(fresh, Decimal());
@@ -436,15 +436,16 @@ TEST_F(RegularSavingWindows, BalanceHistoryAndFiatChart) {
     EXPECT_TRUE(window->AccountBalance.current);
     EXPECT_TRUE(window->balanceLabel->text().startsWith(QStringLiteral("Account balance ")));
     EXPECT_TRUE(window->balanceLabel->text().endsWith(QStringLiteral(" EUR")));
-    // The withdrawal window of the account shows the value through the registered provider.
-    funds::setRegularSavingBalanceProvider([this] { return window->AccountBalance; });
+    // The withdrawal window of the account shows the value through the registered source.
+    funds::setRegularSavingBalanceSource({[this] { return window->balanceRead(); },
+                                          [this](const std::optional<Decimal>& read) { return window->noteBalance(read); }});
     {
         TForm75 withdrawal;
         withdrawal.show();
         EXPECT_TRUE(withdrawal.balanceLabel->text().startsWith(QStringLiteral("Account balance : ") +
                                                                FloatToStr(fresh) + QLatin1Char(' ')));
     }
-    funds::setRegularSavingBalanceProvider({});
+    funds::setRegularSavingBalanceSource({});
     EXPECT_FALSE(funds::regularSavingBalance().value.has_value());
 
     const QString login = state.Investor.snapshot()->login;
