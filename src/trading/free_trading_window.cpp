@@ -1397,7 +1397,8 @@ void TForm77::PlaceOrder() {
     order.gate = [this, side = order.side, coin = order.coin, symbol = order.market]() -> QString {
         // The list changed while the order window ran (a refresh): only the
         // market still chosen is traded.
-        if (MarketName.toUpper() != symbol) return trading::ticket::marketNoLongerChosenText(symbol);
+        if (Markets->currentRow().c1.trimmed().toUpper() != symbol)
+            return trading::ticket::marketNoLongerChosenText(symbol);
         ProgramState& state = ProgramState::current();
         const auto investor = state.Investor.snapshot();
         const QString feeCoin = Decipher(state.Options.snapshot()->FeeCurrency);

@@ -781,7 +781,7 @@ void TFrame162::PlaceOrder() {
     order.gate = [this, symbol = order.market]() -> QString {
         // The list changed while the order window ran (a refresh): only the
         // market still chosen is traded.
-        if (MarketName.toUpper() != symbol) return ticket::marketNoLongerChosenText(symbol);
+        if (Markets->currentRow().c1.trimmed().toUpper() != symbol) return ticket::marketNoLongerChosenText(symbol);
         return orderRefusalNow();
     };
     // A session that ended meanwhile leaves the frame as it is: nothing is

@@ -7,7 +7,8 @@
 // of a market that is not the list's current row is shown as current (the
 // ticket's market, the header, the prices, the daily figures, the balances,
 // the chart); with no row current the ticket has no market, TRADE is off,
-// the note says so, the marks are gone, and a TRADE sends nothing.
+// the note says so, the marks are gone, and a TRADE sends nothing. An order
+// whose market leaves the list while its order window reads is not sent.
 //
 // No desk can set its market elsewhere than where the list sets it (the
 // selection is not assignable outside trading::MarketListPanel, and the
@@ -46,6 +47,7 @@ struct Figure {
 // One desk as the investor reaches it.
 struct Desk {
     const char* name;
+    QString accountKey;
     trading::MarketListControls list;
     QLabel* header;
     OrderTicket* ticket;
@@ -77,13 +79,13 @@ protected:
         auto* ft = platform::forms().get<TForm77>();
         const OrderTicket* ct = frame->Ticket;
         desks = {
-            {"the free-trading desk", *ft, ft->Label1, ft->Ticket, ft->Timer1, ft->Timer2,
+            {"the free-trading desk", keys[1], *ft, ft->Label1, ft->Ticket, ft->Timer1, ft->Timer2,
              {{ft->Label20, Of::Market}, {ft->Label22, Of::Market}, {ft->InfoHigh, Of::Market}, {ft->InfoLow, Of::Market},
               {ft->InfoVolume, Of::Market}, {ft->InfoChange, Of::Market}, {ft->InfoUpdatedAt, Of::Market},
               {ft->Label23, Of::Quote}, {ft->Ticket->Label44, Of::Quote}, {ft->Ticket->Label45, Of::Coin}},
              {ft->Image5, ft->Image7, ft->Image8, ft->Image14, ft->Image12},
              [ft] { return ft->Chart->DBChart1->title(); }, [ft] { return int(ft->Chart->Series1->count()); }},
-            {"the consumer account's Trader card", *frame, frame->Label1, frame->Ticket, frame->Timer1, frame->Timer2,
+            {"the consumer account's Trader card", keys[2], *frame, frame->Label1, frame->Ticket, frame->Timer1, frame->Timer2,
              {{frame->Label20, Of::Market}, {frame->Label22, Of::Market}, {ct->Label44, Of::Quote}, {ct->Label45, Of::Coin}},
              {frame->IconOffline, frame->IconMarketNotice, frame->IconWalletNotice, frame->IconNoWithdrawal},
              [daily] { return daily->title(); }, [daily] { return int(daily->Series1->count()); }},
@@ -276,6 +278,53 @@ TEST_F(MarketFollowsList, EveryChangeOfTheListLeavesTheDeskTheListsCurrentRowOrN
             ASSERT_NO_FATAL_FAILURE(s.act(d));
             ASSERT_NO_FATAL_FAILURE(staysSo(d, s.market));
         }
+    }
+}
+
+// SELL 21 ADA on ADA-BTC; while the SELL window reads the balance, a refresh
+// pass finds ADA-BTC gone from the list: the order is not sent, and the
+// investor is told why.
+TEST_F(MarketFollowsList, AnOrderWhoseMarketLeavesTheListWhileItsWindowReadsIsNotSent) {
+    ASSERT_NO_FATAL_FAILURE(openDesks());
+    onModal[QStringLiteral("Form78")] = [](QDialog* d) {
+        EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 10000));
+        return d->result();
+    };
+    for (const Desk& d : desks) {
+        SCOPED_TRACE(d.name);
+        ex.exchange().setBalance(d.accountKey, QStringLiteral("ADA"), dec("3000"), dec("3000"));
+        ASSERT_NO_FATAL_FAILURE(start(d));
+        OrderTicket* t = d.ticket;
+        if (t->Pages) {
+            ASSERT_TRUE(clickTab(t->Pages, 1));
+            ASSERT_TRUE(click(t->market.caption));
+            ASSERT_TRUE(clickTab(t->Pages, 0));
+        }
+        ASSERT_TRUE(click(t->sell.caption));
+        ASSERT_TRUE(retype(t->NumberBox2, QStringLiteral("21")));
+        ASSERT_TRUE(t->trade.isEnabled()) << t->tradeRefusal().value_or(QString()).toStdString();
+        bool held = false;
+        testing_support::HeldRead balance(ex, ex.path(QStringLiteral("balances")), [&] {
+            if (held || !platform::forms().get<TForm78>()->isVisible()) return;  // a read of the desk's own
+            held = true;
+            recommendNo(QStringLiteral("ADA"));
+            timerStarts(d.listTimer);
+            EXPECT_TRUE(waitUntil([&] { return listsMarket(d) != QLatin1String("ADA-BTC"); }, 10000))
+                << "the refresh pass did not list the markets without ADA-BTC";
+        });
+        balance.arm();
+        const qsizetype said = fakes().dialogs.texts().size();
+        const qsizetype from = ex.requests().size();
+        fakes().clock.advance(6);
+        ASSERT_TRUE(click(t->trade.caption));
+        settle();
+        balance.stop();
+        EXPECT_TRUE(held) << "the SELL window's read of the balance was not held";
+        EXPECT_TRUE(ordersSince(from).isEmpty()) << "an order of a market no longer listed";
+        EXPECT_TRUE(saysSince(said, trading::ticket::marketNoLongerChosenText(QStringLiteral("ADA-BTC"))))
+            << this->said();
+        EXPECT_NE(t->shownMarket().symbol, QStringLiteral("ADA-BTC"));
+        ASSERT_TRUE(testing_support::waitForWindowReads());
     }
 }
 
