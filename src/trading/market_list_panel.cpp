@@ -152,15 +152,16 @@ void MarketListPanel::settle(ListChange change) {
     MarketSelection::Values& m = sel_.market_;
     if (row.c2.isEmpty()) {
         // No row current: no market, whatever the desk traded before.
-        const bool told = noneTold_ && m.base.isEmpty() && m.quote == quote;
+        const QString none = rows_.isEmpty() && listedQuote_ == quote ? quote : QString();
+        const bool told = noneTold_ == none && m.base.isEmpty() && m.quote == quote;
         m.quote = quote;
         m.base.clear();
         m.name.clear();
         m.position = 0;
         m.count = -1;
         if (told && change != ListChange::Opening) return;
-        noneTold_ = true;
-        if (host_.noMarket) host_.noMarket(rows_.isEmpty() && listedQuote_ == quote ? quote : QString());
+        noneTold_ = none;
+        if (host_.noMarket) host_.noMarket(none);
         return;
     }
     const bool same = !m.base.isEmpty() && m.base == row.c2 && m.quote == quote;
@@ -169,7 +170,7 @@ void MarketListPanel::settle(ListChange change) {
     m.name = m.base + QLatin1Char('-') + m.quote;
     m.position = rowsFollower_->currentRow();
     m.count = int(rows_.size());
-    noneTold_ = false;
+    noneTold_.reset();
     switch (change) {
     case ListChange::Investor:
         if (host_.select) host_.select();

@@ -214,7 +214,7 @@ private:
     QList<RDBMarket> rows_;
     QString listedQuote_;  // the quote of the rows read last (empty: none read)
     bool filterOn_ = false;
-    bool noneTold_ = false;  // the desk was told it has no market, and has none since
+    std::optional<QString> noneTold_;  // the desk was told it has no market (of this quote), and has none since
     quint64 reads_ = 0;  // every read and filter of the list counts one
 };
 
