@@ -521,7 +521,6 @@ void FreeTradingChart::rangePanes() {
 // ============================================================================ interval, kind, zoom
 
 void FreeTradingChart::refreshMarkets() {
-    form_.marketQuoteCurrency = form_.ComboBox4->currentText().toLower();
     // The list keeps the desk's market selected (or selects anew); the chart
     // is for the list's current row, which is the desk's market.
     form_.Print_Markets();

@@ -337,6 +337,8 @@ void TForm77::buildLeftColumn(QWidget* column) {
         ControlList1ItemClick();
         if (focused && ControlList1->isEnabled()) ControlList1->setFocus();
     };
+    // Another market by a reload, an opening or a new quote: the whole
+    // selection, its checks and marks included.
     host.selectFirst = [this] { ControlList1ItemClick(); };
     host.refreshSelect = [this] { refreshSelection(); };
     // 10: the fee icon.
@@ -345,21 +347,6 @@ void TForm77::buildLeftColumn(QWidget* column) {
         if (ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false") &&
             currentRow().c2.compare(feeCoin(), Qt::CaseInsensitive) != 0)
             Image9->show();
-    };
-    // A new quote: the ticket follows its first market, or has none.
-    host.quoteListed = [this](const RDBMarket& first) {
-        // Coming back from a quote without markets: the whole selection, its checks included.
-        if (!Ticket->shownMarket().chosen()) {
-            ControlList1ItemClick();
-            return;
-        }
-        Label59->setText(first.c5);
-        Label61->setText(first.c4);
-        showTicketMarket(first);
-        Fill_DailyInfo(MarketName);
-        Get_Ask_Bid();
-        Get_Free_MarketBase_Balance();
-        Ticket->Label46Click();
     };
     host.noMarket = [this](const QString& quote) { showNoMarket(quote); };
     Markets = new trading::MarketListPanel(*this, *this, std::move(host), this);
@@ -662,24 +649,12 @@ void TForm77::FormShow() {
     OpenOrder_UUID.Clear();
     // Nothing of an earlier showing's prices and balances while the first reads run.
     clearFigures();
-    // 11, 12: provisional market, list load; the ticket has none until the
-    // list's first row is selected.
-    marketBaseCurrency = feeCoin();
-    marketQuoteCurrency = ComboBox4->currentText();
-    MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+    // 11 to 13: the list's first row is the desk's market (its selection
+    // sets the status, the minimum and the icons), or none: the ticket has
+    // none until then.
     Ticket->setMarket(trading::ticket::TicketMarket());
     applyMarketCaptions();
-    // 13
-    if (const auto first = Markets->open()) {
-        const RDBMarket& row = *first;
-        Label59->setText(row.c5);
-        Label61->setText(row.c4);
-        setSelectionIcons(row);
-        Image8->setVisible(!row.c9.isEmpty());
-    } else if (Markets->listedQuote() == ComboBox4->currentText()) {  // read, and empty: nothing to trade
-        Ticket->setMarket(trading::ticket::noMarketOf(Markets->listedQuote()));
-        applyMarketCaptions();
-    }
+    Markets->open();
     // 14: points per page of the automated-trading chart settings.
     if (links.pointsPerPage) {
         ChartPlacement p = DBChart1;
@@ -700,13 +675,6 @@ void TForm77::FormShow() {
     // 19
     if (forms_)
         if (auto* busy = forms_->get<TForm58>()) busy->close();
-}
-
-void TForm77::setSelectionIcons(const RDBMarket& row) {
-    const QString tr = ProgramState::current().sc.snapshot()->TR;
-    Image5->setVisible(marketOfflineExactly(row));
-    Image7->setVisible(!row.c8.isEmpty());
-    Image14->setVisible(row.c10 != tr);
 }
 
 void TForm77::CloseWindow() {
@@ -751,9 +719,30 @@ void TForm77::EnableControls() {
 
 // ============================================================================ timers
 
+bool TForm77::pricesReadable() {
+    const RDBMarket row = currentRow();
+    const QString market = MarketName.toUpper();
+    if (row.c2.isEmpty() || market.isEmpty()) {
+        // No market: no prices of any (the ticket has none).
+        for (QLabel* price : {Label20, Label22}) platform::clearFigure(price);
+        return false;
+    }
+    if (row.c5.toLower() != QLatin1String("online")) {
+        // The prices of a market that is not online are not read: none shown.
+        for (QLabel* price : {Label20, Label22}) platform::clearFigure(price);
+        Ticket->forgetPrices();
+        return false;
+    }
+    if (database().CheckConnection() != 1) {
+        // Not read now: those shown are kept, marked as not current.
+        applyTicker(market, std::nullopt);
+        return false;
+    }
+    return true;
+}
+
 void TForm77::Timer1Timer() {
-    if (database().CheckConnection() != 1) return;
-    if (currentRow().c5.toLower() != QLatin1String("online")) return;
+    if (!pricesReadable()) return;
     const QString market = MarketName.toUpper(), quote = marketQuoteCurrency.toUpper();
     const QString key = ftKey(), secret = ftSecret();
     pricesRead_->start<trading::DeskPrices>(
@@ -770,9 +759,7 @@ void TForm77::Timer1Timer() {
 }
 
 void TForm77::refreshPricesNow() {
-    if (database().CheckConnection() != 1) return;
-    const RDBMarket row = currentRow();
-    if (row.c5.toLower() != QLatin1String("online")) return;
+    if (!pricesReadable()) return;
     Get_Ask_Bid();
     Get_Free_MarketBase_Balance();
 }
@@ -780,7 +767,6 @@ void TForm77::refreshPricesNow() {
 void TForm77::Timer2Timer() {
     if (database().CheckConnection() != 1) return;
     ChartOnMouse = false;
-    marketQuoteCurrency = ComboBox4->currentText();
     // The market list: read again on a connection of its own.
     if (!marketsRead_->busy())
         if (const auto refresh = Markets->beginRefresh()) {
@@ -873,11 +859,13 @@ SelectionInput selectionInput(const RDBMarket& row, const TCurrency& currency) {
 } // namespace
 
 void TForm77::selectionShown(const RDBMarket& row) {
-    marketBaseCurrency = row.c2;
-    marketQuoteCurrency = ComboBox4->currentText();
-    MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
+    // The market is the list's current row, as the list set it
+    // (MarketSelection): the desk names it, and shows nothing of another.
     showTicketMarket(row);
-    ControlListPosition = qMax(0, platform::currentRowOf(ControlList1));
+    const QString market = MarketName.toUpper();
+    Label1->setText(market);
+    clearFiguresOfOther({Label20, Label22, InfoHigh, InfoLow, InfoVolume, InfoChange, InfoUpdatedAt}, market);
+    clearFiguresOfOther({Label23}, marketQuoteCurrency.toUpper());
     Label59->setText(row.c5);
     Label61->setText(row.c4);
     Panel2->setVisible(!marketOfflineExactly(row));
@@ -923,7 +911,12 @@ void TForm77::applySelectionChecks(const SelectionChecks& rules) {
 }
 
 void TForm77::ControlList1ItemClick() {
-    if (database().CheckConnection() != 1) return;
+    if (database().CheckConnection() != 1) {
+        // Nothing can be read now: the market is shown without figures of
+        // any other, nothing acts on it, and a pass once connected reads it.
+        awaitSelection();
+        return;
+    }
     // The investor's own selection: a refresh's selection still on its way is not shown.
     selectionRead_->drop();
     selectionPending_ = false;
@@ -960,15 +953,21 @@ void TForm77::showTicketMarket(const RDBMarket& row) {
 
 void TForm77::applyMarketCaptions() {
     const trading::ticket::TicketMarket& m = Ticket->shownMarket();
-    Label24->setText(m.quote + QStringLiteral(" free balance"));
-    Label42->setText(trading::ticket::availableCaption(m.quote, true));
+    // No market chosen among the rows listed: the ring's quote.
+    const QString quote = m.quote.isEmpty() ? marketQuoteCurrency : m.quote;
+    Label24->setText(quote + QStringLiteral(" free balance"));
+    Label42->setText(trading::ticket::availableCaption(quote, true));
     Label43->setText(trading::ticket::availableCaption(m.coin, false));
 }
 
 void TForm77::showNoMarket(const QString& quote) {
+    // A selection on its way is for a market no longer chosen.
+    selectionRead_->drop();
+    selectionPending_ = false;
     selectionChecked_ = false;
+    Ticket->setEnabled(true);
     // Nothing of the market before stays on the desk: its name, prices,
-    // information and balances, the commands of its coin.
+    // information and balances, its chart, the marks and commands of its coin.
     Ticket->setMarket(trading::ticket::noMarketOf(quote));
     applyMarketCaptions();
     Label1->clear();
@@ -976,11 +975,20 @@ void TForm77::showNoMarket(const QString& quote) {
     Label61->clear();
     for (QLabel* figure : {Label20, Label22, Label23, InfoHigh, InfoLow, InfoVolume, InfoChange, InfoUpdatedAt})
         platform::clearFigure(figure);
-    for (platform::ClickLabel* icon : {Image5, Image7, Image8, Image14}) icon->hide();
+    for (platform::ClickLabel* icon : {Image5, Image7, Image8, Image14, Image9, Image12}) icon->hide();
+    if (TForm98* withdrawAlert = forms_ ? forms_->get<TForm98>() : nullptr) withdrawAlert->ClearReasons();
+    const bool banned = ProgramState::current().Investor.snapshot()->Banned;
+    if (!banned) {
+        Image24->hide();
+        if (TForm155* depositAlert = forms_ ? forms_->get<TForm155>() : nullptr) depositAlert->ClearReasons();
+    }
     Chart->showNoMarket();
+    lastPriceLines = trading::ticket::PriceLines();
     deposit.setEnabled(false);
     Label68->setEnabled(false);
     Image35->setEnabled(false);
+    fiatCard.setEnabled(!banned);
+    fiatBar.setEnabled(!banned);
 }
 
 void TForm77::Edit1Click() { Edit1->clear(); }
@@ -1111,20 +1119,27 @@ SelectionAnswer readSelection(const SelectionRead& r) {
 } // namespace
 
 void TForm77::refreshSelection() {
-    if (database().CheckConnection() != 1) return;
+    awaitSelection();
+    if (database().CheckConnection() == 1) startSelectionRead(Start::Anew);
+}
+
+void TForm77::awaitSelection() {
     const RDBMarket row = currentRow();
+    const bool another = Ticket->shownMarket().symbol != MarketName.toUpper();
     selectionShown(row);
     clearSelectionMarks(row);
     Image14->setVisible(row.c10 != ProgramState::current().sc.snapshot()->TR);
+    // Until its read: no candles of the market before.
+    if (another) Chart->showNoMarket();
     // Nothing acts on the market until its prices, balances and checks are in.
     selectionPending_ = true;
+    selectionChecked_ = false;
     Ticket->setEnabled(false);
     deposit.setEnabled(false);
     Label68->setEnabled(false);
     Image35->setEnabled(false);
     fiatCard.setEnabled(false);
     fiatBar.setEnabled(false);
-    startSelectionRead(Start::Anew);
 }
 
 void TForm77::startSelectionRead(Start how) {
@@ -1171,7 +1186,7 @@ void TForm77::Fill_Candles(const QString& MarketSymbol, const QString& candleInt
 }
 
 void TForm77::Get_Ask_Bid() {
-    if (currentRow().c5.toLower() != QLatin1String("online")) return;
+    if (!pricesReadable()) return;
     const QString market = MarketName.toUpper();
     applyTicker(market, trading::readTicker(market, trading::TickerSource::OneMarket));
 }
@@ -1379,7 +1394,11 @@ void TForm77::PlaceOrder() {
     // The gates of the desk (the verification and the product its opening
     // checked, a blocked account, the monthly fee that limits the ticket) as
     // the tables hold them just before the order is sent.
-    order.gate = [this, side = order.side, coin = order.coin]() -> QString {
+    order.gate = [this, side = order.side, coin = order.coin, symbol = order.market]() -> QString {
+        // The list changed while the order window ran (a refresh): only the
+        // market still chosen is traded.
+        if (Markets->currentRow().c1.trimmed().toUpper() != symbol)
+            return trading::ticket::marketNoLongerChosenText(symbol);
         ProgramState& state = ProgramState::current();
         const auto investor = state.Investor.snapshot();
         const QString feeCoin = Decipher(state.Options.snapshot()->FeeCurrency);
@@ -1551,7 +1570,8 @@ void TForm77::infoIconClick(platform::ClickLabel* icon) {
     const QString word = heartbeat::delistingWord();
     if (icon == Image5) platform::ShowInfo(QStringLiteral("Market is offline"));
     else if (icon == Image7) platform::ShowInfo(QStringLiteral("Market notice : ") + serviceNotice(row.c8, word));
-    else if (icon == Image8) platform::ShowInfo(QStringLiteral("Wallet notice : ") + serviceNotice(row.c9, word));
+    // What lit it: the row's wallet notice, the exchange's notice of the coin, or both.
+    else if (icon == Image8) platform::ShowInfo(walletNoticeText(selectionChecks_.walletNotices, word));
     else if (icon == Image9) platform::ShowInfo(QStringLiteral("Fee is not paid. Withdrawal is disabled"));
     else if (icon == Image14) platform::ShowInfo(QStringLiteral("Deposit and withdrawal for this cryptocurrency is disabled."));
     else if (icon == Image12) {

@@ -202,6 +202,9 @@ public:
     // same steps, its reads off the window thread; until they answer the
     // ticket, deposit, withdraw and fiat deposit are disabled (selectionPending()).
     void refreshSelection();
+    // Its steps that read nothing (also a selection made while the
+    // connection is down: the timer's next pass reads it).
+    void awaitSelection();
     bool selectionPending() const { return selectionPending_; }
     void ComboBox4Change() { Markets->ComboBox4Change(); }
     void ComboBox1Change() { Markets->Print_Markets(); }
@@ -299,6 +302,10 @@ private:
     // The prices and the quote's free balance, read now (Timer1Timer's read,
     // for an opening or a selection of the investor's).
     void refreshPricesNow();
+    // Whether the prices of the desk's market can be read now. When they
+    // cannot, none is shown as current: no market or a market that is not
+    // online shows none; without a connection those shown are marked.
+    bool pricesReadable();
     // A read's prices of `market` and free balance of `quote` (nullopt: the read failed).
     void applyTicker(const QString& market, const std::optional<TTicker>& ticker);
     void applyQuoteBalance(const QString& quote, const std::optional<TBalance>& balance);
@@ -306,7 +313,6 @@ private:
     void clearFigures();
     void startTimers();
     void stopTimers();
-    void setSelectionIcons(const RDBMarket& row);
     // The selection's steps that read nothing, before its reads.
     void selectionShown(const RDBMarket& row);
     // The market's offline and notice marks; the checks' marks and reasons cleared.

@@ -28,6 +28,13 @@ QString serviceNotice(const QString& notice, const QString& word) {
     return out;
 }
 
+QString walletNoticeText(const QStringList& notices, const QString& word) {
+    QStringList lines;
+    for (const QString& notice : notices)
+        if (const QString line = serviceNotice(notice, word); !line.isEmpty() && !lines.contains(line)) lines << line;
+    return QStringLiteral("Wallet notice : ") + lines.join(QLatin1Char('\n'));
+}
+
 std::optional<FeeMinimum> feeMinimum(const FeeMinimumInput& in) {
     try {
         const Decimal t = in.txFee;
@@ -110,6 +117,7 @@ SelectionChecks runSelectionChecks(const SelectionInput& in) {
     const QString offline = kOfflineSentence.toLower();
     if (!in.row.c9.isEmpty()) {
         c.walletNotice = true;
+        c.walletNotices << in.row.c9;
         if (in.row.c9.toLower().contains(offline)) {
             refuseDeposit(kOfflineSentence);
             refuseWithdrawal(kOfflineSentence);
@@ -117,6 +125,7 @@ SelectionChecks runSelectionChecks(const SelectionInput& in) {
     }
     if (!in.currency.Notice.isEmpty()) {
         c.walletNotice = true;
+        c.walletNotices << in.currency.Notice;
         if (in.currency.Notice.toLower().contains(offline)) {
             refuseDeposit(kOfflineSentence);
             c.withdrawAlert = true;

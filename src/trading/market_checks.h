@@ -30,6 +30,9 @@ Decimal FT_FeeCurrency_MinTradeSize(const TDBMarketList& rows, bool connected, c
 // The exchange's notice with the service's name: every occurrence of `word`
 // + " US" (any case) becomes "Quillmont", then every remaining `word`.
 QString serviceNotice(const QString& notice, const QString& word);
+// The wallet-notice box: "Wallet notice : " and each notice that lit the
+// icon (SelectionChecks::walletNotices) with the service's name, one a line.
+QString walletNoticeText(const QStringList& notices, const QString& word);
 
 // What the fee minimum needs to know of the coin and the fee coin.
 struct FeeMinimumInput {
@@ -84,6 +87,9 @@ struct SelectionChecks {
     bool withdrawAlert = false;     // Image12
     bool depositAlert = false;      // Image24
     bool walletNotice = false;      // Image8
+    // What lit it: the row's wallet notice (c9) and the exchange's notice of
+    // the coin, those that are not empty.
+    QStringList walletNotices;
     QStringList withdrawReasons;    // TForm98
     QStringList depositReasons;     // TForm155
 };

@@ -124,12 +124,12 @@ MarketListPanel::MarketListPanel(MarketSelection& selection, const MarketListCon
     connect(c_.Image20, &ClickLabel::clicked, this, [this] { Image20Click(); });
     connect(c_.Image22, &ClickLabel::clicked, this, [this] { Image22Click(); });
     connect(c_.Edit1, &QLineEdit::returnPressed, this, [this] { Image20Click(); });
-    // Every move of the investor's (a click, keys, type-ahead) selects the
-    // market; the list's own moves (a reload, a new quote, the search) are
-    // followed by the steps below.
-    rowsFollower_ = platform::followCurrentRow(c_.ControlList1, [this](int row, platform::RowChange change) {
-        if (change == platform::RowChange::Reloaded || row < 0 || !host_.select) return;
-        host_.select();
+    // Every move of the current row the panel did not make itself: the
+    // investor's (a click, keys, type-ahead), and the list's rows changed by
+    // other code (its current row removed, the list emptied). The panel's
+    // own changes settle the market where they are made.
+    rowsFollower_ = platform::followCurrentRow(c_.ControlList1, [this](int, platform::RowChange change) {
+        settle(change == platform::RowChange::Reloaded ? ListChange::Reload : ListChange::Investor);
     });
     rowsFollower_->keyIn(0, Qt::UserRole);
 }
@@ -141,7 +141,55 @@ void MarketListPanel::run(const std::function<void()>& step) {
 
 RDBMarket MarketListPanel::currentRow() const {
     const int i = rowsFollower_->currentRow();
-    return i >= 0 && i < rows_.size() ? rows_.at(i) : RDBMarket{};
+    // Only a row the panel listed there (the list's item keyed by its coin).
+    if (i < 0 || i >= rows_.size() || rowsFollower_->keyOf(i) != rows_.at(i).c2) return RDBMarket{};
+    return rows_.at(i);
+}
+
+void MarketListPanel::settle(ListChange change) {
+    const RDBMarket row = currentRow();
+    const QString quote = c_.ComboBox4->currentText();
+    MarketSelection::Values& m = sel_.market_;
+    if (row.c2.isEmpty()) {
+        // No row current: no market, whatever the desk traded before.
+        const QString none = rows_.isEmpty() && listedQuote_ == quote ? quote : QString();
+        const bool told = noneTold_ == none && m.base.isEmpty() && m.quote == quote;
+        m.quote = quote;
+        m.base.clear();
+        m.name.clear();
+        m.position = 0;
+        m.count = -1;
+        if (told && change != ListChange::Opening) return;
+        noneTold_ = none;
+        if (host_.noMarket) host_.noMarket(none);
+        return;
+    }
+    const bool same = !m.base.isEmpty() && m.base == row.c2 && m.quote == quote;
+    m.quote = quote;
+    m.base = row.c2;
+    m.name = m.base + QLatin1Char('-') + m.quote;
+    m.position = rowsFollower_->currentRow();
+    m.count = int(rows_.size());
+    noneTold_.reset();
+    switch (change) {
+    case ListChange::Investor:
+        if (host_.select) host_.select();
+        return;
+    case ListChange::Opening:
+        if (host_.selectFirst) host_.selectFirst();
+        break;
+    case ListChange::Reload:
+    case ListChange::Quote:
+        if (!same && host_.selectFirst) host_.selectFirst();
+        break;
+    case ListChange::Refresh:
+        if (!same) {
+            if (host_.refreshSelect) host_.refreshSelect();
+            else if (host_.selectFirst) host_.selectFirst();
+        }
+        break;
+    }
+    if (host_.listed && !currentRow().c2.isEmpty()) host_.listed();
 }
 
 void MarketListPanel::reset(bool listModeToo) {
@@ -156,20 +204,27 @@ void MarketListPanel::reset(bool listModeToo) {
 }
 
 std::optional<RDBMarket> MarketListPanel::open() {
-    sel_.ControlListCount = -1;
+    // A list that could not be read shows no rows of an earlier showing or quote.
+    const auto empty = [this] {
+        allRows_.clear();
+        listedQuote_.clear();
+        rowsFollower_->quietly([this] {
+            fillList();
+            rowsFollower_->select(-1);
+        });
+        settle(ListChange::Opening);
+    };
+    std::optional<QList<RDBMarket>> rows;
     try {
-        Print_Markets();
+        rows = readRows();
     } catch (...) {
-        dropRowsOfOtherQuote();
+        empty();
         throw;
     }
-    dropRowsOfOtherQuote();
-    if (rows_.isEmpty()) return std::nullopt;
-    rowsFollower_->selectQuietly(0);
-    sel_.ControlListPosition = 0;
-    const RDBMarket row = rows_.first();
-    sel_.marketBaseCurrency = row.c2;
-    sel_.ControlListCount = int(rows_.size());
+    if (!rows) empty();
+    else showRows(std::move(*rows), ListChange::Opening);
+    const RDBMarket row = currentRow();
+    if (row.c2.isEmpty()) return std::nullopt;
     return row;
 }
 
@@ -193,18 +248,22 @@ std::optional<MarketQuery> MarketListPanel::listQuery() const {
                            state.sc.snapshot()->TR, db::Schema::physicalName(QStringLiteral("Markets")));
 }
 
-bool MarketListPanel::Print_Markets(bool refresh) {
-    if (host_.connected && !host_.connected()) return false;
+std::optional<QList<RDBMarket>> MarketListPanel::readRows() {
+    if (host_.connected && !host_.connected()) return std::nullopt;
     ++reads_;
     const auto query = listQuery();
-    QList<RDBMarket> rows;
     try {
-        rows = query ? loadMarketRows(host_.connection(), *query) : QList<RDBMarket>{};
+        return query ? loadMarketRows(host_.connection(), *query) : QList<RDBMarket>{};
     } catch (const db::DbError&) {
-        if (host_.keepListOnError) return false;  // the list stays as it was
+        if (host_.keepListOnError) return std::nullopt;  // the list stays as it was
         throw;
     }
-    return showRows(std::move(rows), refresh);
+}
+
+bool MarketListPanel::Print_Markets() {
+    std::optional<QList<RDBMarket>> rows = readRows();
+    if (!rows) return false;
+    return showRows(std::move(*rows), ListChange::Reload);
 }
 
 std::optional<MarketListPanel::ListRefresh> MarketListPanel::beginRefresh() {
@@ -231,60 +290,37 @@ MarketListPanel::RefreshRows MarketListPanel::readRefresh(db::Database& database
 
 bool MarketListPanel::applyRefresh(const ListRefresh& refresh, const RefreshRows& answer) {
     if (!answer.ok || refresh.number != reads_ || refresh.quote != c_.ComboBox4->currentText()) return false;
-    showRows(answer.rows, true);
+    showRows(answer.rows, ListChange::Refresh);
     return true;
 }
 
-bool MarketListPanel::showRows(QList<RDBMarket> rows, bool refresh) {
+bool MarketListPanel::showRows(QList<RDBMarket> rows, ListChange change) {
     allRows_ = std::move(rows);
     listedQuote_ = c_.ComboBox4->currentText();
-    int count = 0;
-    Reselect reselect = Reselect::Nothing;
-    bool marketGone = false;
     rowsFollower_->quietly([&] {
         fillList();
-        count = int(rows_.size());
-        // The desk's market, wherever the list holds it now (a refresh, a
-        // search, its reset, another list mode): the desk keeps trading it.
+        const int count = int(rows_.size());
         int row = -1;
-        for (int i = 0; i < rows_.size() && row < 0; ++i)
-            if (rows_.at(i).c2 == sel_.marketBaseCurrency) row = i;
-        reselect = afterReload(count, sel_.ControlListCount, row >= 0);
-        switch (reselect) {
-        case Reselect::Nothing: break;
-        case Reselect::Keep: {
+        if (count > 0 && (change == ListChange::Opening || change == ListChange::Quote)) {
+            row = 0;
+        } else if (count > 0) {
+            // The desk's market, wherever the list holds it now (a refresh, a
+            // search, its reset, another list mode): the desk keeps trading it.
+            int listed = -1;
+            if (!sel_.marketBaseCurrency.isEmpty())
+                for (int i = 0; i < count && listed < 0; ++i)
+                    if (rows_.at(i).c2 == sel_.marketBaseCurrency) listed = i;
+            switch (afterReload(count, sel_.ControlListCount, listed >= 0)) {
+            case Reselect::Nothing: break;
             // No longer listed: the row at the kept position.
-            marketGone = row < 0;
-            if (marketGone) row = qBound(0, sel_.ControlListPosition, count - 1);
-            sel_.ControlListPosition = row;
-            sel_.ControlListCount = count;
-            rowsFollower_->select(row);
-            break;
+            case Reselect::Keep: row = listed >= 0 ? listed : qBound(0, sel_.ControlListPosition, count - 1); break;
+            case Reselect::SelectFirst: row = 0; break;
+            }
         }
-        case Reselect::SelectFirst: rowsFollower_->select(0); break;
-        }
+        rowsFollower_->select(row);  // -1: none current
     });
-    const bool later = refresh && host_.refreshSelect;
-    switch (reselect) {
-    case Reselect::Nothing:
-        return false;
-    case Reselect::Keep:
-        if (marketGone) {
-            if (later) host_.refreshSelect();
-            else if (host_.select) host_.select();
-        }
-        break;
-    case Reselect::SelectFirst:
-        sel_.ControlListPosition = 0;
-        sel_.marketBaseCurrency = rows_.first().c2;
-        sel_.nameMarket();
-        sel_.ControlListCount = count;
-        if (later) host_.refreshSelect();
-        else if (host_.selectFirst) host_.selectFirst();
-        break;
-    }
-    if (host_.listed) host_.listed();
-    return true;
+    settle(change);
+    return !currentRow().c2.isEmpty();
 }
 
 void MarketListPanel::stepQuote(int step) {
@@ -304,78 +340,57 @@ void MarketListPanel::keepListedQuote() {
     if (listed < 0 || listed == c_.ComboBox4->currentIndex()) return;
     c_.ComboBox4->setCurrentIndex(listed);
     c_.Label93->setText(listedQuote_);
-    sel_.marketQuoteCurrency = listedQuote_;
-    if (host_.quoteChanging) host_.quoteChanging();
-}
-
-void MarketListPanel::dropRowsOfOtherQuote() {
-    if (listedQuote_ == c_.ComboBox4->currentText() || allRows_.isEmpty()) return;
-    allRows_.clear();
-    fillList();
 }
 
 void MarketListPanel::ComboBox4Change() {
     run([this] {
+        std::optional<QList<RDBMarket>> rows;
         try {
-            if (searchActive(c_.Edit1->text())) Image22Click();
-            sel_.marketQuoteCurrency = c_.ComboBox4->currentText();
-            if (host_.quoteChanging) host_.quoteChanging();
-            Print_Markets();
+            rows = readRows();
         } catch (...) {
             keepListedQuote();
             throw;
         }
-        if (listedQuote_ != c_.ComboBox4->currentText()) {
+        if (!rows) {
             keepListedQuote();
             return;
         }
-        if (rows_.isEmpty()) {
-            // No market of this quote: the desk has none, not the one of the quote before.
-            sel_.marketBaseCurrency.clear();
-            sel_.MarketName.clear();
-            sel_.ControlListPosition = 0;
-            sel_.ControlListCount = -1;
-            if (host_.noMarket) host_.noMarket(listedQuote_);
-            return;
+        // A search in force is reset: the new quote lists all its markets.
+        if (searchActive(c_.Edit1->text())) {
+            c_.Edit1->setText(kSearchPlaceholder);
+            filterOn_ = false;
         }
-        rowsFollower_->selectQuietly(0);
-        sel_.ControlListPosition = 0;
-        sel_.marketBaseCurrency = rows_.first().c2;
-        sel_.nameMarket();
-        sel_.ControlListCount = int(rows_.size());
-        if (host_.quoteListed) host_.quoteListed(rows_.first());
+        showRows(std::move(*rows), ListChange::Quote);
     });
 }
 
 void MarketListPanel::Image20Click() {
     if (host_.connected && !host_.connected()) return;
     run([this] {
-        filterOn_ = searchActive(c_.Edit1->text());
-        Print_Markets();
-        sel_.marketQuoteCurrency = c_.ComboBox4->currentText();
-        sel_.ControlListPosition = qMax(0, rowsFollower_->currentRow());
-        const QString coin = currentRow().c2;
-        if (!coin.isEmpty()) {
-            // The desk's market: kept while the search lists it, else the
-            // market that gave way to it (the list's first).
-            sel_.marketBaseCurrency = coin;
-            sel_.nameMarket();
-            sel_.ControlListCount = int(rows_.size());
-        } else if (filterOn_) {
+        const bool search = searchActive(c_.Edit1->text());
+        std::optional<QList<RDBMarket>> rows = readRows();
+        if (!rows) return;
+        if (search && filterRows(*rows, c_.Edit1->text()).isEmpty()) {
             // Nothing matches the search: say so and list every market again;
-            // the desk keeps its market meanwhile.
+            // the list never empties for it, and the desk keeps its market.
             platform::ShowInfo(QStringLiteral("Cryptocurrency not found"));
-            Image22Click();
+            c_.Edit1->setText(kSearchPlaceholder);
+            filterOn_ = false;
+        } else {
+            filterOn_ = search;
         }
-        // Without a search an empty list stays empty (no market to select).
+        showRows(std::move(*rows), ListChange::Reload);
     });
 }
 
 void MarketListPanel::Image22Click() {
     c_.Edit1->setText(kSearchPlaceholder);
-    rowsFollower_->selectQuietly(0);
-    sel_.ControlListPosition = 0;
     Image20Click();
+}
+
+void clearFiguresOfOther(std::initializer_list<QLabel*> figures, const QString& subject) {
+    for (QLabel* figure : figures)
+        if (platform::figureSubject(figure).compare(subject, Qt::CaseInsensitive) != 0) platform::clearFigure(figure);
 }
 
 std::optional<TTicker> readTicker(const QString& market, TickerSource source) {

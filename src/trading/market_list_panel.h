@@ -18,6 +18,7 @@
 #include <optional>
 
 #include <functional>
+#include <initializer_list>
 
 class QComboBox;
 class QLabel;
@@ -30,15 +31,31 @@ namespace platform { class ClickLabel; class CurrentRowFollower; }
 
 namespace trading {
 
-// The selected market of a desk (the desks inherit it, so the names are theirs).
-struct MarketSelection {
-    QString marketQuoteCurrency;
-    QString marketBaseCurrency;
-    QString MarketName;
-    int ControlListPosition = 0;
-    int ControlListCount = -1;
-    // MarketName from the base and quote: "<base>-<quote>".
-    void nameMarket() { MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency; }
+class MarketListPanel;
+
+// The selected market of a desk (the desks inherit it, so the names are
+// theirs): the list's current row, as the panel alone sets it. Everything
+// else reads it; nothing outside MarketListPanel can assign it, so a desk
+// has no market of its own beside the list's.
+class MarketSelection {
+    friend class MarketListPanel;
+    struct Values {
+        QString quote, base, name;
+        int position = 0;
+        int count = -1;
+    } market_;
+
+public:
+    MarketSelection() = default;
+    MarketSelection(const MarketSelection&) = delete;
+    MarketSelection& operator=(const MarketSelection&) = delete;
+
+    const QString& marketQuoteCurrency = market_.quote;
+    const QString& marketBaseCurrency = market_.base;  // empty: no market
+    const QString& MarketName = market_.name;          // "<base>-<quote>"; empty: no market
+    const int& ControlListPosition = market_.position;
+    // The row count when the market was last set (-1: none, the next reload selects anew).
+    const int& ControlListCount = market_.count;
 };
 
 // The controls of the list, with the names the desks give them.
@@ -75,30 +92,37 @@ struct MarketListHost {
     std::function<void(QListWidgetItem*, const RDBMarket&)> decorate;
     // Runs a step that may throw (search, quote or mode change); default: directly.
     std::function<void(const std::function<void()>&)> guard;
-    // The investor chose the current row (a click, keys, type-ahead): the
-    // desk's selection click.
+    // What the desk does when the panel has set its market (MarketSelection)
+    // to the list's current row:
+    // the investor chose the current row (a click, keys, type-ahead): the
+    // desk's selection click, also for the row current already;
     std::function<void()> select;
-    // A reload selected its first row anew: the desk's selection click.
+    // a reload, an opening or a new quote made another row current (the
+    // first, or the one at the place of the desk's market gone): the desk's
+    // selection click;
     std::function<void()> selectFirst;
-    // A refresh (applyRefresh) selected another row (the desk's market gone,
-    // or its first row anew): the desk's selection with its reads off the
-    // window thread; default: select or selectFirst.
+    // a refresh (applyRefresh) made another row current: the desk's
+    // selection with its reads off the window thread; default: selectFirst.
     std::function<void()> refreshSelect;
-    // A reload that left rows selected (kept or renewed).
-    std::function<void()> listed;
-    // The quote ring moved: before the list is read for the new quote.
-    std::function<void()> quoteChanging;
-    // ... and after, with the first row of the new quote selected.
-    std::function<void(const RDBMarket& first)> quoteListed;
-    // ... or the new quote (`quote`, as its list was read) lists no market:
-    // none is chosen (the selection's coin and market name are empty; the
-    // next list read selects its first row).
+    // no row is current (the list lists none, or none of its rows is
+    // chosen): the desk has no market. `quote` is the quote whose list was
+    // read and lists none; empty while rows are listed but none is current,
+    // or the list could not be read. Told once for each time the desk
+    // loses its market (and at every opening).
     std::function<void(const QString& quote)> noMarket;
+    // A reload, an opening, a new quote or a refresh left a row current.
+    std::function<void()> listed;
     // A failing read keeps the list as it was (true) or throws db::DbError to
     // the step's guard (false).
     bool keepListOnError = false;
 };
 
+// The desk's market is the list's current row, decided in one place
+// (MarketListPanel::settle) that every change of the list passes through:
+// the investor's moves, an opening, the quote and list-mode rings, the
+// search and its reset, the desk's reloads and refreshes, and any change of
+// the list's rows made by other code (the list's follower reports it). No
+// row current: no market (MarketListHost::noMarket).
 class MarketListPanel : public QObject {
 public:
     // Connects the rings and the search of `controls`; `selection` is the desk's.
@@ -109,32 +133,30 @@ public:
     const QList<RDBMarket>& shownRows() const { return rows_; }
     // The quote of the rows read last (empty: none read).
     QString listedQuote() const { return listedQuote_; }
-    // The row under the list's current index (an empty row when none).
+    // The row under the list's current row (an empty row when none is current).
     RDBMarket currentRow() const;
 
     // The opening state: the placeholder, no filter, the first quote (and,
     // with `listModeToo`, the first list mode), captions to match.
     void reset(bool listModeToo);
-    // Opening: forgets the last selection and reads the list (its first row
-    // runs the desk's selection click), then selects the first row; the row,
-    // if any. A list that could not be read for the ring's quote is emptied.
+    // Opening: reads the list and makes its first row the desk's market (the
+    // desk's selection click), whatever market the desk had before; the row,
+    // if any. A list that could not be read is emptied: no market.
     std::optional<RDBMarket> open();
 
     // Reads the list for the current mode and quote and keeps or renews the
-    // selection; false when nothing was read, or no row is left selected.
-    // The desk's market (marketBaseCurrency) stays selected wherever the list
-    // holds it, also when the list has grown or shrunk meanwhile (a refresh,
-    // `refresh`: the desk's timer; a search and its reset; another list
-    // mode); when it is no longer listed, the row at the kept position (the
-    // same count) or the first row is selected anew (the desk's selection
-    // click), so that the row the list shows selected is always the desk's
-    // market.
-    bool Print_Markets(bool refresh = false);
+    // desk's market; false when nothing was read, or no row is left current.
+    // The desk's market stays current wherever the list holds it, also when
+    // the list has grown or shrunk meanwhile (a refresh, a search and its
+    // reset, another list mode); when it is no longer listed, the row at the
+    // kept position (the same count) or the first row becomes the desk's
+    // market; a list of none leaves the desk none.
+    bool Print_Markets();
 
     // A refresh of the list whose read runs off the window thread (the desk's
     // timer): the statement is formed now, on the window thread; readRefresh
     // runs it on a connection of its own (on any thread) and applyRefresh (on
-    // the window thread) keeps or renews the selection as Print_Markets(true)
+    // the window thread) keeps or renews the desk's market as Print_Markets
     // does. An answer read for another quote than the ring's now, or begun
     // before the list was read or filtered since, is dropped; a failed read
     // keeps the list.
@@ -155,37 +177,50 @@ public:
     bool applyRefresh(const ListRefresh& refresh, const RefreshRows& answer);
     void stepQuote(int step);
     void stepListMode(int step);
-    // The quote ring moved: the list is read for the new quote; when that read
-    // fails (or the connection is down) the previous quote stays, so rows are
-    // never named with a quote they do not belong to. A quote that lists no
-    // market leaves none chosen (MarketListHost::noMarket), never the market
-    // of the quote before.
+    // The quote ring moved: the list is read for the new quote and its first
+    // row is the desk's market; when that read fails (or the connection is
+    // down) the previous quote stays, so rows are never named with a quote
+    // they do not belong to. A quote that lists no market leaves none.
     void ComboBox4Change();
-    void Image20Click();  // search
+    // The search: a text that matches no row says "Cryptocurrency not found"
+    // and lists every market again (the desk's market stays), never an empty list.
+    void Image20Click();
     void Image22Click();  // reset the search
 
 private:
+    // How the list came to show what it shows.
+    enum class ListChange { Investor, Opening, Reload, Refresh, Quote };
+    // The one place that sets the desk's market: the list's current row, or
+    // none; then the desk's hook for `change`.
+    void settle(ListChange change);
     std::optional<MarketQuery> listQuery() const;
-    // Shows `rows` read for the ring's quote and keeps or renews the selection.
-    bool showRows(QList<RDBMarket> rows, bool refresh);
+    // The rows of the ring's mode and quote; nullopt when not read (the
+    // connection guard, or a failing read kept quiet).
+    std::optional<QList<RDBMarket>> readRows();
+    // Shows `rows` read for the ring's quote, chooses the current row for
+    // `change`, and settles the desk's market; true when a row is current.
+    bool showRows(QList<RDBMarket> rows, ListChange change);
     void fillList();
     void run(const std::function<void()>& step);
-    // A quote change whose list could not be read: the ring, the selection's
-    // quote and the desk's captions go back to the quote the list holds.
+    // A quote change whose list could not be read: the ring and its caption
+    // go back to the quote the list holds.
     void keepListedQuote();
-    // Empties the list when it holds the rows of another quote than the ring's.
-    void dropRowsOfOtherQuote();
 
     MarketSelection& sel_;
     MarketListControls c_;
     MarketListHost host_;
-    platform::CurrentRowFollower* rowsFollower_ = nullptr;  // the investor's moves run the desk's selection
+    platform::CurrentRowFollower* rowsFollower_ = nullptr;  // every move of the current row settles the market
     QList<RDBMarket> allRows_;
     QList<RDBMarket> rows_;
     QString listedQuote_;  // the quote of the rows read last (empty: none read)
     bool filterOn_ = false;
+    std::optional<QString> noneTold_;  // the desk was told it has no market (of this quote), and has none since
     quint64 reads_ = 0;  // every read and filter of the list counts one
 };
+
+// The figures among `figures` shown for another subject than `subject` (a
+// market, a currency) are cleared: a new market shows none of the one before.
+void clearFiguresOfOther(std::initializer_list<QLabel*> figures, const QString& subject);
 
 // What a desk's prices timer reads off the window thread: the market's ticker
 // (from the one-market call, or picked from the list of every ticker) and the

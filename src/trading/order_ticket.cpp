@@ -700,6 +700,14 @@ void OrderTicket::clearFigures() {
     CoinAmmount();
 }
 
+void OrderTicket::forgetPrices() {
+    figures_.ask = HeldFigure();
+    figures_.bid = HeldFigure();
+    figures_.pricesTried = false;
+    showNote();
+    CoinAmmount();
+}
+
 std::optional<Decimal> OrderTicket::sidePrice() const {
     const HeldFigure& price = side_ == Side::Buy ? figures_.ask : figures_.bid;
     if (!price.current()) return std::nullopt;

@@ -163,6 +163,9 @@ public:
                          BalanceText text = BalanceText::Fixed8);
     // Nothing read yet: no prices, no balances, no note (a new showing).
     void clearFigures();
+    // The market's prices are not read (a market that is not online): none
+    // held, none shown.
+    void forgetPrices();
     // The figures as their reads left them, held by the ticket (its labels
     // only show them).
     trading::ticket::TicketFigures figures() const { return figures_; }

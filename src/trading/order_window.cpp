@@ -128,6 +128,9 @@ void OrderWindow::FormShow() {
     const QString quote = marketQuoteCurrency.toUpper();
     const bool sell = side_ == Side::Sell;
     const bool byTotal = !sell && Terms.basis == PlanBasis::BuyTotal;
+    // A LIMIT BUY fills at its limit price at most: it is sized there, and
+    // needs no ask.
+    const bool atLimit = byTotal && Order_Type == QLatin1String("LIMIT");
     if (sell || byTotal) {
         // The SELL's coin balance, or a BUY by total's ask and quote balance,
         // are read on a thread of their own while the window thread runs its
@@ -145,7 +148,7 @@ void OrderWindow::FormShow() {
                                                      TQuillmontApi api;
                                                      balance = api.GetBalance_fast(key, secret, currency);
                                                      read = api.lastStatus() == exchange::CallStatus::Ok;
-                                                     if (!byTotal) return;
+                                                     if (!byTotal || atLimit) return;
                                                      const TTicker ticker = api.GetTicker_fast(symbol);
                                                      if (api.lastStatus() == exchange::CallStatus::Ok &&
                                                          !ticker.Symbol.isEmpty())
@@ -166,14 +169,22 @@ void OrderWindow::FormShow() {
             }
         }
         if (byTotal) {
-            // Sized at the ask read now, within the total and the balance read
-            // now (the total alone when it could not be read).
-            if (!ask || *ask <= Decimal()) return refusePlan(buyTotalAskUnreadText());
+            // Sized at the ask read now and a price step (a LIMIT BUY at its
+            // limit price), within the total and the balance read now (the
+            // total alone when it could not be read).
             const Decimal fee = numberOr0(Decipher(ProgramState::current().Options.snapshot()->BTFee));
             const std::optional<Decimal> free = read ? std::optional<Decimal>(balance.Available) : std::nullopt;
-            const std::optional<BuySize> size = sizeBuyByTotal(Terms.total, free, *ask, Terms.priceStep, fee);
+            std::optional<BuySize> size;
+            std::optional<Decimal> limit;
+            if (atLimit) {
+                limit = numberOr0(limitPrice());
+                size = sizeBuyByTotal(Terms.total, free, *limit, Decimal(), fee);
+            } else {
+                if (!ask || *ask <= Decimal()) return refusePlan(buyTotalAskUnreadText());
+                size = sizeBuyByTotal(Terms.total, free, *ask, Terms.priceStep, fee);
+            }
             if (!size || size->quantity < numberOr0(Terms.minimumText))
-                return refusePlan(buyTotalTooSmallText(Terms.total, quote, size, Terms.minimumText, Coin));
+                return refusePlan(buyTotalTooSmallText(Terms.total, quote, size, Terms.minimumText, Coin, limit));
             sized_ = size;
             Plan = size->quantity.toString();
         }

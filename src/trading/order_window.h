@@ -19,7 +19,8 @@
 // trading::ticket::PlanTerms): a SELL cut to the coin's free balance read
 // then, or refused above it when it goes as shown; a BUY by total sized at
 // the ask read then, within the total and the quote's free balance, one price
-// step allowed for before the fill. A plan that cannot go sends nothing and
+// step allowed for before the fill (a LIMIT BUY by total at its limit price,
+// the highest it can fill at; no ask is read for it). A plan that cannot go sends nothing and
 // ends the showing at once (planRefusal()); the window shows the quantity it
 // sends.
 #include "exchange/exchange_records.h"

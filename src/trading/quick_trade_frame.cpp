@@ -184,21 +184,9 @@ void TFrame162::buildLeft(QWidget* column) {
         ControlList1ItemClick();
         if (focused && ControlList1->isEnabled()) ControlList1->setFocus();
     };
+    // Another market by a reload, an opening or a new quote: the whole selection.
     host.selectFirst = [this] { ControlList1ItemClick(); };
     host.refreshSelect = [this] { refreshSelection(); };
-    // A new quote: the ticket follows its first market, or has none.
-    host.quoteListed = [this](const RDBMarket& first) {
-        // Coming back from a quote without markets: the whole selection.
-        if (!Ticket->shownMarket().chosen()) {
-            ControlList1ItemClick();
-            return;
-        }
-        Label61->setText(first.c4);
-        showTicketMarket(first);
-        Fill_DailyInfo(MarketName);
-        Get_Ask_Bid();
-        Get_Free_MarketBase_Balance();
-    };
     host.noMarket = [this](const QString& quote) { showNoMarket(quote); };
     Markets = new trading::MarketListPanel(*this, *this, std::move(host), this);
 }
@@ -396,20 +384,14 @@ void TFrame162::FormShow() {
         selectionPending_ = false;
         Ticket->setEnabled(true);
         Markets->reset(false);
-        marketQuoteCurrency = ComboBox4->currentText();
         // No market before the list's first row is selected.
-        marketBaseCurrency.clear();
-        MarketName.clear();
         Ticket->setMarket(ticket::TicketMarket());
         applyCaptions();
         DailySlot->setStyleSheet(QStringLiteral("background:rgb(36,41,48);"));
         Ticket->applyBuyLooks();
-        if (const auto first = Markets->open()) {
-            Label61->setText(first->c4);
-            setIcons(*first);
-        } else if (Markets->listedQuote() == ComboBox4->currentText()) {  // read, and empty
-            showNoMarket(Markets->listedQuote());
-        }
+        // The list's first row is the card's market (its selection sets the
+        // minimum and the icons), or none.
+        Markets->open();
         Edit1->setText(kSearchPlaceholder);
         applyCaptions();
         Ticket->ComboBox2Change();
@@ -419,8 +401,30 @@ void TFrame162::FormShow() {
     });
 }
 
+bool TFrame162::pricesReadable() {
+    const RDBMarket row = currentRow();
+    const QString market = MarketName.toUpper();
+    if (row.c2.isEmpty() || market.isEmpty()) {
+        // No market: no prices of any (the ticket has none).
+        for (QLabel* price : {Label20, Label22}) platform::clearFigure(price);
+        return false;
+    }
+    if (row.c5.toLower() != QLatin1String("online")) {
+        // The prices of a market that is not online are not read: none shown.
+        for (QLabel* price : {Label20, Label22}) platform::clearFigure(price);
+        Ticket->forgetPrices();
+        return false;
+    }
+    if (database().CheckConnection() != 1) {
+        // Not read now: those shown are kept, marked as not current.
+        applyTicker(market, std::nullopt);
+        return false;
+    }
+    return true;
+}
+
 void TFrame162::Timer1Timer() {
-    if (database().CheckConnection() == 1 && currentRow().c5.toLower() == QLatin1String("online")) {
+    if (pricesReadable()) {
         const QString market = MarketName.toUpper(), quote = marketQuoteCurrency.toUpper();
         const QString k = key(), s = secret();
         pricesRead_->start<trading::DeskPrices>(
@@ -437,10 +441,9 @@ void TFrame162::Timer1Timer() {
 }
 
 void TFrame162::refreshPricesNow() {
-    if (database().CheckConnection() == 1 && currentRow().c5.toLower() == QLatin1String("online")) {
-        Get_Ask_Bid();
-        Get_Free_MarketBase_Balance();
-    }
+    if (!pricesReadable()) return;
+    Get_Ask_Bid();
+    Get_Free_MarketBase_Balance();
 }
 
 void TFrame162::quietStep(const std::function<void()>& step) {
@@ -469,7 +472,6 @@ void TFrame162::Timer2Timer() {
                                                   quietStep([&] { Markets->applyRefresh(r, rows); });
                                               });
                 }
-            marketQuoteCurrency = ComboBox4->currentText();
             // A refresh's selection whose reads did not answer (the
             // connection failed meanwhile) reads again.
             if (selectionPending_) startSelectionRead(Start::IfIdle);
@@ -503,10 +505,11 @@ void TFrame162::setIcons(const RDBMarket& row) {
 }
 
 void TFrame162::selectionShown(const RDBMarket& row) {
-    marketBaseCurrency = row.c2;
-    marketQuoteCurrency = ComboBox4->currentText();
-    MarketName = marketBaseCurrency + QLatin1Char('-') + marketQuoteCurrency;
-    ControlListPosition = qMax(0, platform::currentRowOf(ControlList1));
+    // The market is the list's current row, as the list set it
+    // (MarketSelection): the card names it, and shows nothing of another.
+    const QString market = MarketName.toUpper();
+    Label1->setText(market);
+    clearFiguresOfOther({Label20, Label22}, market);
     Label61->setText(row.c4);
     const bool offline = marketOfflineExactly(row);
     Ticket->buy.setVisible(!offline);
@@ -521,6 +524,10 @@ void TFrame162::showTicketMarket(const RDBMarket& row) {
 }
 
 void TFrame162::showNoMarket(const QString& quote) {
+    // A selection on its way is for a market no longer chosen.
+    selectionRead_->drop();
+    selectionPending_ = false;
+    Ticket->setEnabled(true);
     // Nothing of the market before stays on the card: its name, prices and
     // balances, its chart and marks.
     Ticket->setMarket(ticket::noMarketOf(quote));
@@ -533,7 +540,12 @@ void TFrame162::showNoMarket(const QString& quote) {
 }
 
 void TFrame162::ControlList1ItemClick() {
-    if (database().CheckConnection() != 1) return;
+    if (database().CheckConnection() != 1) {
+        // Nothing can be read now: the market is shown without figures of
+        // any other, nothing trades it, and a pass once connected reads it.
+        awaitSelection();
+        return;
+    }
     guarded([this] {
         // The investor's own selection: a refresh's selection still on its way is not shown.
         selectionRead_->drop();
@@ -555,16 +567,23 @@ void TFrame162::ControlList1ItemClick() {
 }
 
 void TFrame162::refreshSelection() {
+    awaitSelection();
     if (database().CheckConnection() != 1) return;
+    startSelectionRead(Start::Anew);
+    ShowOpenOrders();
+}
+
+void TFrame162::awaitSelection() {
     const RDBMarket row = currentRow();
+    const bool another = Ticket->shownMarket().symbol != MarketName.toUpper();
     selectionShown(row);
     setIcons(row);
     if (auto* alert = hostForms().get<TForm98>()) alert->ClearReasons();
+    // Until its read: no daily candles of the market before.
+    if (another && hasDailyChartFiller()) drawDailyChart(QString(), TCandles());
     // Nothing trades the market until its prices and balances are in.
     selectionPending_ = true;
     Ticket->setEnabled(false);
-    startSelectionRead(Start::Anew);
-    ShowOpenOrders();
 }
 
 void TFrame162::iconClick(platform::ClickLabel* icon) {
@@ -697,7 +716,7 @@ void TFrame162::startSelectionRead(Start how) {
 }
 
 void TFrame162::Get_Ask_Bid() {
-    if (currentRow().c5.toLower() != QLatin1String("online")) return;
+    if (!pricesReadable()) return;
     const QString market = MarketName.toUpper();
     applyTicker(market, readTicker(market, TickerSource::AllTickers));
 }
@@ -759,7 +778,12 @@ void TFrame162::PlaceOrder() {
     order.sc = SC_Glob;
     order.prefix = investor->prefix;
     order.whereToSee = QStringLiteral("the open orders of the Trader card and the account's balances");
-    order.gate = [this] { return orderRefusalNow(); };
+    order.gate = [this, symbol = order.market]() -> QString {
+        // The list changed while the order window ran (a refresh): only the
+        // market still chosen is traded.
+        if (Markets->currentRow().c1.trimmed().toUpper() != symbol) return ticket::marketNoLongerChosenText(symbol);
+        return orderRefusalNow();
+    };
     // A session that ended meanwhile leaves the frame as it is: nothing is
     // read for the next one.
     if (placeOrder(hostForms().get<TForm78>(), hostForms().get<TForm79>(), hostForms().get<TForm107>(),

@@ -206,6 +206,13 @@ private:
     void showNoMarket(const QString& quote);
     // The prices and the quote's balance read now (an opening or a selection).
     void refreshPricesNow();
+    // Whether the prices of the card's market can be read now. When they
+    // cannot, none is shown as current: no market or a market that is not
+    // online shows none; without a connection those shown are marked.
+    bool pricesReadable();
+    // The selection's steps that read nothing (a refresh's selection, or
+    // one made while the connection is down: the timer's next pass reads it).
+    void awaitSelection();
     // A read's prices of `market` and free balance of `quote` (nullopt: the
     // read failed; the figures shown keep their text, marked as not current).
     void applyTicker(const QString& market, const std::optional<TTicker>& ticker);

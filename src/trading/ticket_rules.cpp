@@ -45,7 +45,12 @@ TicketMarket noMarketOf(const QString& quote) {
 QString noMarketText(const QString& quote) {
     if (quote.isEmpty()) return QStringLiteral("No market is chosen: there is nothing to trade.");
     return QStringLiteral("No market of ") + quote +
-           QStringLiteral(" is listed: there is nothing to trade. Choose another quote.");
+           QStringLiteral(" is listed: there is nothing to trade. Choose another quote or list.");
+}
+
+QString marketNoLongerChosenText(const QString& market) {
+    return QStringLiteral("The order was not sent: ") + market +
+           QStringLiteral(" is no longer the market chosen in the list. Check the market and trade again.");
 }
 
 QString orderTypeName(OrderType type) {
@@ -210,9 +215,11 @@ QString buyTotalAskUnreadText() {
 }
 
 QString buyTotalTooSmallText(const Decimal& total, const QString& quote, const std::optional<BuySize>& size,
-                             const QString& minimumText, const QString& coin) {
-    QString text = QStringLiteral("The order was not sent: at the ask read now ") + MyFloatToStr(total) +
-                   QLatin1Char(' ') + quote;
+                             const QString& minimumText, const QString& coin, const std::optional<Decimal>& limit) {
+    QString text = (limit ? QStringLiteral("The order was not sent: at the limit price ") + MyFloatToStr(*limit) +
+                                QStringLiteral(", ")
+                          : QStringLiteral("The order was not sent: at the ask read now ")) +
+                   MyFloatToStr(total) + QLatin1Char(' ') + quote;
     if (!size) return text + QStringLiteral(" buys nothing.");
     return text + QStringLiteral(" buys ") + MyFloatToStr(size->quantity) + QLatin1Char(' ') + coin +
            QStringLiteral(", less than the market's minimum trade size of ") + minimumText + QLatin1Char(' ') + coin +

@@ -57,8 +57,13 @@ TicketMarket noMarketOf(const QString& quote);
 // "Available BTC for buying" / "Available ADA for selling" ("Available for
 // selling" while no coin is chosen).
 QString availableCaption(const QString& currency, bool buying);
-// The ticket's note, and TRADE's refusal, while a quote lists no market.
+// The ticket's note, and TRADE's refusal, while no market is chosen:
+// `quote` lists none (with the list's mode and search), or (empty) none of
+// the rows listed is chosen.
 QString noMarketText(const QString& quote);
+// The refusal of an order whose market stopped being the desk's market
+// while the order window ran (the list changed meanwhile).
+QString marketNoLongerChosenText(const QString& market);
 QString orderTypeName(OrderType type);  // "LIMIT", "MARKET"
 
 // What choosing an order type does.
@@ -129,7 +134,7 @@ enum class PlanBasis {
     // at the click): a SELL above the free balance is refused, never cut.
     AsShown,
     // A BUY by total: the quantity is worked out in the last step at the ask
-    // read there (sizeBuyByTotal).
+    // read there, or a LIMIT BUY's limit price (sizeBuyByTotal).
     BuyTotal,
 };
 struct PlanTerms {
@@ -163,10 +168,13 @@ struct BuySize {
 std::optional<BuySize> sizeBuyByTotal(const Decimal& total, const std::optional<Decimal>& freeBalance,
                                       const Decimal& ask, const Decimal& priceStep, const Decimal& feePercent);
 // The refusals of a BUY by total in the last step: its ask could not be read;
-// it buys nothing or less than the market's minimum at that ask.
+// it buys nothing or less than the market's minimum at that ask (a LIMIT
+// BUY: at its limit price `limit`, the highest it can fill at, which it is
+// sized at instead).
 QString buyTotalAskUnreadText();
 QString buyTotalTooSmallText(const Decimal& total, const QString& quote, const std::optional<BuySize>& size,
-                             const QString& minimumText, const QString& coin);
+                             const QString& minimumText, const QString& coin,
+                             const std::optional<Decimal>& limit = std::nullopt);
 // What the order window shows of the order it sends: the quantity and the
 // coin, and for a BUY by total what it was sized within.
 QString sentQuantityLine(const QString& quantityText, const QString& coin, const std::optional<BuySize>& sized,

@@ -422,7 +422,6 @@ TEST_F(RefreshReads, ASelectionAListRefreshMakesReadsOffTheWindowThread) {
     // and shown again the desk trades.
     ASSERT_TRUE(ft->isVisible());
     const QString coin = ft->ControlList1->currentItem()->data(Qt::UserRole).toString();
-    const QString shown = ft->Label1->text();
     QSqlQuery gone(fixture.open());
     gone.prepare(QStringLiteral("delete from %1 where c2=? and c3=?").arg(markets));
     gone.addBindValue(coin);
@@ -432,11 +431,14 @@ TEST_F(RefreshReads, ASelectionAListRefreshMakesReadsOffTheWindowThread) {
     slowAnswers(QStringLiteral("balances"));
     timerStarts(ft->Timer2);
     ASSERT_TRUE(waitUntil([ft] { return ft->selectionPending(); }, 10000));
+    // The desk names the market selected, with no figure of it until the read answers.
+    const QStringList shown{ft->Label1->text(), ft->InfoHigh->text(), ft->InfoVolume->text()};
     ASSERT_TRUE(click(ft->closeEntry.caption));
     EXPECT_FALSE(ft->isVisible());
     EXPECT_TRUE(testing_support::waitForWindowReads());
     ex.clearTraps();
-    EXPECT_EQ(ft->Label1->text(), shown) << "a closed desk showed its selection's answer";
+    EXPECT_EQ((QStringList{ft->Label1->text(), ft->InfoHigh->text(), ft->InfoVolume->text()}), shown)
+        << "a closed desk showed its selection's answer";
     ASSERT_NO_FATAL_FAILURE(openFreeTrading());
     EXPECT_FALSE(ft->selectionPending());
     EXPECT_TRUE(ft->Ticket->isEnabled());

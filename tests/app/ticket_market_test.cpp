@@ -17,7 +17,8 @@
 // - A BUY by total at 100 % while the ask moves a tick between the click and
 //   TRADE, and another between the order window's read and the fill: the
 //   order goes, its cost and fee within the total and the balance, and the
-//   window shows the quantity it sends.
+//   window shows the quantity it sends. A LIMIT BUY by total is sized at its
+//   limit price, which the window names.
 #include "journeys_fixture.h"
 
 #include "consumer_account/consumer_account_window.h"
@@ -330,6 +331,36 @@ TEST_F(TicketMarket, ABuyByTotalIsSizedAtTheAskOfTheLastStep) {
             << windowShowed.first().toStdString();
         ex.exchange().setTicker(QStringLiteral("ADA-BTC"), dec("0.0000071"), dec("0.0000071"), dec("0.0000071"));
     }
+
+    // A LIMIT BUY by total (free trading), its limit below the ask: it fills
+    // at its limit price at most, so it is sized there, and the window names
+    // that price, not the ask's.
+    const Desk& d = desks.first();
+    OrderTicket* t = d.ticket;
+    ASSERT_TRUE(clickTab(t->Pages, 1));
+    ASSERT_TRUE(click(t->limit.caption));
+    ASSERT_TRUE(clickTab(t->Pages, 0));
+    ASSERT_TRUE(retype(t->NumberBox1, QStringLiteral("0.000006")));
+    ASSERT_EQ(t->Label89->text(), QStringLiteral("Total plus fee"));
+    ex.exchange().setBalance(d.accountKey, QStringLiteral("BTC"), dec("0.001"), dec("0.001"));
+    const Decimal btc = ex.exchange().available(d.accountKey, QStringLiteral("BTC"));
+    ASSERT_TRUE(click(t->percentButtons[percent(75)]));  // 100 % again is chosen already: it reads nothing
+    ASSERT_TRUE(click(t->percentButtons[percent(100)]));
+    const Decimal total = percentAmount(100, btc);
+    ASSERT_EQ(t->amount(), total);
+    ASSERT_TRUE(t->trade.isEnabled()) << t->tradeRefusal().value_or(QString()).toStdString();
+    windowShowed.clear();
+    const auto orders = trade(d);
+    ASSERT_EQ(orders.size(), 1) << said();
+    const QJsonObject order = bodyOf(orders.first());
+    EXPECT_EQ(order.value(QStringLiteral("type")).toString(), QStringLiteral("LIMIT"));
+    EXPECT_EQ(order.value(QStringLiteral("limit")).toString(), QStringLiteral("0.000006"));
+    const auto sized = trading::ticket::sizeBuyByTotal(total, btc, dec("0.000006"), Decimal(), dec("0.25"));
+    ASSERT_TRUE(sized.has_value());
+    EXPECT_EQ(order.value(QStringLiteral("quantity")).toString(), sized->quantity.toString());
+    ASSERT_EQ(windowShowed.size(), 1);
+    EXPECT_TRUE(windowShowed.first().endsWith(QStringLiteral(" with the fee, at up to 0.000006")))
+        << windowShowed.first().toStdString();
 }
 
 } // namespace

@@ -62,7 +62,6 @@ protected:
     FreeTradingChart& chart() { return *ft->Chart; }
     void setPointsPerPage(int n) { ft->setChartPlacement(chartPlacementFrom(0, 100, n)); }
     void fill(const QString& interval = QStringLiteral("MINUTE_5")) {
-        ft->MarketName = QStringLiteral("ADA-BTC");
         chart().Fill_Candles(QStringLiteral("ada-btc"), interval, QStringLiteral("TRADE"));
     }
     QCPRange keyRange() const { return ft->Chart->DBChart1->pricePane()->axis(QCPAxis::atBottom)->range(); }
@@ -125,7 +124,6 @@ TEST_F(FreeTradingChartTest, DrawsTheNewestTenPagesWithTheLastPageAndAFittedPric
     EXPECT_DOUBLE_EQ(priceRange().lower, page.low);
     EXPECT_DOUBLE_EQ(priceRange().upper, page.high);
     EXPECT_GT(all.high - all.low, page.high - page.low);
-    EXPECT_EQ(ft->MarketName.toUpper(), QStringLiteral("ADA-BTC"));
 }
 
 TEST_F(FreeTradingChartTest, EveryIntervalDrawsTheSandboxMarket) {

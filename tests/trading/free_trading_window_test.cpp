@@ -109,14 +109,16 @@ TEST_F(FreeTradingWindow, EveryTabShowsItsWholeCaption) {
     QApplication::setStyle(style);
 }
 
-TEST_F(FreeTradingWindow, WithNoRowsTheMarketStaysTheFeeCoinAgainstBtc) {
+TEST_F(FreeTradingWindow, WithNoRowsThereIsNoMarket) {
     QSqlQuery q(fixture->open());
     ASSERT_TRUE(q.exec(QStringLiteral("delete from %1").arg(db::Schema::physicalName(QStringLiteral("Markets")))));
     setInvestor([](RInvestor& r) { r.Banned = true; });
     showWindow();
     EXPECT_EQ(ft->ControlList1->count(), 0);
-    EXPECT_EQ(ft->MarketName, QStringLiteral("BTC-BTC"));
+    EXPECT_TRUE(ft->MarketName.isEmpty());
     EXPECT_EQ(ft->ControlListCount, -1);
+    EXPECT_FALSE(ft->Ticket->shownMarket().chosen());
+    EXPECT_EQ(ft->Ticket->ReadNote->text(), trading::ticket::noMarketText(QStringLiteral("BTC")));
     // Banned: the commands are off from the start and the deposit alert says
     // why until a selection replaces the line.
     EXPECT_FALSE(ft->deposit.caption->isEnabled());
@@ -158,7 +160,6 @@ TEST_F(FreeTradingWindow, ListsFollowModeQuoteAndBankCurrency) {
         setInvestor([&](RInvestor& r) { r.BankCurrency = Encipher(QString::fromLatin1(c.bank)); });
         ft->ComboBox1->setCurrentIndex(c.mode);
         ft->ComboBox4->setCurrentIndex(c.quote);
-        ft->ControlListCount = -1;
         ft->Print_Markets();
         EXPECT_EQ(coins(), c.coins) << c.bank << " " << c.mode << " " << c.quote;
     }
@@ -446,6 +447,14 @@ TEST_F(FreeTradingWindow, InfoIconsTellWhyOrOpenTheirWindows) {
         line->ensurePolished();
         EXPECT_EQ(line->palette().color(line->foregroundRole()), QColor(Qt::white)) << line->objectName().toStdString();
     }
+
+    // Lit by the exchange's notice of the coin (the row has none): the box says it.
+    ASSERT_TRUE(select(QStringLiteral("XRP")));
+    ASSERT_FALSE(ft->Image8->isHidden());
+    clearMessages();
+    ft->Image8->click();
+    EXPECT_EQ(fakes().dialogs.texts(),
+              QStringList{"Wallet notice : XRP deposits to Quillmont need the destination tag shown with the address"});
 
     ASSERT_TRUE(select(QStringLiteral("XLM")));
     clearMessages();

@@ -1,12 +1,14 @@
 // The market list both trading desks share, on plain controls over the
 // seeded markets: opening, search and its "not found" reset, the quote and
 // mode rings with the desk's hooks in order, the desk's market kept selected
-// over a reload of the same size, and a failing read kept quiet or handed to
-// the desk's guard.
+// over a reload of the same size, a failing read kept quiet or handed to
+// the desk's guard, and the desk's market as the list's current row
+// whoever changes the list (no desk can set it otherwise).
 #include "free_trading_fixture.h"
 
 #include "trading/market_list.h"
 #include "trading/market_list_panel.h"
+#include "trading/quick_trade_frame.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -14,6 +16,8 @@
 #include <QListWidget>
 #include <QSqlQuery>
 #include <QTabWidget>
+
+#include <type_traits>
 
 using namespace fttest;
 using testing_support::fakes;
@@ -38,21 +42,13 @@ protected:
                 hooks << QStringLiteral("error");
             }
         };
+        // The desk's hooks, once the panel has set its market (the list's current row).
         host.selectFirst = [this] { hooks << QStringLiteral("select ") + sel.MarketName; };
-        // The desk's selection of the row the investor chose.
-        host.select = [this] {
-            sel.marketBaseCurrency = panel->currentRow().c2;
-            sel.ControlListPosition = c.ControlList1->currentRow();
-            sel.nameMarket();
-            hooks << QStringLiteral("chose ") + sel.MarketName;
-        };
-        host.quoteChanging = [this] { hooks << QStringLiteral("quote ") + sel.marketQuoteCurrency; };
-        host.quoteListed = [this](const RDBMarket& first) { hooks << QStringLiteral("listed ") + first.c2; };
+        host.select = [this] { hooks << QStringLiteral("chose ") + sel.MarketName; };
         host.noMarket = [this](const QString& quote) { hooks << QStringLiteral("none of ") + quote; };
         host.keepListOnError = keepListOnError;
         panel = std::make_unique<trading::MarketListPanel>(sel, c, std::move(host));
         panel->reset(true);
-        sel.marketQuoteCurrency = c.ComboBox4->currentText();
     }
     QStringList shown() const {
         QStringList out;
@@ -114,7 +110,7 @@ TEST_F(MarketListPanelTest, OpensOnTheFirstRowAndSearchesWithItsReset) {
     ASSERT_TRUE(rename.exec(QStringLiteral("UPDATE %1 SET c2='ZZZ' WHERE c2='%2' AND c3='BTC'").arg(markets, chosen)));
     EXPECT_TRUE(panel->Print_Markets());
     EXPECT_EQ(c.ControlList1->currentRow(), 4);
-    EXPECT_EQ(hooks, QStringList{QStringLiteral("chose ") + panel->currentRow().c2 + QStringLiteral("-BTC")});
+    EXPECT_EQ(hooks, QStringList{QStringLiteral("select ") + panel->currentRow().c2 + QStringLiteral("-BTC")});
     EXPECT_EQ(sel.marketBaseCurrency, panel->currentRow().c2);
 }
 
@@ -128,8 +124,7 @@ TEST_F(MarketListPanelTest, RingsRunTheDeskHooksAroundTheNewList) {
     EXPECT_EQ(c.Label93->text(), QStringLiteral("ETH"));
     EXPECT_EQ(c.Edit1->text(), trading::kSearchPlaceholder);
     EXPECT_EQ(shown(), (QStringList{"ADA", "LTC"}));
-    ASSERT_TRUE(hooks.contains(QStringLiteral("quote ETH")));
-    EXPECT_EQ(hooks.mid(hooks.indexOf(QStringLiteral("quote ETH"))), (QStringList{"quote ETH", "listed ADA"}));
+    EXPECT_EQ(hooks, QStringList{QStringLiteral("select ADA-ETH")});
     EXPECT_EQ(sel.MarketName, QStringLiteral("ADA-ETH"));
     EXPECT_EQ(c.ControlList1->currentRow(), 0);
     c.Image47->click();
@@ -196,9 +191,8 @@ TEST_F(MarketListPanelTest, AQuoteWhoseListCannotBeReadLeavesThePreviousQuote) {
         EXPECT_EQ(sel.marketQuoteCurrency, QStringLiteral("BTC"));
         EXPECT_EQ(sel.MarketName, QStringLiteral("ADA-BTC"));
         EXPECT_EQ(shown(), before);
-        EXPECT_EQ(hooks.last(), keepListOnError ? QStringLiteral("quote BTC") : QStringLiteral("error"));
-        EXPECT_TRUE(hooks.contains(QStringLiteral("quote BTC")));
-        EXPECT_FALSE(hooks.join(QLatin1Char(' ')).contains(QStringLiteral("listed")));
+        // The desk keeps its market: no hook but the guard's.
+        EXPECT_EQ(hooks, keepListOnError ? QStringList() : QStringList{QStringLiteral("error")});
 
         // Opening on a quote that cannot be read shows no rows of another.
         c.Image27->click();
@@ -211,7 +205,50 @@ TEST_F(MarketListPanelTest, AQuoteWhoseListCannotBeReadLeavesThePreviousQuote) {
         }
         EXPECT_TRUE(shown().isEmpty());
         EXPECT_EQ(c.ControlList1->count(), 0);
+        EXPECT_TRUE(sel.MarketName.isEmpty()) << "a market of a list not read";
+        EXPECT_EQ(hooks.last(), QStringLiteral("none of "));
         QSqlQuery back(fixture->open());
         ASSERT_TRUE(back.exec(QStringLiteral("ALTER TABLE %1_gone RENAME TO %1").arg(markets)));
     }
+}
+
+// A desk's market is the list's current row, set by the panel alone: no desk
+// (and no window written later that shows the list) can assign it, so every
+// change of its market passes through the panel; a change of the list's rows
+// made by other code than the panel is followed too: its current row
+// removed, or the list emptied, leaves the desk no market.
+template <class Desk>
+constexpr bool marketAssignable() {
+    using D = Desk&;
+    return std::is_assignable_v<decltype((std::declval<D>().marketQuoteCurrency)), QString> ||
+           std::is_assignable_v<decltype((std::declval<D>().marketBaseCurrency)), QString> ||
+           std::is_assignable_v<decltype((std::declval<D>().MarketName)), QString> ||
+           std::is_assignable_v<decltype((std::declval<D>().ControlListPosition)), int> ||
+           std::is_assignable_v<decltype((std::declval<D>().ControlListCount)), int> ||
+           std::is_copy_assignable_v<trading::MarketSelection>;
+}
+static_assert(!marketAssignable<trading::MarketSelection>());
+static_assert(!marketAssignable<TForm77>());
+static_assert(!marketAssignable<TFrame162>());
+
+TEST_F(MarketListPanelTest, TheDesksMarketIsTheListsCurrentRowWhoeverChangesTheList) {
+    ASSERT_TRUE(panel->open());
+    ASSERT_EQ(sel.MarketName, QStringLiteral("ADA-BTC"));
+    // Other code removes the current row: no market, the desk is told once.
+    hooks.clear();
+    delete c.ControlList1->takeItem(0);
+    ASSERT_TRUE(waitUntil([&] { return !hooks.isEmpty(); }, 2000));
+    EXPECT_EQ(hooks, QStringList{QStringLiteral("none of ")});
+    EXPECT_TRUE(sel.MarketName.isEmpty());
+    EXPECT_TRUE(sel.marketBaseCurrency.isEmpty());
+    EXPECT_TRUE(panel->currentRow().c2.isEmpty());
+    // A reload lists them again: its first row.
+    EXPECT_TRUE(panel->Print_Markets());
+    EXPECT_EQ(hooks.last(), QStringLiteral("select ADA-BTC"));
+    // The list emptied by other code.
+    hooks.clear();
+    c.ControlList1->clear();
+    ASSERT_TRUE(waitUntil([&] { return !hooks.isEmpty(); }, 2000));
+    EXPECT_EQ(hooks, QStringList{QStringLiteral("none of ")});
+    EXPECT_TRUE(sel.MarketName.isEmpty());
 }

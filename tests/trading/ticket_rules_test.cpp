@@ -190,7 +190,7 @@ TEST(TicketRules, TheTicketsMarketIsTheRowsSymbolWithTheExchangesPrecision) {
     row.c1.clear();  // a row without a symbol names no market
     EXPECT_FALSE(ticketMarket(row, markets).chosen());
     EXPECT_EQ(noMarketText(noMarketOf(QStringLiteral("usd")).quote),
-              QStringLiteral("No market of USD is listed: there is nothing to trade. Choose another quote."));
+              QStringLiteral("No market of USD is listed: there is nothing to trade. Choose another quote or list."));
 }
 
 // A BUY by total: its cost at the ask plus a step and the fee on it, each
