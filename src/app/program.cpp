@@ -8,6 +8,7 @@
 #include "core/database.h"
 #include "core/forced_update.h"
 #include "platform/link.h"
+#include "platform/start_phases.h"
 #include "platform/window_base.h"
 #include "shell/heartbeat.h"
 #include "shell/login_window.h"
@@ -29,9 +30,11 @@ BuiltProgram buildProgram(ProgramState& state, db::Database& database, platform:
     program.splash = forms.create<TForm154>(state);
     program.splash->show();
     QCoreApplication::processEvents();
+    platform::startPhaseReached("splash shown");
     program.mainWindow = forms.create<TForm1>(state, database);
     program.started = program.mainWindow->FormCreate();
     if (program.started != StartStatus::Ready) return program;
+    platform::startPhaseReached("configuration and database opened");
 
     // The other windows exist from here until the end of the run.
     registerAllWindows(forms, database);
@@ -51,5 +54,6 @@ BuiltProgram buildProgram(ProgramState& state, db::Database& database, platform:
     // are checked as they are built.
     platform::checkLinksMadeLater(
         [](const QString& link) { qWarning().noquote() << "Link not set when its window was built:" << link; });
+    platform::startPhaseReached("windows registered");
     return program;
 }

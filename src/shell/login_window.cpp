@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "platform/config.h"
 #include "platform/seams.h"
+#include "platform/start_phases.h"
 #include "platform/version.h"
 #include "shell/account_settings_window.h"
 #include "shell/login_window_cards.h"
@@ -107,6 +108,13 @@ StartStatus TForm1::FormCreate() {
 }
 
 ShowStatus TForm1::FormShow(Showing showing) {
+    // The first showing's end is a phase of the start (the benchmark's).
+    struct FirstShowingEnd {
+        bool first;
+        ~FirstShowingEnd() {
+            if (first) platform::startPhaseReached("first showing done");
+        }
+    } const firstShowingEnd{!std::exchange(showedOnce_, true)};
     SetTrayHint(QStringLiteral("Quillmont"));
     if (auto* settingsWindow = platform::forms().get<TForm7>(); settingsWindow && settingsWindow->Frame321)
         settingsWindow->Frame321->Label9->setText(Label29->text());
@@ -139,7 +147,8 @@ ShowStatus TForm1::FormShow(Showing showing) {
     case ShowStatus::Ready:
         MaintenanceLabel->hide();
         // Once per run; only while the maintenance switch is off.
-        if (!RefreshTimers.started()) RefreshTimers.Start(Caches, workers::WorkerEnv{&S, &Db});
+        if (!RefreshTimers.started() && RefreshTimers.Start(Caches, workers::WorkerEnv{&S, &Db}))
+            platform::startPhaseReached("workers started");
         break;
     }
     if (Login) {
@@ -199,6 +208,10 @@ std::optional<update::UpdateOutcome> TForm1::CheckNewVersion() {
 void TForm1::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        platform::startPhaseReached("main window shown");
+    }
     const Showing showing = std::exchange(returning_, false) ? Showing::Return : Showing::Fresh;
     if (CloseIt) {
         QTimer::singleShot(0, this, [this] { close(); });

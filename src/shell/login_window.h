@@ -188,4 +188,6 @@ private:
     void storePosition();
     bool closing_ = false;
     bool returning_ = false;   // the showing under way is a return (ReturnToLoginWindow)
+    bool shownOnce_ = false;   // the start's phases: the first showing and its end
+    bool showedOnce_ = false;
 };

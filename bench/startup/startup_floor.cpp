@@ -1,0 +1,85 @@
+// The floor of the start-up benchmark: what a bare Qt program of the client's
+// shape needs to show its main window. It shows a small frameless splash,
+// builds 124 frameless windows of 40 labels each behind it, and shows the main
+// window from the splash's 500 ms timer, as the client does; then it prints
+// "QUILLMONT_SHOWN" and quits. No style sheet, no database, no network.
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kWindows = 124;
+constexpr int kLabelsPerWindow = 40;
+
+class Splash final : public QWidget {
+public:
+    Splash() : QWidget(nullptr, Qt::FramelessWindowHint) {
+        resize(118, 116);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("Q"), this));
+        timer.setInterval(500);
+        timer.setSingleShot(true);
+    }
+    QTimer timer;
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QWidget::showEvent(e);
+        timer.start();
+    }
+};
+
+class MainWindow final : public QDialog {
+public:
+    MainWindow() : QDialog(nullptr, Qt::FramelessWindowHint) {
+        resize(440, 607);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("Quillmont"), this));
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QDialog::showEvent(e);
+        if (shown_) return;
+        shown_ = true;
+        QTimer::singleShot(0, qApp, [] {
+            std::printf("QUILLMONT_SHOWN\n");
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    }
+
+private:
+    bool shown_ = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Splash splash;
+    splash.show();
+    QCoreApplication::processEvents();
+    MainWindow main;
+    std::vector<std::unique_ptr<QDialog>> windows;
+    for (int w = 0; w < kWindows; ++w) {
+        auto window = std::make_unique<QDialog>(nullptr, Qt::FramelessWindowHint);
+        auto* layout = new QVBoxLayout(window.get());
+        for (int l = 0; l < kLabelsPerWindow; ++l)
+            layout->addWidget(new QLabel(QStringLiteral("Label %1").arg(l), window.get()));
+        windows.push_back(std::move(window));
+    }
+    QObject::connect(&splash.timer, &QTimer::timeout, [&] {
+        main.show();
+        splash.hide();
+    });
+    return QApplication::exec();
+}
