@@ -1,8 +1,10 @@
 // Start-up benchmark of the client: seeds a development database into a
 // temporary folder, then starts the client offscreen on it several times and
 // reports, per start, the time from the process start until the main window
-// has shown, the phases of the start the client reports, and the peak
-// resident memory of the process (getrusage of the child).
+// has shown, the phases of the start the client reports (with the processor
+// time taken by then: a start slower by its processor time ran more work or
+// ran slower, one slower beyond it waited), and the processor time and peak
+// resident memory of the whole process (getrusage of the child).
 //
 // In the same rounds it starts the floor (startup_floor.cpp: a bare Qt
 // program of the client's shape behind the same 500 ms splash) and any other
@@ -59,6 +61,12 @@ long long monotonicNs() {
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
+struct Phase {
+    std::string name;
+    double ms = 0;      // from the process start
+    double cpuMs = -1;  // processor time the process had taken (-1: not reported)
+};
+
 struct ChildRun {
     bool started = false;
     bool shown = false;        // the marker line was read
@@ -67,13 +75,15 @@ struct ChildRun {
     double shownMs = 0;        // process start -> marker line
     double totalMs = 0;        // process start -> process end
     long peakKb = 0;           // ru_maxrss of the child
-    std::vector<std::pair<std::string, double>> phases;  // phase, ms from the process start
+    double cpuMs = 0;          // user and system time of the child, all its threads
+    std::vector<Phase> phases;
     std::string output;
 };
 
-// Reads "QUILLMONT_PHASE <ns> <phase>" lines of `output` (times relative to `startNs`).
-std::vector<std::pair<std::string, double>> phasesOf(const std::string& output, long long startNs) {
-    std::vector<std::pair<std::string, double>> phases;
+// Reads "QUILLMONT_PHASE <ns> [cpu=<ns>] <phase>" lines of `output` (times
+// relative to `startNs`).
+std::vector<Phase> phasesOf(const std::string& output, long long startNs) {
+    std::vector<Phase> phases;
     std::istringstream lines(output);
     std::string line;
     const std::string tag = "QUILLMONT_PHASE ";
@@ -86,7 +96,13 @@ std::vector<std::pair<std::string, double>> phasesOf(const std::string& output, 
         std::string phase;
         std::getline(fields, phase);
         if (!phase.empty() && phase.front() == ' ') phase.erase(0, 1);
-        phases.emplace_back(phase, double(ns - startNs) / 1e6);
+        double cpuMs = -1;
+        if (phase.rfind("cpu=", 0) == 0) {
+            const size_t end = phase.find(' ');
+            cpuMs = std::atoll(phase.substr(4, end - 4).c_str()) / 1e6;
+            phase = end == std::string::npos ? std::string() : phase.substr(end + 1);
+        }
+        phases.push_back({phase, double(ns - startNs) / 1e6, cpuMs});
     }
     return phases;
 }
@@ -145,6 +161,8 @@ ChildRun runChild(const std::vector<std::string>& argv, const std::vector<std::p
     wait4(pid, &status, 0, &usage);
     run.totalMs = elapsedMs();
     run.peakKb = usage.ru_maxrss;
+    run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.phases = phasesOf(run.output, startNs);
     return run;
@@ -248,8 +266,8 @@ int main(int argc, char** argv) {
                 load, sysconf(_SC_NPROCESSORS_ONLN));
     for (const Program& p : programs) std::printf("%-9s %s\n", p.label.c_str(), p.path.c_str());
     std::printf("load average before: %s\n\n", loadAverage().c_str());
-    std::printf("%-5s %-9s %11s %12s %11s %10s  %s\n", "round", "program", "shown (ms)", "beyond splash", "exit (ms)",
-                "peak (MB)", "phases (ms from the process start)");
+    std::printf("%-5s %-9s %11s %12s %11s %9s %10s  %s\n", "round", "program", "shown (ms)", "beyond splash",
+                "exit (ms)", "cpu (ms)", "peak (MB)", "phases (ms from the process start)");
 
     const Load busy(load);
     int start = 0;
@@ -277,15 +295,20 @@ int main(int argc, char** argv) {
             p.beyond.push_back(run.shownMs - kSplashMs);
             p.peak.push_back(run.peakKb / 1024.0);
             std::string phases;
-            for (const auto& [phase, ms] : run.phases) {
-                char part[128];
-                std::snprintf(part, sizeof part, "%s%s %.0f", phases.empty() ? "" : ", ", phase.c_str(), ms);
+            for (const Phase& phase : run.phases) {
+                char part[160];
+                if (phase.cpuMs >= 0)
+                    std::snprintf(part, sizeof part, "%s%s %.0f (cpu %.0f)", phases.empty() ? "" : ", ",
+                                  phase.name.c_str(), phase.ms, phase.cpuMs);
+                else
+                    std::snprintf(part, sizeof part, "%s%s %.0f", phases.empty() ? "" : ", ", phase.name.c_str(),
+                                  phase.ms);
                 phases += part;
-                if (!p.phases.count(phase)) p.phaseOrder.push_back(phase);
-                p.phases[phase].push_back(ms);
+                if (!p.phases.count(phase.name)) p.phaseOrder.push_back(phase.name);
+                p.phases[phase.name].push_back(phase.ms);
             }
-            std::printf("%-5d %-9s %11.1f %12.1f %11.1f %10.1f  %s\n", r, p.label.c_str(), run.shownMs,
-                        run.shownMs - kSplashMs, run.totalMs, run.peakKb / 1024.0, phases.c_str());
+            std::printf("%-5d %-9s %11.1f %12.1f %11.1f %9.1f %10.1f  %s\n", r, p.label.c_str(), run.shownMs,
+                        run.shownMs - kSplashMs, run.totalMs, run.cpuMs, run.peakKb / 1024.0, phases.c_str());
             std::fflush(stdout);
         }
     }

@@ -2,7 +2,8 @@
 // shape needs to show its main window. It shows a small frameless splash,
 // builds 124 frameless windows of 40 labels each behind it, and shows the main
 // window from the splash's 500 ms timer, as the client does; then it prints
-// "QUILLMONT_SHOWN" and quits. No style sheet, no database, no network.
+// "QUILLMONT_SHOWN" and quits. No style sheet, no database, no network. It
+// reports the phases it shares with the client as the client does.
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -11,10 +12,21 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// The phases the client reports too, in the same form (startup_probe.cpp).
+void phase(const char* name) {
+    timespec now{}, cpu{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::printf("QUILLMONT_PHASE %lld cpu=%lld %s\n", now.tv_sec * 1000000000LL + now.tv_nsec,
+                cpu.tv_sec * 1000000000LL + cpu.tv_nsec, name);
+    std::fflush(stdout);
+}
 
 constexpr int kWindows = 124;
 constexpr int kLabelsPerWindow = 40;
@@ -50,6 +62,7 @@ protected:
         QDialog::showEvent(e);
         if (shown_) return;
         shown_ = true;
+        phase("main window shown");
         QTimer::singleShot(0, qApp, [] {
             std::printf("QUILLMONT_SHOWN\n");
             std::fflush(stdout);
@@ -68,6 +81,7 @@ int main(int argc, char** argv) {
     Splash splash;
     splash.show();
     QCoreApplication::processEvents();
+    phase("splash shown");
     MainWindow main;
     std::vector<std::unique_ptr<QDialog>> windows;
     for (int w = 0; w < kWindows; ++w) {
@@ -77,6 +91,7 @@ int main(int argc, char** argv) {
             layout->addWidget(new QLabel(QStringLiteral("Label %1").arg(l), window.get()));
         windows.push_back(std::move(window));
     }
+    phase("windows registered");
     QObject::connect(&splash.timer, &QTimer::timeout, [&] {
         main.show();
         splash.hide();

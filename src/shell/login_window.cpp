@@ -108,13 +108,16 @@ StartStatus TForm1::FormCreate() {
 }
 
 ShowStatus TForm1::FormShow(Showing showing) {
-    // The first showing's end is a phase of the start (the benchmark's).
+    // The first showing's end: the start builds the windows it did not need
+    // after it (app/program.h), and it is a phase of the start.
     struct FirstShowingEnd {
-        bool first;
+        TForm1* window;
         ~FirstShowingEnd() {
-            if (first) platform::startPhaseReached("first showing done");
+            if (!window) return;
+            platform::startPhaseReached("first showing done");
+            emit window->firstShowingDone();
         }
-    } const firstShowingEnd{!std::exchange(showedOnce_, true)};
+    } const firstShowingEnd{std::exchange(showedOnce_, true) ? nullptr : this};
     SetTrayHint(QStringLiteral("Quillmont"));
     if (auto* settingsWindow = platform::forms().get<TForm7>(); settingsWindow && settingsWindow->Frame321)
         settingsWindow->Frame321->Label9->setText(Label29->text());
@@ -182,7 +185,11 @@ void TForm1::SetTrayHint(const QString& hint) {
 void TForm1::StartConnectionMonitor() {
     if (Timer3) return;  // once per run
     Monitor = std::make_unique<db::ConnectionMonitor>(Db);
-    if (auto* alert = platform::forms().get<TForm54>()) ConnectAlertToMonitor(*Monitor, alert);
+    // The alert window may be built after the first showing: each pass
+    // writes into it once it exists (its opener is set where it is built).
+    Monitor->showStatus = [](const QString& localLine, const QString& serverLine) {
+        if (auto* alert = platform::forms().get<TForm54>()) alert->setStatus(localLine, serverLine);
+    };
     Monitor->loginWindowActive = [this] { return Login && Login->LoginWindowActive(); };
     Monitor->setLoginControlsVisible = [this](bool ok) {
         if (Login) Login->SetLoginControlsVisible(ok);

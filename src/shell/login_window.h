@@ -183,6 +183,10 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
+signals:
+    // The first showing's work is done (once per run, whatever its status).
+    void firstShowingDone();
+
 private:
     void placeFromRegistry();
     void storePosition();
