@@ -38,6 +38,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(new QLabel(QStringLiteral("Q"), this));
         timer.setInterval(500);
+        timer.setTimerType(Qt::PreciseTimer);  // as the client's splash
         timer.setSingleShot(true);
     }
     QTimer timer;
