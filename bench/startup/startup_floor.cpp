@@ -79,6 +79,7 @@ private:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    phase("application made");
     Splash splash;
     splash.show();
     QCoreApplication::processEvents();

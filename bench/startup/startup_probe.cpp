@@ -60,6 +60,8 @@ private:
 
 void installStartupShowProbe() {
     if (qEnvironmentVariableIntValue("QUILLMONT_EXIT_AFTER_SHOW") != 1) return;
+    // The libraries loaded and the application object made (this runs at its end).
+    printPhase("application made");
     qApp->installEventFilter(new StartupShowProbe(qApp));
     platform::setStartPhaseWatcher([](const char* phase) {
         printPhase(phase);
