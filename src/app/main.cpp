@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     } else if (program.started != StartStatus::Ready) {
         platform::ShowInfo(kNoDatabase);
     } else {
-        rc = QApplication::exec();
+        // A run ended by the main window's first showing has no event loop to run.
+        rc = program.ended ? *program.ended : QApplication::exec();
         // Exit step: the verified setup of a forced update starts now, when
         // this is the only running instance.
         update::StartSetupAtExit(mainWindow->NewVersionMark,

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QTreeView>
 #include "platform/message_box.h"
+#include "platform/window_base.h"
 #include <QNetworkInterface>
 #include <QApplication>
 #include <openssl/rand.h>
@@ -129,11 +130,24 @@ std::unique_ptr<QFileDialog> MakeFileDialog(FileChoice kind, const QString& titl
         header->setSectionResizeMode(0, QHeaderView::Stretch);
     }
     dialog->resize(760, 440);
+    // The program's look: from its owner, or its own when it has none.
+    platform::takeWindowLook(dialog.get());
     return dialog;
 }
 quint64 RandomBelow(quint64 bound) { return seams().random->below(bound); }
+namespace {
+ProgramEnds& endsSoFar() {
+    static ProgramEnds ends;
+    return ends;
+}
+} // namespace
+
 void EndProgram(int code) {
+    ++endsSoFar().count;
+    endsSoFar().lastCode = code;
     if (seams().program) seams().program->end(code);
 }
+
+ProgramEnds EndsSoFar() { return endsSoFar(); }
 
 } // namespace platform

@@ -131,5 +131,14 @@ std::unique_ptr<QFileDialog> MakeFileDialog(FileChoice kind, const QString& titl
                                             QWidget* parent = nullptr);
 quint64 RandomBelow(quint64 bound);
 void EndProgram(int code = 0);
+// The ends of the run asked for so far through EndProgram, and the code of
+// the last: a step of the start that must not go on after an end (the main
+// window's first showing may end the run before the event loop runs)
+// compares the count from before it.
+struct ProgramEnds {
+    int count = 0;
+    int lastCode = 0;
+};
+ProgramEnds EndsSoFar();
 
 } // namespace platform

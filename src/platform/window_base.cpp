@@ -35,6 +35,16 @@ QColor tealColor() { return QColor(55, 191, 189); }
 QColor toggleOnColor() { return QColor(255, 214, 0); }
 QColor darkColor() { return QColor(36, 41, 48); }
 
+namespace {
+// The "Glow" sheet the windows take at their first showing (empty: none).
+QString& windowLook() {
+    static QString sheet;
+    return sheet;
+}
+// Set on a window that took the look: its controls and the windows it holds have it.
+const char* const kLookTaken = "qmLookTaken";
+} // namespace
+
 QString glowStyleSheet() {
     QFile f(QStringLiteral(":/qm/glow.qss"));
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -61,8 +71,32 @@ bool applyGlowStyle(QApplication& app) {
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 128, 130));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 128, 130));
     app.setPalette(p);
-    app.setStyleSheet(sheet);
+    // Not the application's style sheet: under one, every control of every
+    // window matches it as it is built, also in windows that never show.
+    // Each window takes it at its first showing (takeWindowLook).
+    windowLook() = sheet;
     return true;
+}
+
+void removeGlowStyle() { windowLook().clear(); }
+
+bool glowStyleApplied() { return !windowLook().isEmpty(); }
+
+void prepareLook(QWidget* window) {
+    if (!window) return;
+    takeWindowLook(window);
+    window->ensurePolished();
+}
+
+void takeWindowLook(QWidget* window) {
+    if (!window || windowLook().isEmpty()) return;
+    for (const QWidget* w = window; w; w = w->parentWidget())
+        if (w->property(kLookTaken).toBool()) return;
+    window->setProperty(kLookTaken, true);
+    // The window's own sheet (set on the window itself) after the look, so
+    // that it keeps its place over the look.
+    const QString own = window->styleSheet();
+    window->setStyleSheet(own.isEmpty() ? windowLook() : windowLook() + QLatin1Char('\n') + own);
 }
 
 namespace {
@@ -692,7 +726,34 @@ bool WindowBase::dropShadowWanted() {
              platform == QLatin1String("xcb") || platform.isEmpty());
 }
 
+namespace {
+
+// Qt asks every new widget to take its look (its style's polish) as soon as
+// the event loop runs. For the controls of a window that is not showing that
+// work is wasted until it shows, and showing a window polishes all its
+// controls anyway: the request is dropped for them, and a window takes its
+// look at its first showing.
+class LookAtShowing final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::PolishRequest || !watched->isWidgetType()) return false;
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        return !window->isVisible() && qobject_cast<WindowBase*>(window);
+    }
+};
+
+void takeLookAtShowing() {
+    static QPointer<LookAtShowing> filter;
+    if (filter || !qApp) return;
+    filter = new LookAtShowing(qApp);
+    qApp->installEventFilter(filter);
+}
+
+} // namespace
+
 WindowBase::WindowBase(const QString& componentName, QWidget* parent, WindowFrame frame) : QDialog(parent) {
+    takeLookAtShowing();
     setObjectName(componentName);
     if (frame == WindowFrame::Borderless) {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -750,6 +811,7 @@ int WindowBase::exec() {
 }
 
 void WindowBase::setVisible(bool visible) {
+    if (visible && !isVisible() && isWindow()) takeWindowLook(this);
     if (visible && !isVisible()) BeforeWindowShows(this);
     QDialog::setVisible(visible);
 }
@@ -876,6 +938,12 @@ Forms::~Forms() {
 void Forms::add(std::type_index type, std::unique_ptr<QWidget> w) {
     QPointer<QWidget> guard(w.get());
     entries_.push_back(Entry{type, std::move(w), guard});
+    if (afterEach_) {
+        // Not again from a window the step itself creates.
+        const std::function<void()> step = std::exchange(afterEach_, nullptr);
+        step();
+        if (!afterEach_) afterEach_ = step;
+    }
 }
 
 QWidget* Forms::find(std::type_index type) const {

@@ -38,9 +38,24 @@ QColor toggleOnColor();
 QColor darkColor();
 
 // Loads the "Glow" style sheet (dark theme) from the program's resources and
-// applies it to the application. False when the resource cannot be read; the
-// caller reports it and the program goes on in the default look.
+// gives it to the windows: the application takes its style and palette, and
+// each window takes the sheet at its first showing (takeWindowLook), so that
+// the controls of a window are matched against it only once that window
+// shows. False when the resource cannot be read; the caller reports it and
+// the program goes on in the default look.
 bool applyGlowStyle(QApplication& app);
+// Windows shown from now on take no "Glow" sheet (tests that compare looks).
+void removeGlowStyle();
+bool glowStyleApplied();
+// Gives `window` the "Glow" sheet, unless it or a window holding it has it:
+// windows of the program take it when they first show; a top-level window
+// that is not one of them (a file dialog without an owner) is given it
+// before it shows. A sheet the window set on itself stays over the look.
+void takeWindowLook(QWidget* window);
+// Gives a window that is about to show its look now (the sheet and each
+// control's polish), so that its showing does only the rest: the start
+// prepares its main window while the splash shows.
+void prepareLook(QWidget* window);
 // The style sheet text itself (empty when the resource is missing).
 QString glowStyleSheet();
 
@@ -405,6 +420,10 @@ public:
     int size() const { return int(entries_.size()); }
     // Destroys every window, last created first.
     void clear();
+    // Runs after each window is created, until set empty: the start shows
+    // its main window there when the splash's time is up while it still
+    // builds the others (app/program.h).
+    void setAfterEachWindow(std::function<void()> step) { afterEach_ = std::move(step); }
 
 private:
     void add(std::type_index type, std::unique_ptr<QWidget> w);
@@ -415,6 +434,7 @@ private:
         QPointer<QWidget> guard;  // null once a parent window destroyed it
     };
     std::vector<Entry> entries_;
+    std::function<void()> afterEach_;
 };
 
 // The program's holder (main clears it before the application object ends).

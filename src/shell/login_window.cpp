@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "platform/config.h"
 #include "platform/seams.h"
+#include "platform/start_phases.h"
 #include "platform/version.h"
 #include "shell/account_settings_window.h"
 #include "shell/login_window_cards.h"
@@ -107,6 +108,16 @@ StartStatus TForm1::FormCreate() {
 }
 
 ShowStatus TForm1::FormShow(Showing showing) {
+    // The first showing's end: the start builds the windows it did not need
+    // after it (app/program.h), and it is a phase of the start.
+    struct FirstShowingEnd {
+        TForm1* window;
+        ~FirstShowingEnd() {
+            if (!window) return;
+            platform::startPhaseReached("first showing done");
+            emit window->firstShowingDone();
+        }
+    } const firstShowingEnd{std::exchange(showedOnce_, true) ? nullptr : this};
     SetTrayHint(QStringLiteral("Quillmont"));
     if (auto* settingsWindow = platform::forms().get<TForm7>(); settingsWindow && settingsWindow->Frame321)
         settingsWindow->Frame321->Label9->setText(Label29->text());
@@ -139,7 +150,8 @@ ShowStatus TForm1::FormShow(Showing showing) {
     case ShowStatus::Ready:
         MaintenanceLabel->hide();
         // Once per run; only while the maintenance switch is off.
-        if (!RefreshTimers.started()) RefreshTimers.Start(Caches, workers::WorkerEnv{&S, &Db});
+        if (!RefreshTimers.started() && RefreshTimers.Start(Caches, workers::WorkerEnv{&S, &Db}))
+            platform::startPhaseReached("workers started");
         break;
     }
     if (Login) {
@@ -173,7 +185,11 @@ void TForm1::SetTrayHint(const QString& hint) {
 void TForm1::StartConnectionMonitor() {
     if (Timer3) return;  // once per run
     Monitor = std::make_unique<db::ConnectionMonitor>(Db);
-    if (auto* alert = platform::forms().get<TForm54>()) ConnectAlertToMonitor(*Monitor, alert);
+    // The alert window may be built after the first showing: each pass
+    // writes into it once it exists (its opener is set where it is built).
+    Monitor->showStatus = [](const QString& localLine, const QString& serverLine) {
+        if (auto* alert = platform::forms().get<TForm54>()) alert->setStatus(localLine, serverLine);
+    };
     Monitor->loginWindowActive = [this] { return Login && Login->LoginWindowActive(); };
     Monitor->setLoginControlsVisible = [this](bool ok) {
         if (Login) Login->SetLoginControlsVisible(ok);
@@ -199,6 +215,10 @@ std::optional<update::UpdateOutcome> TForm1::CheckNewVersion() {
 void TForm1::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        platform::startPhaseReached("main window shown");
+    }
     const Showing showing = std::exchange(returning_, false) ? Showing::Return : Showing::Fresh;
     if (CloseIt) {
         QTimer::singleShot(0, this, [this] { close(); });

@@ -188,9 +188,15 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
+signals:
+    // The first showing's work is done (once per run, whatever its status).
+    void firstShowingDone();
+
 private:
     void placeFromRegistry();
     void storePosition();
     bool closing_ = false;
     bool returning_ = false;   // the showing under way is a return (ReturnToLoginWindow)
+    bool shownOnce_ = false;   // the start's phases: the first showing and its end
+    bool showedOnce_ = false;
 };

@@ -20,6 +20,8 @@ TForm154::TForm154(ProgramState& state, QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
+    // 500 ms, not within 5 % of it (a coarse timer's leeway).
+    Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, &TForm154::Timer1Timer);
 }

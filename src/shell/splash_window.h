@@ -25,6 +25,9 @@ public:
     // The timer's tick: shows the main window unless priznak is "1", hides
     // the splash, stops the timer.
     void Timer1Timer();
+    // Whether the splash has shown its time and its tick waits for the
+    // window thread (the start is still building windows).
+    bool timeIsUp() const { return Timer1->isActive() && Timer1->remainingTime() == 0; }
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -128,7 +128,7 @@ protected:
         // The mouse goes back where it was, off the windows, before they go.
         testing_support::moveMouseAway(cursorAtStart);
         ProgramTest::TearDown();
-        qApp->setStyleSheet(QString());
+        platform::removeGlowStyle();
     }
 
     // Lets the window thread run what is posted and the workers end their

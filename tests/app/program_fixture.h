@@ -93,27 +93,35 @@ protected:
     // Builds the program for the client whose state is `client`, as main
     // does, and waits until the splash has shown the login window.
     void startProgram(ProgramState& client) {
-        running = &client;
         for (const char* v : {"p1", "p2", "p3", "p6", "l1", "l2"})
             platform::Registry(QStringLiteral("Form1")).remove(QString::fromLatin1(v));
-        ProgramState::setCurrent(&client);
-        // The client's own exchange caches: nothing of an earlier program stays in them.
-        caches = std::make_unique<exchange::ExchangeCaches>();
-        exchange::ExchangeCaches::setCurrent(caches.get());
-        fixture.configure(database());
-        program = buildProgram(client, database(), platform::forms());
-        ASSERT_EQ(program.started, StartStatus::Ready);
-        main = program.mainWindow;
-        hub = nullptr;
+        // The mail and the investor are in place before the build: the login
+        // window may show while the program is built.
         MailTransport transport;
         transport.outboxDir = outbox.path();
         mailer.setTransport(transport);
         mailer.setHooks(login::ProgramMailHooks(client, database()));
         login::SetMailSender(&mailer);
         fakes().dialogs.setModalHandler([this](QDialog* d) { return asInvestor(d); });
+        buildFor(client);
+        ASSERT_EQ(program.started, StartStatus::Ready);
+        main = program.mainWindow;
+        hub = nullptr;
         // The splash shows the login window, whose showing prepares it.
         ASSERT_TRUE(waitUntil([this] { return main->isVisible(); }, 5000));
         settle();
+    }
+
+    // Builds the program for `client` as main does (buildProgram), the
+    // remembered values of the login window as they are; stopProgram() ends it.
+    void buildFor(ProgramState& client) {
+        running = &client;
+        ProgramState::setCurrent(&client);
+        // The client's own exchange caches: nothing of an earlier program stays in them.
+        caches = std::make_unique<exchange::ExchangeCaches>();
+        exchange::ExchangeCaches::setCurrent(caches.get());
+        fixture.configure(database());
+        program = buildProgram(client, database(), platform::forms());
     }
 
     // Ends the running program: no worker runs any more, every window and

@@ -11,9 +11,14 @@
 #include "analytics/screen_layout_toolbar_window.h"
 #include "app/settings_wiring.h"
 #include "app/wiring_audit.h"
+#include "core/connection_alert_window.h"
+#include "core/connection_monitor.h"
 #include "core/confirmation_code_window.h"
 #include "onboarding/selfie_capture_frame.h"
 #include "platform/link.h"
+#include "platform/registry.h"
+#include "platform/seams.h"
+#include "platform/start_phases.h"
 #include "shell/account_settings_window.h"
 #include "shell/splash_window.h"
 #include "funds/fiat_deposit_window.h"
@@ -24,6 +29,7 @@
 #include "support/client_context.h"
 
 #include <QTableWidget>
+#include <QThread>
 
 namespace apptest {
 namespace {
@@ -33,6 +39,55 @@ class ProgramWiring : public ProgramTest {};
 TEST_F(ProgramWiring, EveryLinkIsSetWhenTheProgramIsBuiltAsMainBuildsIt) {
     EXPECT_TRUE(program.unsetLinks.isEmpty()) << "unset links: " << program.unsetLinks.join(", ").toStdString();
     EXPECT_EQ(unsetLinks(platform::forms(), database()), program.unsetLinks);
+}
+
+// A start slower than the splash: the splash's time is up before any window
+// but the main one is built. The phases of the start are recorded.
+class SlowStart {
+public:
+    SlowStart() {
+        platform::setStartPhaseWatcher([this](const char* phase) {
+            phases << QString::fromLatin1(phase);
+            if (phases.last() == QLatin1String("configuration and database opened")) QThread::msleep(600);
+        });
+    }
+    ~SlowStart() { platform::setStartPhaseWatcher(nullptr); }
+    QStringList phases;
+};
+
+TEST_F(ProgramWiring, TheMainWindowShowsWhenTheSplashsTimeIsUpAndTheOtherWindowsAreBuiltAfterItsFirstShowing) {
+    stopProgram();
+    {
+        const SlowStart slow;
+        startProgram(state);
+        EXPECT_EQ(slow.phases, (QStringList{"splash shown", "configuration and database opened", "main window shown",
+                                            "workers started", "first showing done", "windows registered"}));
+    }
+    EXPECT_TRUE(program.unsetLinks.isEmpty()) << "unset links: " << program.unsetLinks.join(", ").toStdString();
+    EXPECT_EQ(unsetLinks(platform::forms(), database()), program.unsetLinks);
+    // The connection monitor that first showing started writes into the
+    // alert window built after it.
+    main->Monitor->tick();
+    EXPECT_EQ(platform::forms().get<TForm54>()->Label2->text(), db::ConnectionMonitor::LocalLine(true));
+    logIn();
+}
+
+TEST_F(ProgramWiring, ARunEndedByTheMainWindowsFirstShowingIsReportedToMain) {
+    stopProgram();
+    // This start passes the attempt limit of the hour: its first showing
+    // says so and ends the run.
+    const platform::Registry registry(QStringLiteral("Form1"));
+    registry.RegWriteInt(QStringLiteral("p1"), platform::Now().time().hour());
+    registry.RegWriteInt(QStringLiteral("p2"), kMaxAttemptsPerHour);
+    fakes().program.clear();
+    {
+        const SlowStart slow;
+        buildFor(state);
+    }
+    ASSERT_EQ(program.started, StartStatus::Ready);
+    EXPECT_EQ(fakes().program.ends(), 1);
+    EXPECT_EQ(program.ended, std::optional<int>(0));
+    EXPECT_TRUE(fakes().dialogs.texts().join(QLatin1Char('|')).contains(QStringLiteral("Internal code WYL7")));
 }
 
 TEST_F(ProgramWiring, TheCheckNamesTheWindowAndMemberOfAnUnsetLink) {

@@ -142,5 +142,5 @@ TEST(FileDialog, DetailColumnsShowTheirTextsWhole) {
     }
     EXPECT_GE(list->columnWidth(0), QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("statement-2026-12.pdf")));
     dialog->hide();
-    qApp->setStyleSheet(QString());
+    platform::removeGlowStyle();
 }

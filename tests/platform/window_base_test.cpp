@@ -1,5 +1,6 @@
 // The window base: placement, hover look, toggles, connection icons,
-// dragging, closing rules, the opening log and the window holder.
+// dragging, closing rules, the opening log, the look taken at a window's
+// first showing and the window holder.
 #include "platform/window_base.h"
 
 #include "support/fake_seams.h"
@@ -8,6 +9,8 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
@@ -104,7 +107,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        qApp->setStyleSheet(QString());
+        platform::removeGlowStyle();
     }
     // The colour the label draws its text in now, bold or not, its size.
     static QString lookOf(QLabel* l) {
@@ -454,6 +457,63 @@ TEST(GlowLook, StyleSheetIsBuiltIn) {
     ASSERT_FALSE(sheet.isEmpty());
     EXPECT_TRUE(sheet.contains(QStringLiteral("#ffd600")));  // toggles in yellow
     EXPECT_TRUE(sheet.contains(QStringLiteral("QFrame#qmBody")));
+}
+
+namespace {
+// Counts the style work done on the controls of `window` (sheet matching on
+// a style change, polishing).
+class StyleWork final : public QObject {
+public:
+    explicit StyleWork(const QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if ((e->type() == QEvent::StyleChange || e->type() == QEvent::Polish) && watched->isWidgetType() &&
+            watched != window_ && static_cast<QWidget*>(watched)->window() == window_)
+            ++events;
+        return false;
+    }
+    int events = 0;
+
+private:
+    const QWidget* window_;
+};
+} // namespace
+
+// A window's controls take their look at its first showing: while it is
+// hidden they are neither matched against the sheet nor polished, however
+// long the program runs; once it shows they have the look, and a sheet the
+// window set on itself stays over it.
+TEST(GlowLook, AWindowsControlsTakeTheLookAtItsFirstShowing) {
+    ASSERT_TRUE(applyGlowStyle(*qApp));
+    {
+        WindowBase window(QStringLiteral("FormLook"));
+        const StyleWork work(&window);
+        auto* column = new QVBoxLayout(window.body());
+        auto* label = new QLabel(QStringLiteral("Label"), window.body());
+        auto* disabled = new QLabel(QStringLiteral("Disabled"), window.body());
+        disabled->setEnabled(false);
+        column->addWidget(label);
+        column->addWidget(disabled);
+        column->addWidget(new QLineEdit(window.body()));
+        QApplication::processEvents();
+        EXPECT_EQ(work.events, 0);
+        EXPECT_FALSE(label->testAttribute(Qt::WA_WState_Polished));
+        window.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(label->testAttribute(Qt::WA_WState_Polished));
+        EXPECT_EQ(label->palette().color(label->foregroundRole()).name(), QStringLiteral("#ffffff"));
+        EXPECT_EQ(disabled->palette().color(QPalette::Disabled, disabled->foregroundRole()).name(),
+                  QStringLiteral("#6e787b"));
+    }
+    {
+        WindowBase window(QStringLiteral("FormOwnLook"));
+        window.setStyleSheet(QStringLiteral("QLabel { color: #ff0000; }"));
+        auto* label = new QLabel(QStringLiteral("Label"), window.body());
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(label->palette().color(label->foregroundRole()).name(), QStringLiteral("#ff0000"));
+        EXPECT_TRUE(window.styleSheet().contains(QStringLiteral("#1b2326")));  // the look under it
+    }
+    removeGlowStyle();
 }
 
 namespace {

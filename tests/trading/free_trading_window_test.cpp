@@ -104,7 +104,7 @@ TEST_F(FreeTradingWindow, EveryTabShowsItsWholeCaption) {
         EXPECT_EQ(bars, 4);  // the list's, the order panel's, the ticket's and the order lists'
         ft->CloseWindow();
     }
-    qApp->setStyleSheet(QString());
+    platform::removeGlowStyle();
     qApp->setPalette(palette);
     QApplication::setStyle(style);
 }
