@@ -6,6 +6,7 @@
 #include "core/database.h"
 #include "core/program_state.h"
 #include "platform/config.h"
+#include "platform/read_state.h"
 #include "platform/seams.h"
 #include "platform/session_end.h"
 #include "platform/table_rows.h"
@@ -285,9 +286,7 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     inv->addStretch(1);
     col->addLayout(inv);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(60000);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    Timer1 = platform::followWhileShown(this, 60000, QStringLiteral("Timer1"), [this] { Timer1Timer(); });
 
     auto on = [this](platform::ClickLabel* l, void (TForm93::*f)()) {
         connect(l, &platform::ClickLabel::clicked, this, [this, f] { (this->*f)(); });
@@ -398,13 +397,12 @@ void TForm93::FormShow() {
     }
     Start();
     showCard(PartnersList);
-    Timer1->start();
+    platform::passRan(Timer1);
 }
 
 void TForm93::closeEvent(QCloseEvent* e) {
     isSBRequest = 0;
     isDDRequest = 0;
-    Timer1->stop();
     platform::WindowBase::closeEvent(e);
 }
 
