@@ -55,6 +55,10 @@ struct Walked {
     std::function<bool(qsizetype from)> read;
     // What makes the timers' next tick a pass that reads (a countdown at its end).
     std::function<void()> beforePass;
+    // The exchange's path (as ex.path takes it) whose answer brings the
+    // figures `current` checks: held at a restore, failing at a pass (none:
+    // the window reads the service's rows).
+    QString readPath;
 };
 
 // One window's periodic reads in the table.
@@ -79,8 +83,13 @@ class PeriodicReads : public Journeys {
 protected:
     // The walk of one window: minimised and restored, then the program to
     // the tray and back; each time the restore reads at once and the next
-    // pass of each timer reads, the figures current after both.
+    // pass of each timer reads, the figures current after both. Then, for a
+    // window that reads the exchange: its read held at a restore (the
+    // figures come when it answers), and failing at a pass (no figure of it
+    // shown as current) and answering at the next.
     void walk(const Walked& w) {
+        for (QTimer* timer : w.passes)
+            EXPECT_TRUE(timer->isActive()) << timer->objectName().toStdString() << " does not run while the window shows";
         int round = 0;
         for (const bool tray : {false, true}) {
             SCOPED_TRACE(tray ? "the program hidden to the tray and restored from its icon" : "minimised and restored");
@@ -106,6 +115,40 @@ protected:
             if (w.read) EXPECT_TRUE(w.read(next)) << "nothing read at the next pass";
             EXPECT_TRUE(waitUntil([&] { return w.current(round); }, 10000))
                 << "at the next pass: " << w.shows().toStdString();
+        }
+        if (w.readPath.isEmpty()) return;
+        {
+            SCOPED_TRACE("its read held at a restore");
+            w.change(++round);
+            bool held = false;
+            testing_support::HeldRead read(ex, ex.path(w.readPath), [&] {
+                if (held) return;
+                held = true;
+                for (QTimer* timer : w.passes) EXPECT_TRUE(timer->isActive()) << timer->objectName().toStdString();
+                EXPECT_FALSE(w.current(round)) << "figures before their read answered: " << w.shows().toStdString();
+            });
+            read.arm();
+            ASSERT_TRUE(minimiseAndRestore(w.shown));
+            EXPECT_TRUE(waitUntil([&] { return held; }, 10000)) << "no read of " << w.readPath.toStdString() << " at the restore";
+            read.stop();
+            settle();
+            EXPECT_TRUE(waitUntil([&] { return w.current(round); }, 10000)) << "once it answered: " << w.shows().toStdString();
+        }
+        {
+            SCOPED_TRACE("its read failing at a pass, then answering");
+            w.change(++round);
+            testing_support::SandboxTrap failing = testing_support::SandboxTrap::answer(500);
+            failing.method = "GET";
+            ex.setTrap(ex.path(w.readPath), failing);
+            if (w.beforePass) w.beforePass();
+            for (QTimer* timer : w.passes) runningTimerFires(timer);
+            settle();
+            EXPECT_FALSE(w.current(round)) << "figures of a read that failed: " << w.shows().toStdString();
+            ex.clearTraps();
+            if (w.beforePass) w.beforePass();
+            for (QTimer* timer : w.passes) runningTimerFires(timer);
+            settle();
+            EXPECT_TRUE(waitUntil([&] { return w.current(round); }, 10000)) << "once it answered: " << w.shows().toStdString();
         }
     }
 
@@ -207,6 +250,7 @@ protected:
                      gridKeys(frame->StringGrid1).join(QLatin1Char(',')), cancelled->join(QLatin1Char(',')));
         };
         w.read = [this, key](qsizetype from) { return signedSince(from, key); };
+        w.readPath = QStringLiteral("markets/tickers");
         return w;
     }
 
@@ -246,6 +290,7 @@ protected:
         w.current = [grid, column, coin](int round) { return listed(grid, coin, column) == Decimal(10 + round); };
         w.shows = [grid, coin] { return rowOf(grid, coin); };
         w.read = [this, key](qsizetype from) { return signedSince(from, key); };
+        w.readPath = QStringLiteral("balances");
         return w;
     }
     QString keyOf(const QString& stored) const { return GetKey(running->Investor.snapshot()->prefix, stored); }
@@ -310,6 +355,7 @@ TEST_F(PeriodicReads, EveryWindowReadsAgainAtItsRestoreAndGoesOnReading) {
              w.current = [this, ft, market](int round) { return showsPrices(ft->Label20, ft->Label22, market, round); };
              w.shows = [ft] { return ft->Label20->text() + QLatin1Char('/') + ft->Label22->text(); };
              w.read = [this, key](qsizetype from) { return signedSince(from, key); };
+             w.readPath = QStringLiteral("markets/tickers");
              walk(w);
              EXPECT_TRUE(click(ft->closeEntry.caption));
          }},
