@@ -152,8 +152,8 @@ namespace {
 const char* const kFollow = "qmFollowWhileShown";
 
 // Runs its timer while the panel shows, its switch is on and nothing holds
-// it; at every showing (a restore included) a pass at once, after the
-// showing's own handlers, unless the window's own read ran meanwhile.
+// it; at a restore a pass at once, unless the window's own read ran
+// meanwhile.
 class ShowingTimer final : public QObject {
 public:
     ShowingTimer(QWidget* shown, QTimer* timer, std::function<void()> atShowing)
@@ -180,6 +180,7 @@ public:
         held_ = held;
         sync();
     }
+    bool held() const { return held_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -188,7 +189,10 @@ protected:
                 // Every showing reads again: what held the reads before is over.
                 held_ = false;
                 sync();
-                if (on_ && !showingPass_) {
+                // A restore (the window system's show) runs no show handler of
+                // the window: the pass runs here. A showing of the window's own
+                // (its opening, its card chosen) reads in its handlers.
+                if (event->spontaneous() && on_ && !showingPass_) {
                     showingPass_ = true;
                     QTimer::singleShot(0, this, [this] { showingPassNow(); });
                 }
@@ -265,6 +269,11 @@ bool following(const QTimer* follow) {
 
 void holdFollowing(QTimer* follow, bool held) {
     if (ShowingTimer* t = ShowingTimer::of(follow)) t->hold(held);
+}
+
+bool followingHeld(const QTimer* follow) {
+    const ShowingTimer* t = ShowingTimer::of(follow);
+    return t && t->held();
 }
 
 FollowHold::FollowHold(std::initializer_list<QTimer*> follows) {

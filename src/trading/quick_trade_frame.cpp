@@ -103,8 +103,8 @@ TFrame162::TFrame162(QWidget* parent) : QFrame(parent) {
     setObjectName(member_.frameName);
     requireHostHooks();
     // The frame reads while it shows (its host shows the Trader card), a
-    // minimised host included, and reads at once at every showing, a restore
-    // of the host included.
+    // minimised host included, and reads at once at a restore of its host
+    // (FormShow reads at its opening).
     Timer1 = platform::followWhileShown(this, 5000, QStringLiteral("Timer1"), [this] { Timer1Timer(); });
     Timer2 = platform::followWhileShown(this, 60000, QStringLiteral("Timer2"), [this] { Timer2Timer(); });
     marketsRead_ = new workers::WindowRead(this, {85, QStringLiteral("Frame162.TMarketsRead.Execute")});

@@ -19,7 +19,7 @@
 // The frame's reads follow its showing (platform::followWhileShown): they run
 // while the host shows the Trader card, a minimised host included, stop when
 // the card is left or the host hidden or closed, and read at once at every
-// showing, a restore included.
+// showing (FormShow, and a restore of the host).
 #include "platform/current_row.h"
 #include "platform/link.h"
 #include "platform/read_state.h"

@@ -3,7 +3,8 @@
 // a periodic read, opened as the investor opens it: the window minimised and
 // restored, then the whole program hidden to the tray ("Hide to tray icon",
 // or the window system minimising every window while a modal window runs)
-// and restored from the tray icon; each time the exchange's figures change
+// and restored from the tray icon, and a card shown again; each time the
+// exchange's figures change
 // (prices, balances, an order another client cancelled) or the service's
 // rows do, the restore reads at once (the sandbox's request record) and the
 // window shows the new figures as current, and so does the next pass of each
@@ -55,6 +56,9 @@ struct Walked {
     std::function<bool(qsizetype from)> read;
     // What makes the timers' next tick a pass that reads (a countdown at its end).
     std::function<void()> beforePass;
+    // Shows it again as the investor does (its card left and chosen again),
+    // whose handlers read at once (none: not walked so).
+    std::function<void()> showAgain;
     // The exchange's path (as ex.path takes it) whose answer brings the
     // figures `current` checks: held at a restore, failing at a pass (none:
     // the window reads the service's rows).
@@ -115,6 +119,17 @@ protected:
             if (w.read) EXPECT_TRUE(w.read(next)) << "nothing read at the next pass";
             EXPECT_TRUE(waitUntil([&] { return w.current(round); }, 10000))
                 << "at the next pass: " << w.shows().toStdString();
+        }
+        if (w.showAgain) {
+            SCOPED_TRACE("shown again");
+            w.change(++round);
+            const qsizetype from = ex.requests().size();
+            w.showAgain();
+            settle();
+            for (QTimer* timer : w.passes)
+                EXPECT_TRUE(timer->isActive()) << timer->objectName().toStdString() << " does not run again";
+            if (w.read) EXPECT_TRUE(w.read(from)) << "nothing read at the showing";
+            EXPECT_TRUE(waitUntil([&] { return w.current(round); }, 10000)) << "at the showing: " << w.shows().toStdString();
         }
         if (w.readPath.isEmpty()) return;
         {
@@ -216,7 +231,7 @@ protected:
 
     // A Trader card walked: its market's prices move and another client
     // cancels one of its open orders each round.
-    Walked traderCard(TFrame162* frame, bool modal) {
+    Walked traderCard(TFrame162* frame, bool modal, QWidget* otherEntry, QWidget* traderEntry) {
         const QString key = GetKey(running->Investor.snapshot()->prefix, frame->AK_Glob);
         const QString secret = GetKey(running->Investor.snapshot()->prefix, frame->SC_Glob);
         auto cancelled = std::make_shared<QStringList>();
@@ -251,6 +266,12 @@ protected:
         };
         w.read = [this, key](qsizetype from) { return signedSince(from, key); };
         w.readPath = QStringLiteral("markets/tickers");
+        // Another card, then the Trader card again: it opens on its first
+        // market; the investor picks his market again.
+        w.showAgain = [this, frame, otherEntry, traderEntry, market] {
+            ASSERT_TRUE(click(otherEntry)) << said();
+            ASSERT_NO_FATAL_FAILURE(openTraderCard(traderEntry, frame, market.section(QLatin1Char('-'), 0, 0)));
+        };
         return w;
     }
 
@@ -311,7 +332,8 @@ TEST_F(PeriodicReads, EveryWindowReadsAgainAtItsRestoreAndGoesOnReading) {
              ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
              auto* frame = ca->findChild<TFrame162*>();
              ASSERT_NO_FATAL_FAILURE(openTraderCard(ca->entry(consumer_account::Entry::Trader).caption, frame));
-             walk(traderCard(frame, false));
+             walk(traderCard(frame, false, ca->entry(consumer_account::Entry::Balance).caption,
+                             ca->entry(consumer_account::Entry::Trader).caption));
              EXPECT_TRUE(click(ca->Label140));
          }},
         {"the safe box's Trader card",
@@ -321,7 +343,8 @@ TEST_F(PeriodicReads, EveryWindowReadsAgainAtItsRestoreAndGoesOnReading) {
              ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->safeBox, box,
                                                [box] { return box->cards->loadsRunning() == 0; }));
              ASSERT_NO_FATAL_FAILURE(openTraderCard(box->menu.find(QStringLiteral("Trader")).caption, box->Frame1571));
-             walk(traderCard(box->Frame1571, false));
+             walk(traderCard(box->Frame1571, false, box->menu.find(QStringLiteral("Balance")).caption,
+                             box->menu.find(QStringLiteral("Trader")).caption));
              EXPECT_TRUE(click(box->Label53));
          }},
         {"the swap-balance account's Trader card",
@@ -330,7 +353,8 @@ TEST_F(PeriodicReads, EveryWindowReadsAgainAtItsRestoreAndGoesOnReading) {
              if (daily->isVisible()) click(daily->closeCommand.caption);
              inSwapBalanceAccount([&](TForm112* sb) {
                  ASSERT_NO_FATAL_FAILURE(openTraderCard(sb->entry(account::Entry::Trader).caption, sb->Frame1591));
-                 walk(traderCard(sb->Frame1591, true));
+                 walk(traderCard(sb->Frame1591, true, sb->entry(account::Entry::Balance).caption,
+                                 sb->entry(account::Entry::Trader).caption));
              });
          }},
         {"the deposit-distribution account's Trader card",
@@ -338,7 +362,8 @@ TEST_F(PeriodicReads, EveryWindowReadsAgainAtItsRestoreAndGoesOnReading) {
          [&](const auto& walk) {
              inDistributionAccount([&](TForm126* dd) {
                  ASSERT_NO_FATAL_FAILURE(openTraderCard(dd->entry(account::Entry::Trader).caption, dd->Frame1601));
-                 walk(traderCard(dd->Frame1601, true));
+                 walk(traderCard(dd->Frame1601, true, dd->entry(account::Entry::Balance).caption,
+                                 dd->entry(account::Entry::Trader).caption));
              });
          }},
         {"the free-trading desk",
@@ -387,8 +412,13 @@ TEST_F(PeriodicReads, EveryWindowReadsAgainAtItsRestoreAndGoesOnReading) {
              ASSERT_TRUE(click(ca->entry(consumer_account::Entry::Balance).caption)) << said();
              EXPECT_TRUE(waitUntil([&] { return ca->StringGrid6->rowCount() > 0; }, 20000)) << said();
              settle();
-             walk(balances(ca->Card9, {ca->Timer3}, false, keyOf(running->Investor.snapshot()->AK_CA_ReadTrade),
-                           ca->StringGrid6, 2));
+             Walked w = balances(ca->Card9, {ca->Timer3}, false, keyOf(running->Investor.snapshot()->AK_CA_ReadTrade),
+                                 ca->StringGrid6, 2);
+             w.showAgain = [&] {
+                 ASSERT_TRUE(click(ca->entry(consumer_account::Entry::History).caption)) << said();
+                 ASSERT_TRUE(click(ca->entry(consumer_account::Entry::Balance).caption)) << said();
+             };
+             walk(w);
              EXPECT_TRUE(click(ca->Label140));
          }},
         {"the safe box's balances",

@@ -74,13 +74,14 @@ struct Window {
 };
 
 // Shown, minimised and restored, hidden and shown again, its card left and
-// chosen again, its own showing read, held and released, a failing read.
-TEST(FollowWhileShown, RunsWhileShownAndReadsAtOnceAtEveryShowing) {
+// chosen again (showings of the window's own, whose handlers read), held and
+// released, a failing read.
+TEST(FollowWhileShown, RunsWhileShownAndReadsAtOnceAtARestore) {
     Window w;
     EXPECT_TRUE(w.after(false, 0, "built, never shown"));
     w.window.show();
     settle();
-    EXPECT_TRUE(w.after(true, 1, "shown"));
+    EXPECT_TRUE(w.after(true, 0, "shown: the window's own showing reads"));
 
     w.setState(Qt::WindowMinimized);
     EXPECT_TRUE(w.after(true, 0, "minimised: a window minimised still shows"));
@@ -98,21 +99,22 @@ TEST(FollowWhileShown, RunsWhileShownAndReadsAtOnceAtEveryShowing) {
     EXPECT_TRUE(w.after(false, 0, "hidden"));
     w.window.show();
     settle();
-    EXPECT_TRUE(w.after(true, 1, "shown again"));
+    EXPECT_TRUE(w.after(true, 0, "shown again"));
 
     w.cards->setCurrentWidget(w.other);
     settle();
     EXPECT_TRUE(w.after(false, 0, "another card"));
     w.cards->setCurrentWidget(w.card);
     settle();
-    EXPECT_TRUE(w.after(true, 1, "its card again"));
+    EXPECT_TRUE(w.after(true, 0, "its card again"));
 
-    // The window's own read of its showing: no second one at once.
-    w.cards->setCurrentWidget(w.other);
-    w.cards->setCurrentWidget(w.card);
+    // The window's own read during a restore: no second one at once.
+    w.window.setWindowState(Qt::WindowMinimized);
+    settle();
+    w.window.setWindowState(Qt::WindowNoState);
     platform::passRan(w.follow);
     settle();
-    EXPECT_TRUE(w.after(true, 0, "its card again, read by the window"));
+    EXPECT_TRUE(w.after(true, 0, "restored, read by the window"));
 
     platform::holdFollowing(w.follow, true);
     settle();
@@ -128,7 +130,7 @@ TEST(FollowWhileShown, RunsWhileShownAndReadsAtOnceAtEveryShowing) {
     w.window.hide();
     w.window.show();
     settle();
-    EXPECT_TRUE(w.after(true, 1, "held, hidden and shown"));
+    EXPECT_TRUE(w.after(true, 0, "held, hidden and shown"));
 
     // A failed read leaves the timer running; the next pass reads again.
     w.throwing = true;
@@ -156,7 +158,7 @@ TEST(FollowWhileShown, TheInvestorsSwitchKeepsItOffAtEveryShowing) {
     EXPECT_TRUE(w.after(false, 0, "switched on while hidden"));
     w.window.show();
     settle();
-    EXPECT_TRUE(w.after(true, 1, "shown"));
+    EXPECT_TRUE(w.after(true, 0, "shown: the window's own showing reads"));
     EXPECT_TRUE(platform::followsShowing(w.follow));
     QTimer plain;
     EXPECT_FALSE(platform::followsShowing(&plain));
@@ -195,6 +197,16 @@ const std::map<Named, const char*>& notWindowReads() {
         {{"analytics/recommended_currencies_window.cpp", "retryTimer"},
          "one retry of a failed pass, made only while the window shows; the window's passes are its worker's, "
          "which ends with the window"},
+    };
+    return list;
+}
+
+// Timers of the list above reached through their object elsewhere, where
+// a follow timer of the same name is another window's.
+const std::map<Named, const char*>& notFollowsReached() {
+    static const std::map<Named, const char*> list{
+        {{"app/program.cpp", "splash->Timer1"}, "the splash's wait, started once the program is built"},
+        {{"analytics/automated_trading_options_window.cpp", "Frame411->Timer1"}, "the strategy page's timer, never started"},
     };
     return list;
 }
@@ -261,6 +273,27 @@ TEST(PeriodicReads, EveryWindowTimerFollowsItsShowing) {
                               (d.captured(1) == QLatin1String("start") ? QStringLiteral("started") : QStringLiteral("stopped")) +
                               QStringLiteral(" directly; it runs while its window shows: platform::passRan, "
                                              "holdFollowing or setFollowing");
+            }
+        }
+    }
+    // Another object's follow timer, reached through it (`window->Timer1->start()`),
+    // is run by the helper's calls alone too.
+    QSet<QString> followNames;
+    for (const auto& [relative, text] : sources)
+        for (auto m = follows.globalMatch(codeOnly(text)); m.hasNext();) followNames.insert(m.next().captured(1));
+    for (const auto& [relative, text] : sources) {
+        const QString code = codeOnly(text);
+        for (const QString& name : followNames) {
+            const QRegularExpression reached(QStringLiteral(R"((\w+)\s*->\s*%1\s*->\s*(start|stop)\s*\()").arg(name));
+            for (auto m = reached.globalMatch(code); m.hasNext();) {
+                const QRegularExpressionMatch d = m.next();
+                const QString through = d.captured(1) + QStringLiteral("->") + name;
+                if (notFollowsReached().count({relative, through})) continue;
+                faults << relative + QLatin1Char(':') + QString::number(code.left(d.capturedStart()).count(QLatin1Char('\n')) + 1) +
+                              QStringLiteral(": ") + through + QStringLiteral("->") + d.captured(2) +
+                              QStringLiteral("(): a window's follow timer is held, released or switched through "
+                                             "platform::holdFollowing or setFollowing (a timer of the same name that reads "
+                                             "nothing is named in notFollowsReached())");
             }
         }
     }
