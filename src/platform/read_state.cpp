@@ -175,7 +175,6 @@ public:
         if (!on) showingPass_ = false;
         sync();
     }
-    bool on() const { return on_; }
     void hold(bool held) {
         held_ = held;
         sync();
@@ -260,11 +259,6 @@ void passRan(QTimer* follow) {
 
 void setFollowing(QTimer* follow, bool on) {
     if (ShowingTimer* t = ShowingTimer::of(follow)) t->setOn(on);
-}
-
-bool following(const QTimer* follow) {
-    const ShowingTimer* t = ShowingTimer::of(follow);
-    return t && t->on();
 }
 
 void holdFollowing(QTimer* follow, bool held) {

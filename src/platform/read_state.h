@@ -111,7 +111,6 @@ void passRan(QTimer* follow);
 // The investor's switch of the read (an "Auto refresh" box): off, no pass
 // runs, at a showing neither; on, it runs while `shown` shows.
 void setFollowing(QTimer* follow, bool on);
-bool following(const QTimer* follow);
 // Held by the window's own work (a selection under way, a window opened over
 // it for it): no pass runs until it is released, or until the next showing
 // of `shown` (a restore included), which always reads again.
