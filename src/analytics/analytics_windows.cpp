@@ -53,13 +53,7 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
         if (database.CheckConnection() == 1) platform::ExecModal(report);
         else if (report->busy) report->busy->close();
     };
-    at->openSpecialAttention = [at, special] {
-        special->t1 = at->Timer1->isActive();
-        special->t4 = at->Timer4->isActive();
-        at->Timer1->stop();
-        at->Timer4->stop();
-        platform::ExecModal(special);
-    };
+    at->openSpecialAttention = [special] { platform::ExecModal(special); };
     at->openAlert = [at, alert] {
         alert->Label2->setText(at->Label40->text());
         platform::ExecModal(alert);

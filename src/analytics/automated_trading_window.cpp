@@ -192,12 +192,11 @@ TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
     setMinimumSize(1000, 600);
     EffectiveWith = QList<bool>(at::kCoinIndexes + 1, false);
     Alerts = QList<QString>(at::kCoinIndexes + 1);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(60000);
-    Timer4 = new QTimer(this);
-    Timer4->setObjectName(QStringLiteral("Timer4"));
-    Timer4->setInterval(1000);
+    // Both follow the window's showing; the refresh countdown also the
+    // investor's switch. A showing, a restore included, reads at once.
+    Timer1 = platform::followWhileShown(this, 60000, QStringLiteral("Timer1"), [this] { Timer1Timer(); });
+    Timer4 = platform::followWhileShown(this, 1000, QStringLiteral("Timer4"), [this] { Timer4Timer(); },
+                                        [this] { refreshNow(); });
 
     auto* column = new QVBoxLayout(body());
     auto* status = new QHBoxLayout;
@@ -382,10 +381,7 @@ TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
     column->addLayout(main, 1);
 
     connect(Image14, &platform::ClickLabel::clicked, this, &TForm6::LogOut);
-    connect(ToggleSwitch1, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on) Timer4->start();
-        else Timer4->stop();
-    });
+    connect(ToggleSwitch1, &QAbstractButton::toggled, this, [this](bool on) { platform::setFollowing(Timer4, on); });
     connect(ToggleSwitch3, &QAbstractButton::toggled, this, [this](bool on) {
         for (int i = 0; i < DBChart5->itemCount(); ++i) DBChart5->item(i)->setVisible(on);
         plot::replot(DBChart5);
@@ -394,8 +390,6 @@ TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
             options::Update_Individual_Option(database_, investor::investorKey(*state_.Investor.snapshot()), QStringLiteral("TS3"),
                                               on ? QStringLiteral("tssON") : QStringLiteral("tssOFF"));
     });
-    connect(Timer1, &QTimer::timeout, this, &TForm6::Timer1Timer);
-    connect(Timer4, &QTimer::timeout, this, &TForm6::Timer4Timer);
     connect(FilterWallets, &platform::ClickLabel::clicked, this, [this] { if (connected()) Print_Wallets(); });
     connect(FilterHistory, &platform::ClickLabel::clicked, this, [this] { if (connected()) Print_TradeHistory(); });
     connect(ClearSearch, &platform::ClickLabel::clicked, this, [this] {
@@ -466,27 +460,25 @@ void TForm6::showEvent(QShowEvent* e) {
         const QSignalBlocker quiet(ToggleSwitch3);
         ToggleSwitch3->setChecked(false);
     }
-    Timer1->start();
     Timer1Timer();
+    platform::passRan(Timer1);
     const auto investor = state_.Investor.snapshot();
     newstr = Decipher(investor->id) + QLatin1Char('_') + Decipher(investor->login);
     if (newstr == QLatin1String("_")) newstr = QStringLiteral("id_login");
     ToggleSwitch1->setChecked(true);
-    Timer4->start();
-    if (newstr != QLatin1String("id_login")) {
-        ProgressBar1->setValue(60);
-        Print_Wallets();
-        Print_TradeHistory();
-    }
+    platform::setFollowing(Timer4, true);
+    refreshNow();
+    platform::passRan(Timer4);
     if (busy) busy->close();
 }
 
-void TForm6::closeEvent(QCloseEvent* e) {
-    platform::WindowBase::closeEvent(e);
-    if (e->isAccepted()) {
-        Timer1->stop();
-        Timer4->stop();
-    }
+void TForm6::closeEvent(QCloseEvent* e) { platform::WindowBase::closeEvent(e); }
+
+void TForm6::refreshNow() {
+    if (newstr == QLatin1String("id_login")) return;
+    ProgressBar1->setValue(60);
+    Print_Wallets();
+    Print_TradeHistory();
 }
 
 void TForm6::Timer1Timer() {
@@ -515,10 +507,8 @@ void TForm6::Timer4Timer() {
     try {
         if (ProgressBar1->value() >= 3) {
             ProgressBar1->setValue(ProgressBar1->value() - 1);
-        } else if (newstr != QLatin1String("id_login")) {
-            ProgressBar1->setValue(60);
-            Print_Wallets();
-            Print_TradeHistory();
+        } else {
+            refreshNow();
         }
     } catch (const std::exception&) {
     }
@@ -912,8 +902,9 @@ Decimal TForm6::InvitingDiscount(const QString& ReferalCode) {
 }
 
 void TForm6::LogOut() {
-    Timer1->stop();
-    Timer4->stop();
+    // Nothing more is read before the window closes.
+    platform::holdFollowing(Timer1, true);
+    platform::holdFollowing(Timer4, true);
     // Reads under way apply nothing any more.
     ++portfolioGeneration_;
     ++selectionGeneration_;

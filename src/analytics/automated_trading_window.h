@@ -33,6 +33,7 @@ public:
     // Waits (window events running) for the reads still under way.
     ~TForm6() override;
 
+    // Follow timers of the window's showing (platform::followWhileShown).
     QTimer* Timer1 = nullptr;  // connection watch, 60 s
     QTimer* Timer4 = nullptr;  // refresh countdown, 1 s; runs while ToggleSwitch1 is on
     platform::ToggleSwitch* ToggleSwitch1 = nullptr;   // "Refresh"
@@ -115,6 +116,9 @@ public:
     void DisableControls();
     void Timer1Timer();
     void Timer4Timer();
+    // The countdown's refresh now (the wallets and the trade history), the
+    // countdown begun again: at its end and at every showing.
+    void refreshNow();
     // The portfolio reload: wallet value, markers, alerts and the positions
     // are read by a worker; the newest reload started is the one applied.
     void Print_Wallets();

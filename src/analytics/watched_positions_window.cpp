@@ -7,6 +7,7 @@
 #include "core/investor.h"
 #include "core/program_state.h"
 #include "core/schema.h"
+#include "platform/read_state.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -96,17 +97,17 @@ TForm36::TForm36(ProgramState& state, db::Database& database, QWidget* parent)
 
 void TForm36::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
-    if (!e->spontaneous()) Timer1Timer();  // restored or uncovered: the position chosen stays
+    if (e->spontaneous()) return;  // restored or uncovered: the position chosen stays
+    // The automated trading window's reads wait while this one shows.
+    if (owner)
+        for (QTimer* timer : {owner->Timer1, owner->Timer4}) platform::holdFollowing(timer, true);
+    Timer1Timer();
 }
 
 void TForm36::closeEvent(QCloseEvent* e) {
     platform::WindowBase::closeEvent(e);
-    if (e->isAccepted() && owner) {
-        if (t1) owner->Timer1->start();
-        else owner->Timer1->stop();
-        if (t4) owner->Timer4->start();
-        else owner->Timer4->stop();
-    }
+    if (e->isAccepted() && owner)
+        for (QTimer* timer : {owner->Timer1, owner->Timer4}) platform::holdFollowing(timer, false);
 }
 
 void TForm36::Timer1Timer() {

@@ -18,8 +18,7 @@ public:
     explicit TForm36(QWidget* parent = nullptr);
     TForm36(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
 
-    // The automated trading window's timers when this window was opened.
-    bool t1 = false, t4 = false;
+    // The automated trading window, whose reads wait while this one shows.
     platform::Link<TForm6*> owner{this, "owner"};
 
     QLabel* Label1 = nullptr;

@@ -59,8 +59,7 @@ void wireFreeTradingWindow(platform::Forms& forms, db::Database& database) {
     links.openWithdrawal = [&forms] {
         if (TForm86* w = forms.get<TForm86>()) platform::ExecModal(w);
         if (TForm77* ft = forms.get<TForm77>()) {
-            ft->Timer1->start();
-            ft->Timer2->start();
+            ft->startTimers();
         }
     };
     // The "Update" command of the options page sets the chart's points per

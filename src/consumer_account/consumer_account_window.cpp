@@ -19,6 +19,7 @@
 #include "core/deposit_alert_window.h"
 #include "core/program_state.h"
 #include "exchange/exchange_caches.h"
+#include "platform/read_state.h"
 #include "platform/seams.h"
 #include "shell/product_hub_window.h"
 
@@ -97,19 +98,6 @@ TForm94::TForm94(QWidget* parent) : platform::WindowBase(QStringLiteral("Form94"
     setClientSize(1000, 650);
     setMinimumSize(1000 + 2 * shadowMargin(), 600 + 2 * shadowMargin());
 
-    const auto makeTimer = [this](const char* name) {
-        auto* t = new QTimer(this);
-        t->setObjectName(S(name));
-        t->setInterval(60000);
-        return t;
-    };
-    Timer1 = makeTimer("Timer1");
-    Timer2 = makeTimer("Timer2");
-    Timer3 = makeTimer("Timer3");
-    // Every pass is guarded: a failure leaves the timer running.
-    connect(Timer1, &QTimer::timeout, this, [this] { try { Print_History(); } catch (...) {} });
-    connect(Timer2, &QTimer::timeout, this, [this] { try { Check_Fee(); } catch (...) {} });
-    connect(Timer3, &QTimer::timeout, this, [this] { try { ShowBalances(Start::IfIdle); } catch (...) {} });
     balancesRead_ = new workers::WindowRead(this, {36, QStringLiteral("Form94.TShowBalancesThread.Execute")});
 
     const ProductWindowFrame frame = buildProductWindowFrame(this);
@@ -223,6 +211,12 @@ TForm94::TForm94(QWidget* parent) : platform::WindowBase(QStringLiteral("Form94"
     // The window opens on History; showing it there from the start keeps the
     // card area from standing empty when the History entry cannot run yet.
     CardPanel1->setCurrentWidget(Card5);
+    // The window's reads follow what shows (every pass guarded: a failure
+    // leaves the timer running): the fee state while the window shows, the
+    // history while its card shows, the balances while theirs shows.
+    Timer1 = platform::followWhileShown(Card5, 60000, S("Timer1"), [this] { Print_History(); });
+    Timer2 = platform::followWhileShown(this, 60000, S("Timer2"), [this] { Check_Fee(); });
+    Timer3 = platform::followWhileShown(Card9, 60000, S("Timer3"), [this] { ShowBalances(Start::IfIdle); });
 
     Currencies = TCurrencies();
     IndexTable.clear();
@@ -367,27 +361,16 @@ void TForm94::FormShow() {
     Print_EncashTemplatesMouseEnter = Print_Standing_OrdersMouseEnter = Print_TemplatesMouseEnter = false;
     platform::Forms& all = forms_ ? *forms_ : platform::forms();
     if (QWidget* toolbar = all.byName(QStringLiteral("Form133"))) platform::PlaceOnPosition(this, toolbar);
-    Timer2->start();
     Check_Fee();
+    platform::passRan(Timer2);
     choose(Entry::History);
     if (auto* busy = all.get<TForm58>()) busy->close();
 }
 
-// Closing also stops Timer3: a hidden window asks the exchange nothing (the
-// next showing opens on History, which stops it anyway).
-void TForm94::closeEvent(QCloseEvent* e) {
-    Timer1->stop();
-    Timer2->stop();
-    Timer3->stop();
-    platform::WindowBase::closeEvent(e);
-}
+// A hidden window asks the exchange nothing: its timers follow its showing.
+void TForm94::closeEvent(QCloseEvent* e) { platform::WindowBase::closeEvent(e); }
 
-void TForm94::Label140Click() {
-    Timer1->stop();
-    Timer2->stop();
-    Timer3->stop();
-    close();
-}
+void TForm94::Label140Click() { close(); }
 
 // ---- Gates ------------------------------------------------------------------------------
 
@@ -478,10 +461,6 @@ void TForm94::choose(Entry e) {
     const auto log = [](const char* card) {
         platform::logActivity(QStringLiteral("Consumer account - %1 card active").arg(S(card)));
     };
-    const auto stopListTimers = [this] {
-        Timer1->stop();
-        Timer3->stop();
-    };
     switch (e) {
     case Entry::NewPayment: {
         log("New payment");
@@ -490,7 +469,6 @@ void TForm94::choose(Entry e) {
             NewPaymentFormat();
         }
         showCard(Card1);
-        stopListTimers();
         break;
     }
     // A card chosen (also again while it shows) opens its list at its first
@@ -502,7 +480,6 @@ void TForm94::choose(Entry e) {
             Print_Templates();
         }
         showCard(Card3);
-        stopListTimers();
         break;
     case Entry::StandingOrders:
         log("Standing orders");
@@ -511,7 +488,6 @@ void TForm94::choose(Entry e) {
             Print_Standing_Orders();
         }
         showCard(Card4);
-        stopListTimers();
         break;
     case Entry::NewEncashment: {
         log("New encashment");
@@ -520,7 +496,6 @@ void TForm94::choose(Entry e) {
             NewEncashFormat();
         }
         showCard(Card6);
-        stopListTimers();
         break;
     }
     case Entry::EncashmentTemplates:
@@ -530,7 +505,6 @@ void TForm94::choose(Entry e) {
             Print_EncashTemplates();
         }
         showCard(Card7);
-        stopListTimers();
         break;
     case Entry::StandingEncashments:
         log("Standing encashments");
@@ -539,7 +513,6 @@ void TForm94::choose(Entry e) {
             Print_Standing_Encashments();
         }
         showCard(Card8);
-        stopListTimers();
         break;
     case Entry::ForSignature:
         log("For signature");
@@ -549,7 +522,6 @@ void TForm94::choose(Entry e) {
             Print_For_Signature();
         }
         showCard(Card2);
-        stopListTimers();
         break;
     case Entry::History: {
         log("History");
@@ -559,7 +531,7 @@ void TForm94::choose(Entry e) {
             Load_History();
         }
         showCard(Card5);
-        Timer3->stop();
+        platform::passRan(Timer1);  // read just now
         break;
     }
     case Entry::AutotradeDeposits:
@@ -576,8 +548,7 @@ void TForm94::choose(Entry e) {
             ShowBalances();
         }
         showCard(Card9);
-        Timer1->stop();
-        Timer3->start();
+        platform::passRan(Timer3);  // read just now (or while the pointer rested on the entry)
         break;
     case Entry::CryptoDeposit:
         log("Crypto deposit");
@@ -802,7 +773,6 @@ void TForm94::Print_For_Signature() {
 void TForm94::Load_History() {
     emit loadingStarted(QStringLiteral("Load_History"));
     history->Load_History();
-    Timer1->start();
 }
 void TForm94::Print_History() {
     emit loadingStarted(QStringLiteral("Print_History"));

@@ -97,9 +97,11 @@ public:
     Decimal S1, S2, S3, S5;
 
     // ---- Controls ---------------------------------------------------------------
-    QTimer* Timer1 = nullptr;  // Print_History
-    QTimer* Timer2 = nullptr;  // Check_Fee
-    QTimer* Timer3 = nullptr;  // ShowBalances
+    // Follow timers (platform::followWhileShown): each reads while what it
+    // refreshes shows.
+    QTimer* Timer1 = nullptr;  // Print_History, while the History card shows
+    QTimer* Timer2 = nullptr;  // Check_Fee, while the window shows
+    QTimer* Timer3 = nullptr;  // ShowBalances, while the Balance card shows
     QWidget* DBChart2 = nullptr;  // the menu's painted background
     QStackedWidget* CardPanel1 = nullptr;
     QWidget *Card1 = nullptr, *Card2 = nullptr, *Card3 = nullptr, *Card4 = nullptr, *Card5 = nullptr,

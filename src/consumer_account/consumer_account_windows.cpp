@@ -31,7 +31,6 @@ void registerConsumerAccountWindows(platform::Forms& forms, db::Database& databa
     frame->hostBalanceCard = [host] {
         if (host) host->Label149Click();
     };
-    frame->stopWithHost(ca);
     QPointer<TFrame162> f(frame);
     TForm94::traderFrameHooks().prepare = [f] {
         if (!f) return;

@@ -19,6 +19,7 @@
 #include "funds/crypto_deposit_window.h"
 #include "funds/deposit_entry.h"
 #include "funds/fiat_deposit_window.h"
+#include "platform/read_state.h"
 #include "platform/seams.h"
 #include "platform/window_thread.h"
 
@@ -95,26 +96,6 @@ void setRow(QWidget* row, int height) {
     row->setFixedHeight(height);
     row->setVisible(height > 0);
 }
-
-// Remembers which of the window's three timers run, stops them, and sets
-// each back to what it was when the scope ends.
-class TimerPause {
-public:
-    explicit TimerPause(TForm94& w) : timers_{w.Timer1, w.Timer2, w.Timer3} {
-        for (int i = 0; i < 3; ++i) {
-            running_[i] = timers_[i] && timers_[i]->isActive();
-            if (timers_[i]) timers_[i]->stop();
-        }
-    }
-    ~TimerPause() {
-        for (int i = 0; i < 3; ++i)
-            if (timers_[i] && running_[i]) timers_[i]->start();
-    }
-
-private:
-    QPointer<QTimer> timers_[3];
-    bool running_[3] = {};
-};
 
 bool verified() {
     const ProgramState& s = ProgramState::current();
@@ -580,7 +561,7 @@ void openFiatWindow(TForm94& w, const QString& currency) {
     auto* fiat = w.formsInUse().get<TForm83>();
     if (!fiat) return;
     const QString account = QStringLiteral("CA");
-    TimerPause pause(w);
+    const platform::FollowHold pause{w.Timer1, w.Timer2, w.Timer3};
     fiat->Open({account, currency, false, funds::depositGate(w.databaseInUse(), account, true)}, ref);
 }
 } // namespace
@@ -597,7 +578,7 @@ void balanceDepositCommand(TForm94& w) {
         auto* crypto = w.formsInUse().get<TForm81>();
         if (!crypto) return;
         const QString account = QStringLiteral("CA");
-        TimerPause pause(w);
+        const platform::FollowHold pause{w.Timer1, w.Timer2, w.Timer3};
         crypto->Open({account, cur, true, funds::depositGate(w.databaseInUse(), account, false)});
         return;
     }

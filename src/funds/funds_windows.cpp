@@ -49,8 +49,7 @@ void registerFundsWindows(platform::Forms& forms, db::Database& database) {
     funds::setDepositHostTimers(forms, QStringLiteral("FT"), [&forms](bool running) {
         if (!running) return;
         if (TForm77* w = forms.get<TForm77>()) {
-            w->Timer1->start();
-            w->Timer2->start();
+            w->startTimers();
         }
     });
     // The withdrawal windows share the fee-steps pop-up.
@@ -64,14 +63,12 @@ void registerFundsWindows(platform::Forms& forms, db::Database& database) {
     // holdings window); it also closes the deposit-address and partners windows.
     ftWithdrawal->stopOpenerTimers = [&forms] {
         if (TForm77* w = forms.get<TForm77>()) {
-            w->Timer1->stop();
-            w->Timer2->stop();
+            w->stopTimers();
         }
     };
     ftWithdrawal->restartOpenerTimers = [&forms] {
         if (TForm77* w = forms.get<TForm77>()) {
-            w->Timer1->start();
-            w->Timer2->start();
+            w->startTimers();
         }
     };
     ftWithdrawal->onClosing = [&forms] {
@@ -94,8 +91,7 @@ void registerFundsWindows(platform::Forms& forms, db::Database& database) {
     // The free-trading window stopped its refresh timers before asking.
     ft.onClose = [&forms] {
         if (TForm77* w = forms.get<TForm77>()) {
-            w->Timer1->start();
-            w->Timer2->start();
+            w->startTimers();
         }
     };
     confirmation::RegisterOperation(QStringLiteral("form86"), ft);

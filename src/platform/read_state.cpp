@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTableWidgetItem>
 #include <QTimer>
+#include <QVariant>
 
 namespace platform {
 
@@ -147,37 +148,138 @@ QString ReadNote::sentence(const QString& what, const QDateTime& lastRead) {
 }
 
 namespace {
-// Starts its timer when the panel shows and stops it when the panel hides.
+
+const char* const kFollow = "qmFollowWhileShown";
+
+// Runs its timer while the panel shows, its switch is on and nothing holds
+// it; at a restore a pass at once, unless the window's own read ran
+// meanwhile.
 class ShowingTimer final : public QObject {
 public:
-    ShowingTimer(QWidget* shown, QTimer* timer) : QObject(timer), timer_(timer) { shown->installEventFilter(this); }
+    ShowingTimer(QWidget* shown, QTimer* timer, std::function<void()> atShowing)
+        : QObject(timer), shown_(shown), timer_(timer), atShowing_(std::move(atShowing)) {
+        timer->setProperty(kFollow, QVariant::fromValue(static_cast<QObject*>(this)));
+        shown->installEventFilter(this);
+    }
+
+    static ShowingTimer* of(const QTimer* timer) {
+        return timer ? static_cast<ShowingTimer*>(timer->property(kFollow).value<QObject*>()) : nullptr;
+    }
+
+    void passRan() {
+        showingPass_ = false;
+        if (runs()) timer_->start();  // the period begins again from now
+    }
+    void setOn(bool on) {
+        on_ = on;
+        if (!on) showingPass_ = false;
+        sync();
+    }
+    void hold(bool held) {
+        held_ = held;
+        sync();
+    }
+    bool held() const { return held_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!event->spontaneous()) {
-            if (event->type() == QEvent::Show) timer_->start();
-            else if (event->type() == QEvent::Hide) timer_->stop();
+        if (watched == shown_) {
+            if (event->type() == QEvent::Show) {
+                // Every showing reads again: what held the reads before is over.
+                held_ = false;
+                sync();
+                // A restore (the window system's show) runs no show handler of
+                // the window: the pass runs here. A showing of the window's own
+                // (its opening, its card chosen) reads in its handlers.
+                if (event->spontaneous() && on_ && !showingPass_) {
+                    showingPass_ = true;
+                    QTimer::singleShot(0, this, [this] { showingPassNow(); });
+                }
+            } else if (event->type() == QEvent::Hide && !event->spontaneous()) {
+                // Hidden (closed, its card or tab left); a window minimised still shows.
+                held_ = false;
+                showingPass_ = false;
+                timer_->stop();
+            }
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    bool runs() const { return shown_->isVisible() && on_ && !held_; }
+    void sync() {
+        if (!runs()) timer_->stop();
+        else if (!timer_->isActive()) timer_->start();
+    }
+    void showingPassNow() {
+        if (!showingPass_) return;
+        showingPass_ = false;
+        if (!runs()) return;
+        timer_->start();
+        try {
+            atShowing_();
+        } catch (...) {
+        }
+    }
+
+    QWidget* shown_;
     QTimer* timer_;
+    std::function<void()> atShowing_;
+    bool on_ = true;
+    bool held_ = false;
+    bool showingPass_ = false;
 };
+
 } // namespace
 
-QTimer* followWhileShown(QWidget* shown, int intervalMs, const QString& name, std::function<void()> check) {
+QTimer* followWhileShown(QWidget* shown, int intervalMs, const QString& name, std::function<void()> check,
+                         std::function<void()> atShowing) {
     auto* timer = new QTimer(shown);
     timer->setObjectName(name);
     timer->setInterval(intervalMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [check = std::move(check)] {
-        try {
-            check();
-        } catch (...) {
-        }
-    });
-    new ShowingTimer(shown, timer);
+    auto guarded = [](std::function<void()> pass) {
+        return [pass = std::move(pass)] {
+            try {
+                pass();
+            } catch (...) {
+            }
+        };
+    };
+    if (!atShowing) atShowing = check;
+    QObject::connect(timer, &QTimer::timeout, timer, guarded(std::move(check)));
+    new ShowingTimer(shown, timer, guarded(std::move(atShowing)));
     return timer;
+}
+
+bool followsShowing(const QTimer* follow) { return ShowingTimer::of(follow) != nullptr; }
+
+void passRan(QTimer* follow) {
+    if (ShowingTimer* t = ShowingTimer::of(follow)) t->passRan();
+}
+
+void setFollowing(QTimer* follow, bool on) {
+    if (ShowingTimer* t = ShowingTimer::of(follow)) t->setOn(on);
+}
+
+void holdFollowing(QTimer* follow, bool held) {
+    if (ShowingTimer* t = ShowingTimer::of(follow)) t->hold(held);
+}
+
+bool followingHeld(const QTimer* follow) {
+    const ShowingTimer* t = ShowingTimer::of(follow);
+    return t && t->held();
+}
+
+FollowHold::FollowHold(std::initializer_list<QTimer*> follows) {
+    for (QTimer* t : follows) {
+        follows_ << QPointer<QTimer>(t);
+        holdFollowing(t, true);
+    }
+}
+
+FollowHold::~FollowHold() {
+    for (const QPointer<QTimer>& t : follows_)
+        if (t) holdFollowing(t, false);
 }
 
 } // namespace platform

@@ -6,13 +6,16 @@
 // list, "no orders").
 #include <QDateTime>
 #include <QLabel>
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QTableWidgetItem;
-class QTimer;
 
 namespace platform {
 
@@ -83,10 +86,46 @@ private:
     QString aside_;
 };
 
-// A panel whose figures come from shared reads that workers replace follows
-// them while it shows: a timer (a child of `shown`, object name `name`) runs
-// `check` every `intervalMs` from the panel's showing until it hides. A
-// check that throws is run again at the next tick.
-QTimer* followWhileShown(QWidget* shown, int intervalMs, const QString& name, std::function<void()> check);
+// The one periodic read of a window: a timer (a child of `shown`, object
+// name `name`) that runs `check` every `intervalMs` while `shown` shows,
+// from its showing until it is hidden (its window closed or hidden, its
+// card or tab left). A window minimised still shows: its reads go on.
+// Every showing reads at once: a showing of the window's own (its opening,
+// its card chosen) in the handlers that show it, which end with passRan; a
+// restore (the window system's show, which runs none of them) through the
+// timer, just after the restore, unless the window's own read ran
+// meanwhile. `atShowing`, when given, is that pass instead of `check` (a
+// countdown whose tick is not itself a read). A check that throws runs
+// again at the next tick. No window starts or stops such a timer itself: it
+// uses the calls below.
+QTimer* followWhileShown(QWidget* shown, int intervalMs, const QString& name, std::function<void()> check,
+                         std::function<void()> atShowing = {});
+
+// For a timer of followWhileShown:
+// Whether it is one (every periodic read of a window is).
+bool followsShowing(const QTimer* follow);
+// The window's own read of what it follows ran just now (its showing's
+// read, a selection's): no pass at once for a restore under way, and the
+// period begins again from now while the timer runs.
+void passRan(QTimer* follow);
+// The investor's switch of the read (an "Auto refresh" box): off, no pass
+// runs, at a showing neither; on, it runs while `shown` shows.
+void setFollowing(QTimer* follow, bool on);
+// Held by the window's own work (a selection under way, a window opened over
+// it for it): no pass runs until it is released, or until the next showing
+// of `shown` (a restore included), which always reads again.
+void holdFollowing(QTimer* follow, bool held);
+bool followingHeld(const QTimer* follow);
+// Holds the timers given for its lifetime (released at its end).
+class FollowHold {
+public:
+    explicit FollowHold(std::initializer_list<QTimer*> follows);
+    ~FollowHold();
+    FollowHold(const FollowHold&) = delete;
+    FollowHold& operator=(const FollowHold&) = delete;
+
+private:
+    QList<QPointer<QTimer>> follows_;
+};
 
 } // namespace platform

@@ -395,11 +395,9 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
     closedDepositsRead_ = reader(57, "TShowClosedDepositsThread");
     closedWithdrawalsRead_ = reader(55, "TShowClosedWithdrawalsThread");
 
-    // ---- Timer1: a direct child of the window, found by name.
-    Timer1 = new QTimer(window);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(60000);
-    connect(Timer1, &QTimer::timeout, this, &AccountCards::Timer1Timer);
+    // ---- Timer1: a direct child of the window, found by name; it reads while
+    // the window shows (the lists whose auto refresh is ticked).
+    Timer1 = platform::followWhileShown(window, 60000, QStringLiteral("Timer1"), [this] { Timer1Timer(); });
 }
 
 bool AccountCards::CheckConnection() const { return !hooks.database || hooks.database->CheckConnection() == 1; }

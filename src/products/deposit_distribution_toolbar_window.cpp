@@ -1,4 +1,5 @@
 #include "products/deposit_distribution_toolbar_window.h"
+#include "platform/read_state.h"
 
 #include "platform/seams.h"
 
@@ -245,7 +246,6 @@ void TForm121::build() {
     on(HistoryEntry, [this] { RequestHistory(); });
     on(RestrictionsEntry, [this] { DepositRestrictions(); });
     on(CloseEntry, [this] { CloseCommand(); });
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
     // Before the first pass only New request is possible.
     for (const auto* e : {&SettingsEntry, &InfoEntry, &ConfirmEntry, &CancelEntry}) e->setEnabled(false);
@@ -270,6 +270,7 @@ void TForm121::showEvent(QShowEvent* e) {
     ProductToolbar::showEvent(e);
     if (e->spontaneous()) return;
     Timer1Timer();
+    platform::passRan(Timer1);
     if (Form58) Form58->close();
 }
 
@@ -363,8 +364,7 @@ void TForm121::DistributionSettings() {
 void TForm121::RequestInfo() {
     if (!CheckConnection()) return;
     platform::logActivity(QStringLiteral("Deposit distribution toolbar - Request info command"));
-    Timer1->stop();
-    platform::ExecModal(Form124);
+    platform::ExecModal(Form124);  // which holds the refresh while it shows
 }
 
 void TForm121::ConfirmRequest() {

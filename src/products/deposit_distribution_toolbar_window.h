@@ -135,7 +135,7 @@ public:
     QString depcurrency, depamount;  // enciphered, set by TForm129
 
     // Starts one refresh pass (when the run flag is on); returns at once.
-    void Timer1Timer();
+    void Timer1Timer() override;
     // The passes and insert workers still running.
     int runningWorkers() const { return running_->load(); }
 

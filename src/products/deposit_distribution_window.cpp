@@ -33,11 +33,6 @@ TForm126::TForm126(QWidget* parent)
     layout->addWidget(Frame1601);
     CardPanel1->addWidget(Card1);
     Frame1601->traderCardActive = [this] { return CardPanel1->currentWidget() == Card1; };
-    // The frame stops when the window closes too, so it never polls for a closed window.
-    Frame1601->stopWithHost(this);
-    connect(CardPanel1, &QStackedWidget::currentChanged, this, [this] {
-        if (CardPanel1->currentWidget() != Card1) Frame1601->stopTimers();
-    });
     connect(entry(account::Entry::Trader).caption, &platform::ClickLabel::clicked, this, &TForm126::Label51Click);
     connect(entry(account::Entry::Balance).caption, &platform::ClickLabel::clicked, this,
             &PartnerAccountWindow::showBalanceCard);

@@ -6,6 +6,7 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "exchange/quillmont_api.h"
+#include "platform/read_state.h"
 #include "platform/seams.h"
 #include "products/account_crypto_card.h"
 #include "funds/deposit_entry.h"
@@ -199,13 +200,10 @@ void PartnerAccountWindow::showEvent(QShowEvent* e) {
     cards->ShowBalances();
     CardPanel1->setCurrentWidget(CardBalance);
     if (kind_ == account::Kind::SwapBalance) cards->Timer1Timer();
-    Timer1->start();
+    platform::passRan(Timer1);  // the showing read just now; Timer1 follows the window's showing
 }
 
-void PartnerAccountWindow::closeEvent(QCloseEvent* e) {
-    Timer1->stop();
-    platform::WindowBase::closeEvent(e);
-}
+void PartnerAccountWindow::closeEvent(QCloseEvent* e) { platform::WindowBase::closeEvent(e); }
 
 bool PartnerAccountWindow::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::Enter) {

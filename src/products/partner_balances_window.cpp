@@ -6,6 +6,7 @@
 #include "core/worker.h"
 #include "exchange/quillmont_api.h"
 #include "platform/icons.h"
+#include "platform/read_state.h"
 #include "platform/seams.h"
 #include "products/swap_balance_toolbar_window.h"
 
@@ -65,10 +66,7 @@ TForm113::TForm113(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     note->setWordWrap(true);
     column->addWidget(note);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(60000);
-    connect(Timer1, &QTimer::timeout, this, [this] { ShowBalances(Start::IfIdle); });
+    Timer1 = platform::followWhileShown(this, 60000, QStringLiteral("Timer1"), [this] { ShowBalances(Start::IfIdle); });
     balancesRead_ = new workers::WindowRead(this, {94, QStringLiteral("Form113.TShowBalancesRead.Execute")});
     connect(RefreshEntry.caption, &platform::ClickLabel::clicked, this, &TForm113::Refresh);
     connect(CloseEntry.caption, &platform::ClickLabel::clicked, this, &TForm113::CloseWindow);
@@ -199,10 +197,7 @@ void TForm113::Refresh() {
     ShowBalances();
 }
 
-void TForm113::CloseWindow() {
-    Timer1->stop();
-    close();
-}
+void TForm113::CloseWindow() { close(); }
 
 void TForm113::First() {
     if (StringGrid1->rowCount() > 1) balanceRows->select(1);
@@ -232,12 +227,7 @@ void TForm113::showEvent(QShowEvent* e) {
         setNavigationVisible(false);
     });
     ShowBalances();
-    Timer1->start();
-}
-
-void TForm113::hideEvent(QHideEvent* e) {
-    if (!e->spontaneous()) Timer1->stop();
-    platform::WindowBase::hideEvent(e);
+    platform::passRan(Timer1);
 }
 
 void TForm113::resizeEvent(QResizeEvent* e) {

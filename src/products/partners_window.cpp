@@ -286,9 +286,7 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     inv->addStretch(1);
     col->addLayout(inv);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(60000);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    Timer1 = platform::followWhileShown(this, 60000, QStringLiteral("Timer1"), [this] { Timer1Timer(); });
     addressesFollowTimer = platform::followWhileShown(PartnersList, 5000, QStringLiteral("AddressesFollowTimer"), [this] {
         if (addressesNote->failed() && detailsApplied_ == detailsGeneration_) Details();
     });
@@ -402,13 +400,12 @@ void TForm93::FormShow() {
     }
     Start();
     showCard(PartnersList);
-    Timer1->start();
+    platform::passRan(Timer1);
 }
 
 void TForm93::closeEvent(QCloseEvent* e) {
     isSBRequest = 0;
     isDDRequest = 0;
-    Timer1->stop();
     platform::WindowBase::closeEvent(e);
 }
 

@@ -1,4 +1,5 @@
 #include "products/product_toolbar.h"
+#include "platform/read_state.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -20,9 +21,7 @@ ProductToolbar::ProductToolbar(const QString& componentName, const QString& open
     : platform::WindowBase(componentName, parent) {
     setOpeningLog(openingSentence);
     setClientSize(742, 127);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(60000);
+    Timer1 = platform::followWhileShown(this, 60000, QStringLiteral("Timer1"), [this] { Timer1Timer(); });
     setClosePredicate([this] { return ClosePriznak == 1; });
     column = new QVBoxLayout(body());
     commandRow = new QHBoxLayout;
@@ -48,20 +47,11 @@ void ProductToolbar::showEvent(QShowEvent* e) {
         const QRect visible = platform::visibleGeometry(this);
         platform::moveVisibleTo(this, placeOverMenu(visible.size(), platform::visibleGeometry(menu), screenHeight));
     }
-    Timer1->start();
-}
-
-void ProductToolbar::hideEvent(QHideEvent* e) {
-    // Hidden without its close (a log-out ends its modal run): no refresh
-    // runs for a toolbar nobody sees.
-    platform::WindowBase::hideEvent(e);
-    if (!e->spontaneous()) Timer1->stop();
 }
 
 void ProductToolbar::closeEvent(QCloseEvent* e) {
     platform::WindowBase::closeEvent(e);
     if (!e->isAccepted()) return;
-    Timer1->stop();
     if (QWidget* menu = businessMenu ? businessMenu() : nullptr) {
         menu->show();
         menu->raise();

@@ -24,7 +24,11 @@ public:
 
     // The window closes only while this is 1 (its own "Close" sets it).
     int ClosePriznak = 0;
+    // The 60-second refresh (Timer1Timer) while the toolbar shows: a follow
+    // timer (platform::followWhileShown).
     QTimer* Timer1 = nullptr;
+    // The toolbar's refresh pass.
+    virtual void Timer1Timer() = 0;
     // The Business solutions menu under the toolbar (registered by its owner).
     platform::Link<QWidget*()> businessMenu{this, "businessMenu"};
     // The row of commands (a toolbar adds its entries before the stretch)
@@ -39,5 +43,4 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
 };

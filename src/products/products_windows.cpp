@@ -27,6 +27,7 @@
 #include "core/program_state.h"
 #include "core/cipher.h"
 #include "core/message_store_window.h"
+#include "platform/read_state.h"
 #include "platform/seams.h"
 #include "products/distribution_schema_window.h"
 #include "trading/quick_trade_frame.h"
@@ -50,9 +51,9 @@
 namespace {
 
 // The account window's Withdraw hands over to the code window and then its
-// withdrawal window; Deposit to the deposit windows, with Timer1 paused
+// withdrawal window; Deposit to the deposit windows, with Timer1 held
 // while they are shown.
-void wireAccountWindow(platform::Forms& forms, db::Database& database, account::AccountCards* cards, QWidget* window,
+void wireAccountWindow(platform::Forms& forms, db::Database& database, account::AccountCards* cards,
                        WithdrawalWindow* withdrawal) {
     account::AccountHooks& h = cards->hooks;
     h.database = &database;
@@ -81,13 +82,11 @@ void wireAccountWindow(platform::Forms& forms, db::Database& database, account::
         if (TForm83* d = forms.get<TForm83>())
             d->Open({priznak, currency, false, funds::depositGate(database, priznak, true, lock)}, reference);
     };
-    // The deposit windows pause Timer1 while they are shown and start it
-    // again when they close (while the account window still shows).
+    // The deposit windows hold Timer1 while they are shown and release it
+    // when they close (it runs again while the account window shows).
     QTimer* timer = cards->Timer1;
-    funds::setDepositHostTimers(forms, account::members(cards->kind).priznak, [window, timer](bool running) {
-        if (!running) timer->stop();
-        else if (window->isVisible()) timer->start();
-    });
+    funds::setDepositHostTimers(forms, account::members(cards->kind).priznak,
+                                [timer](bool running) { platform::holdFollowing(timer, !running); });
     h.busyWindow = [&forms] { return forms.get<TForm58>(); };
     h.showAllAddresses = [&forms](const QString& priznak) {
         TForm81* d = forms.get<TForm81>();
@@ -155,9 +154,9 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
             return rs::PeriodRefusalNow(c, loginKey, serverDate,
                                         {options->RS_MinWithdrawalPeriod, options->RS_ForceMinPeriod == state.sc.snapshot()->TR});
         };
-    wireAccountWindow(forms, database, sb->cards, sb, forms.get<TForm114>());
-    wireAccountWindow(forms, database, dd->cards, dd, forms.get<TForm127>());
-    wireAccountWindow(forms, database, sf->cards, sf, forms.get<TForm137>());
+    wireAccountWindow(forms, database, sb->cards, forms.get<TForm114>());
+    wireAccountWindow(forms, database, dd->cards, forms.get<TForm127>());
+    wireAccountWindow(forms, database, sf->cards, forms.get<TForm137>());
 
     // What the request toolbars and their dialogs reach of other windows.
     ProgramState& state = ProgramState::current();
@@ -268,10 +267,10 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
     auto linkTimer = [&productTimer](WithdrawalWindow* withdrawal, const QString& window) {
         if (!withdrawal) return;
         withdrawal->stopOpenerTimers = [productTimer, window] {
-            if (QTimer* t = productTimer(window)) t->stop();
+            if (QTimer* t = productTimer(window)) platform::holdFollowing(t, true);
         };
         withdrawal->restartOpenerTimers = [productTimer, window] {
-            if (QTimer* t = productTimer(window)) t->start();
+            if (QTimer* t = productTimer(window)) platform::holdFollowing(t, false);
         };
     };
     linkTimer(forms.get<TForm114>(), QStringLiteral("Form112"));

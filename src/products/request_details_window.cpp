@@ -1,4 +1,5 @@
 #include "products/request_details_window.h"
+#include "platform/read_state.h"
 
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/dialog_parts.h"
@@ -51,10 +52,12 @@ void TForm124::showEvent(QShowEvent* e) {
     if (e->spontaneous()) return;
     platform::logActivity(QStringLiteral("Deposit distribution request details window opened"));
     centreOnScreen();
+    // The toolbar's refresh waits while the details show.
+    platform::holdFollowing(owner_.Timer1, true);
     owner_.Timer1Timer();
 }
 
 void TForm124::closeEvent(QCloseEvent* e) {
     platform::WindowBase::closeEvent(e);
-    if (e->isAccepted()) owner_.Timer1->start();
+    if (e->isAccepted()) platform::holdFollowing(owner_.Timer1, false);
 }

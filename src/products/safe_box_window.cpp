@@ -1,6 +1,7 @@
 #include "products/safe_box_window.h"
 
 #include "funds/deposit_entry.h"
+#include "platform/read_state.h"
 #include "platform/link.h"
 
 #include "core/cipher.h"
@@ -95,11 +96,7 @@ TForm136::TForm136(QWidget* parent)
     Timer2 = Frame1571->Timer2;
     Frame1571->traderCardActive = [this] { return CardPanel1->currentWidget() == Card7; };
     Frame1571->hostBalanceCard = [this] { Label149Click(); };
-    Frame1571->stopWithHost(this);
-    // Any other card stops the frame.
-    connect(CardPanel1, &QStackedWidget::currentChanged, this, [this] {
-        if (CardPanel1->currentWidget() != Card7) Frame1571->stopTimers();
-    });
+    // Any other card, the window hidden or closed, stops the frame's reads (they follow its showing).
 
     Image38 = new platform::ConnectionIcon(QStringLiteral("Image38"), body());
     Image39 = platform::makeWarningIcon(QStringLiteral("Image39"), body(), QStringLiteral("Messages"));
@@ -160,8 +157,7 @@ TForm136::TForm136(QWidget* parent)
             for (QCheckBox* other : {cards->balancesAuto, cards->depositsAuto, cards->withdrawalsAuto})
                 other->setChecked(ticked);
             switching_ = false;
-            if (ticked) cards->Timer1->start();
-            else cards->Timer1->stop();
+            platform::setFollowing(cards->Timer1, ticked);
         });
     }
     CardPanel1->setCurrentWidget(Card1);
@@ -213,14 +209,12 @@ void TForm136::Label51Click() {
 }
 
 void TForm136::Label149Click() {
-    Frame1571->stopTimers();
     if (!ShowBalancesEnter) cards->ShowBalances();
     CardPanel1->setCurrentWidget(Card1);
     FormResize();
 }
 
 void TForm136::Label12Click() {
-    Frame1571->stopTimers();
     CardPanel1->setCurrentWidget(cards->depositsCard);
     FormResize();
     if (!ShowClosedDepositsEnter) cards->ShowClosedDeposits();
@@ -228,7 +222,6 @@ void TForm136::Label12Click() {
 }
 
 void TForm136::Label13Click() {
-    Frame1571->stopTimers();
     CardPanel1->setCurrentWidget(cards->withdrawalsCard);
     FormResize();
     if (!ShowClosedWithdrawalsEnter) cards->ShowClosedWithdrawals();
@@ -243,7 +236,6 @@ void TForm136::Label34Click() {
         return;
     }
     crypto->prepare();
-    Frame1571->stopTimers();
     if (!Print_CurrenciesEnter && !crypto->Print_CurrenciesEnter) crypto->Print_Currencies();
     CardPanel1->setCurrentWidget(crypto->card);
 }
@@ -257,12 +249,10 @@ void TForm136::Label69Click() {
         platform::ShowInfo(refusal);
         return;
     }
-    Frame1571->stopTimers();
     eur->fill();
 }
 
 void TForm136::Label159Click() {
-    Frame1571->stopTimers();
     CardPanel1->setCurrentWidget(Card6);
     if (!MonthlyFeeEnter) MonthlyFee();
 }
@@ -273,7 +263,6 @@ void TForm136::MonthlyFee() {
 }
 
 void TForm136::Label53Click() {
-    Frame1571->stopTimers();
     close();
 }
 
@@ -339,12 +328,12 @@ void TForm136::showEvent(QShowEvent* e) {
     }
     cards->ShowBalances();
     cards->balancesAuto->setChecked(true);  // the one switch ticks all three and starts Timer1
-    cards->Timer1->start();
+    platform::setFollowing(cards->Timer1, true);
+    platform::passRan(cards->Timer1);  // the balances were read just now
 }
 
 void TForm136::closeEvent(QCloseEvent* e) {
-    Frame1571->stopTimers();
     cards->balancesAuto->setChecked(false);
-    cards->Timer1->stop();
+    platform::setFollowing(cards->Timer1, false);
     platform::WindowBase::closeEvent(e);
 }

@@ -1,4 +1,5 @@
 #include "products/swap_balance_toolbar_window.h"
+#include "platform/read_state.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
@@ -98,7 +99,6 @@ TForm109::TForm109(ProgramState& state, db::Database& database, QWidget* parent)
                                &TForm109::PartnerBalance,   &TForm109::ConfirmPartnerBalance, &TForm109::RequestHistory};
     for (int i = 0; i < 9; ++i)
         connect(commands.entries[i].caption, &platform::ClickLabel::clicked, this, [this, f = actions[i]] { (this->*f)(); });
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     apply(sbreq::LookOf({}, {}));
 }
 
@@ -106,7 +106,9 @@ TForm109::TForm109(QWidget* parent) : TForm109(ProgramState::current(), db::Data
 
 void TForm109::showEvent(QShowEvent* e) {
     ProductToolbar::showEvent(e);
-    if (!e->spontaneous()) Timer1Timer();
+    if (e->spontaneous()) return;
+    Timer1Timer();
+    platform::passRan(Timer1);
 }
 
 bool TForm109::guard() {

@@ -48,7 +48,7 @@ public:
 
     // One refresh pass: reload, the ready transition, the panel look and the
     // details dialog; with a failed connection check only the warning icon.
-    void Timer1Timer();
+    void Timer1Timer() override;
     platform::ConnectionIcon* Image14 = nullptr;
     sbreq::PanelLook look() const { return look_; }
 

@@ -39,10 +39,6 @@ TForm112::TForm112(QWidget* parent)
     layout->addWidget(Frame1591);
     CardPanel1->addWidget(Card1);
     Frame1591->traderCardActive = [this] { return CardPanel1->currentWidget() == Card1; };
-    Frame1591->stopWithHost(this);
-    connect(CardPanel1, &QStackedWidget::currentChanged, this, [this] {
-        if (CardPanel1->currentWidget() != Card1) Frame1591->stopTimers();
-    });
     connect(entry(account::Entry::Trader).caption, &platform::ClickLabel::clicked, this, &TForm112::Label51Click);
     connect(entry(account::Entry::Balance).caption, &platform::ClickLabel::clicked, this,
             &PartnerAccountWindow::showBalanceCard);

@@ -52,10 +52,7 @@ TForm143::TForm143(ProgramState& state, db::Database& database, QWidget* parent)
     setWindowTitle(QStringLiteral("All accounts preview"));
     setOpeningLog(QStringLiteral("All account preview window opened"));
     setClientSize(820, 470);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(60000);
-    connect(Timer1, &QTimer::timeout, this, &TForm143::Timer1Timer);
+    Timer1 = platform::followWhileShown(this, 60000, QStringLiteral("Timer1"), [this] { Timer1Timer(); });
     valuesRead_ = new workers::WindowRead(this, {95, QStringLiteral("Form143.TLoadRead.Execute")}, &database_);
     detailsRead_ = new workers::WindowRead(this, {96, QStringLiteral("Form143.TDetailsRead.Execute")}, &database_);
     for (workers::WindowRead* read : {valuesRead_, detailsRead_}) read->setState(&state_);
@@ -258,15 +255,12 @@ void TForm143::showEvent(QShowEvent* e) {
     emptyDetails();
     const int period = workers::CurrentTiming().periodMs;
     Timer1->setInterval(period > 0 ? period : 60000);
-    Timer1->start();
     Load();
     Details();
+    platform::passRan(Timer1);
 }
 
-void TForm143::closeEvent(QCloseEvent* e) {
-    platform::WindowBase::closeEvent(e);
-    if (e->isAccepted()) Timer1->stop();
-}
+void TForm143::closeEvent(QCloseEvent* e) { platform::WindowBase::closeEvent(e); }
 
 void TForm143::Timer1Timer() {
     Load(Start::IfIdle);

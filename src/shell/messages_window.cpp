@@ -5,6 +5,7 @@
 #include "core/database.h"
 #include "core/program_state.h"
 #include "core/worker.h"
+#include "platform/read_state.h"
 #include "platform/seams.h"
 #include "shell/heartbeat.h"
 #include "shell/message_editor_window.h"
@@ -131,13 +132,8 @@ TForm34::TForm34(db::Database& database, QWidget* parent)
     for (QWidget* w : {static_cast<QWidget*>(ListBox1), static_cast<QWidget*>(ListBox2), static_cast<QWidget*>(Memo1)})
         w->setStyleSheet(dark);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(60000);
-    connect(Timer1, &QTimer::timeout, this, [this] {
-        try {
-            if (database_.CheckConnection() == 1) Load_Messagges(Too);
-        } catch (const std::exception&) {
-        }
+    Timer1 = platform::followWhileShown(this, 60000, QStringLiteral("Timer1"), [this] {
+        if (database_.CheckConnection() == 1) Load_Messagges(Too);
     });
     connect(closeCmd, &platform::ClickLabel::clicked, this, &QWidget::close);
     connect(Label10, &platform::ClickLabel::clicked, this, &TForm34::DeleteAllReceived);
@@ -177,10 +173,7 @@ void TForm34::showEvent(QShowEvent* e) {
     if (!e->spontaneous()) FormShow();
 }
 
-void TForm34::closeEvent(QCloseEvent* e) {
-    platform::WindowBase::closeEvent(e);
-    if (e->isAccepted()) Timer1->stop();
-}
+void TForm34::closeEvent(QCloseEvent* e) { platform::WindowBase::closeEvent(e); }
 
 void TForm34::FormShow() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -204,7 +197,7 @@ void TForm34::FormShow() {
             fillList(Too);
         } catch (const std::exception&) {
         }
-        Timer1->start();
+        platform::passRan(Timer1);
     }
     if (QWidget* busy = platform::forms().byName(QStringLiteral("Form58"))) busy->close();
 }

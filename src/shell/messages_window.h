@@ -55,7 +55,7 @@ public:
     platform::ClickLabel* Label10 = nullptr;  // "Delete all received"
     platform::ClickLabel* deleteCmd = nullptr;  // "Delete": the selected list row's conversation as shown
     QWidget* MessageView = nullptr;
-    QTimer* Timer1 = nullptr;              // 60-second refresh
+    QTimer* Timer1 = nullptr;              // 60-second refresh while the window shows (platform::followWhileShown)
 
     // The rows of the list (as shown, after the search) and of the timeline.
     const QList<messages::MessageRow>& listRows() const { return rows_; }

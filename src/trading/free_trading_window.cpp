@@ -181,14 +181,8 @@ TForm77::TForm77(QWidget* parent) : platform::WindowBase(QStringLiteral("Form77"
     setClientSize(1200, 750);
     setMinimumSize(1200, 750);
     setOpeningLog(QStringLiteral("Free trading window opened"));
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(30000);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(60000);
-    connect(Timer1, &QTimer::timeout, this, &TForm77::Timer1Timer);
-    connect(Timer2, &QTimer::timeout, this, &TForm77::Timer2Timer);
+    Timer1 = platform::followWhileShown(this, 30000, QStringLiteral("Timer1"), [this] { Timer1Timer(); });
+    Timer2 = platform::followWhileShown(this, 60000, QStringLiteral("Timer2"), [this] { Timer2Timer(); });
     followTimer = platform::followWhileShown(this, 5000, QStringLiteral("FollowTimer"), [this] {
         if (!selectionChecked_ || selectionPending_ || MarketName.isEmpty() ||
             exchange::ExchangeCaches::current().CurrenciesState.get().failing() == judgedFailing_)
@@ -561,13 +555,14 @@ QString TForm77::ftSecret() const {
 QString TForm77::feeCoin() const { return Decipher(ProgramState::current().Options.snapshot()->FeeCurrency); }
 
 void TForm77::startTimers() {
-    Timer1->start();
-    Timer2->start();
+    for (QTimer* timer : {Timer1, Timer2}) {
+        platform::holdFollowing(timer, false);
+        platform::passRan(timer);
+    }
 }
 
 void TForm77::stopTimers() {
-    Timer1->stop();
-    Timer2->stop();
+    for (QTimer* timer : {Timer1, Timer2}) platform::holdFollowing(timer, true);
 }
 
 void TForm77::setChartPlacement(const ChartPlacement& placement) {

@@ -91,9 +91,16 @@ public:
     bool ChartOnMouse = true;
 
     // ---- Controls other windows touch ----------------------------------------------
-    // Price refresh (30 s) and list refresh (60 s).
+    // Price refresh (30 s) and list refresh (60 s): follow timers of the
+    // desk's showing (platform::followWhileShown), held and released only
+    // through stopTimers and startTimers.
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
+    // The refreshes held (a command's window over the desk, a selection, a
+    // press on the desk) until startTimers or the desk's next showing.
+    void stopTimers();
+    // Released: their periods begin again while the desk shows.
+    void startTimers();
     // While the desk shows, the selection's withdrawal check follows the
     // currencies read (every 5 s): a read that turns failing refuses Withdraw
     // with its reason, one that answers again gives the checks back.
@@ -311,8 +318,6 @@ private:
     void applyQuoteBalance(const QString& quote, const std::optional<TBalance>& balance);
     // A new showing: nothing of an earlier one's prices and balances.
     void clearFigures();
-    void startTimers();
-    void stopTimers();
     // The selection's steps that read nothing, before its reads.
     void selectionShown(const RDBMarket& row);
     // The market's offline and notice marks; the checks' marks and reasons cleared.

@@ -212,9 +212,7 @@ TForm80::TForm80(QWidget* parent) : platform::WindowBase(QStringLiteral("Form80"
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (isVisible()) tabShown(index);
     });
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(60000);
-    connect(Timer1, &QTimer::timeout, this, &TForm80::TimerTick);
+    Timer1 = platform::followWhileShown(this, 60000, QStringLiteral("Timer1"), [this] { TimerTick(); });
     balancesRead_ = new workers::WindowRead(this, {89, QStringLiteral("Form80.TShowBalancesRead.Execute")});
     depositsRead_ = new workers::WindowRead(this, {92, QStringLiteral("Form80.TShowDepositsRead.Execute")});
     withdrawalsRead_ = new workers::WindowRead(this, {93, QStringLiteral("Form80.TShowWithdrawalsRead.Execute")});
@@ -266,6 +264,7 @@ void TForm80::showEvent(QShowEvent* e) {
     SetAutoRefresh(true);
     LoadBalances();
     if (PageControl1->currentIndex() != BalanceTab) tabShown(PageControl1->currentIndex());
+    platform::passRan(Timer1);
     ApplySizeRule();
 }
 
@@ -495,8 +494,7 @@ void TForm80::SetAutoRefresh(bool on) {
         const QSignalBlocker block(box);
         box->setChecked(on);
     }
-    if (on) Timer1->start();
-    else Timer1->stop();
+    platform::setFollowing(Timer1, on);
 }
 
 void TForm80::loadActiveTab(Start how) {
@@ -521,8 +519,8 @@ void TForm80::DepositClick() {
         return;
     }
     const QString coin = SelectedCurrency->text().toUpper();
-    const bool timerWasOn = Timer1->isActive();
-    Timer1->stop();
+    // No refresh while the deposit window works for the holdings.
+    const platform::FollowHold hold{Timer1};
     if (coin != QLatin1String("EUR") && coin != QLatin1String("USD")) {
         if (links.openCryptoDeposit) links.openCryptoDeposit(coin);
     } else if (inv->CanFIATDeposit != Encipher(QStringLiteral("true"))) {
@@ -532,7 +530,6 @@ void TForm80::DepositClick() {
     } else if (links.openFiatDeposit) {
         links.openFiatDeposit(coin);
     }
-    if (timerWasOn && isVisible()) Timer1->start();
 }
 
 void TForm80::EurClick() {
@@ -545,10 +542,8 @@ void TForm80::EurClick() {
     } else if (inv->AK_FT_ReadTrade.isEmpty()) {
         platform::ShowInfo(QStringLiteral("Try again later. Product configuration is not complete"));
     } else if (links.openFiatDeposit) {
-        const bool timerWasOn = Timer1->isActive();
-        Timer1->stop();
+        const platform::FollowHold hold{Timer1};
         links.openFiatDeposit(QStringLiteral("EUR"));
-        if (timerWasOn && isVisible()) Timer1->start();
     }
 }
 
@@ -592,10 +587,8 @@ void TForm80::WithdrawClick() {
     }
     if (links.setWithdrawalCoin) links.setWithdrawalCoin(coin);
     if (step == holdings::WithdrawStep::OpenWindow) {
-        const bool timerWasOn = Timer1->isActive();
-        Timer1->stop();
+        const platform::FollowHold hold{Timer1};
         if (links.openWithdrawal) links.openWithdrawal();
-        if (timerWasOn && isVisible()) Timer1->start();
         return;
     }
     TForm52* code = forms_ ? forms_->get<TForm52>() : nullptr;

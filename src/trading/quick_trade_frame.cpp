@@ -102,14 +102,11 @@ TFrame162::TFrame162(QWidget* parent) : QFrame(parent) {
     member_ = quickTradeMember(QStringLiteral("Frame1621"));
     setObjectName(member_.frameName);
     requireHostHooks();
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(5000);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(60000);
-    connect(Timer1, &QTimer::timeout, this, &TFrame162::Timer1Timer);
-    connect(Timer2, &QTimer::timeout, this, &TFrame162::Timer2Timer);
+    // The frame reads while it shows (its host shows the Trader card), a
+    // minimised host included, and reads at once at a restore of its host
+    // (FormShow reads at its opening).
+    Timer1 = platform::followWhileShown(this, 5000, QStringLiteral("Timer1"), [this] { Timer1Timer(); });
+    Timer2 = platform::followWhileShown(this, 60000, QStringLiteral("Timer2"), [this] { Timer2Timer(); });
     marketsRead_ = new workers::WindowRead(this, {85, QStringLiteral("Frame162.TMarketsRead.Execute")});
     dailyRead_ = new workers::WindowRead(this, {86, QStringLiteral("Frame162.TDailyInfoRead.Execute")});
     pricesRead_ = new workers::WindowRead(this, {87, QStringLiteral("Frame162.TPricesRead.Execute")});
@@ -312,11 +309,6 @@ db::Database& TFrame162::database() const { return database_ ? *database_ : db::
 QString TFrame162::key() const { return GetKey(ProgramState::current().Investor.snapshot()->prefix, AK_Glob); }
 QString TFrame162::secret() const { return GetKey(ProgramState::current().Investor.snapshot()->prefix, SC_Glob); }
 
-void TFrame162::stopWithHost(QWidget* host) {
-    if (!host) return;
-    host->installEventFilter(this);
-}
-
 bool TFrame162::cardShown() const { return !traderCardActive || traderCardActive(); }
 
 // ============================================================================ timers and opening
@@ -324,13 +316,15 @@ bool TFrame162::cardShown() const { return !traderCardActive || traderCardActive
 void TFrame162::Create() { OpenOrder_UUID.Clear(); }
 
 void TFrame162::startTimers() {
-    Timer1->start();
-    Timer2->start();
+    // The step that started them read just now: their periods begin again.
+    for (QTimer* timer : {Timer1, Timer2}) {
+        platform::holdFollowing(timer, false);
+        platform::passRan(timer);
+    }
 }
 
 void TFrame162::stopTimers() {
-    Timer1->stop();
-    Timer2->stop();
+    for (QTimer* timer : {Timer1, Timer2}) platform::holdFollowing(timer, true);
 }
 
 void TFrame162::guarded(const std::function<void()>& step) {
@@ -892,11 +886,6 @@ void TFrame162::Image38Click() {
 }
 
 // ============================================================================ host
-
-bool TFrame162::eventFilter(QObject* watched, QEvent* e) {
-    if (watched != this && (e->type() == QEvent::Close || e->type() == QEvent::Hide)) stopTimers();
-    return QFrame::eventFilter(watched, e);
-}
 
 bool openTraderCard(TFrame162& frame, const TraderCardOpening& o) {
     db::Database& database = o.database ? *o.database : frame.database();

@@ -15,8 +15,11 @@
 //   frame->configure(QStringLiteral("Frame1621"));  // the member of this host
 //   frame->traderCardActive = [this] { return CardPanel1->currentWidget() == Card14; };
 //   frame->hostBalanceCard = [this] { Label149Click(); };   // members with the fee check
-//   frame->stopWithHost(this);                      // timers stop when the host closes
 // and its "Trader" command runs openTraderCard(*frame, {...}) (steps 1 to 9).
+// The frame's reads follow its showing (platform::followWhileShown): they run
+// while the host shows the Trader card, a minimised host included, stop when
+// the card is left or the host hidden or closed, and read at once at every
+// showing (FormShow, and a restore of the host).
 #include "platform/current_row.h"
 #include "platform/link.h"
 #include "platform/read_state.h"
@@ -72,6 +75,7 @@ public:
     db::Database& database() const;
 
     // ---- Fields ------------------------------------------------------------------
+    // Follow timers (platform::followWhileShown) of the frame's showing.
     QTimer* Timer1 = nullptr;  // 5 s: prices and the quote balance
     QTimer* Timer2 = nullptr;  // 60 s: list, daily information, coin balance, open orders
     // The selected market (marketQuoteCurrency, marketBaseCurrency,
@@ -86,8 +90,6 @@ public:
     platform::Link<bool()> traderCardActive{this, "traderCardActive"};
     // The host's "Balance" (Label149Click): run when the monthly fee is found unpaid.
     platform::Link<void()> hostBalanceCard{this, "hostBalanceCard"};
-    // Stops the timers whenever `host` closes or hides.
-    void stopWithHost(QWidget* host);
     // The host's gate of its Trader card (openTraderCard sets it at each
     // opening; none: the host has none): its refusal's text, empty when the
     // card may trade. It is asked again, after the investor's verification,
@@ -142,7 +144,11 @@ public:
     // ---- Operations ---------------------------------------------------------------------
     void Create();  // a new, empty OpenOrder_UUID
     void FormShow();
+    // The timers released after a step that read (an opening, a selection):
+    // their periods begin again, while the frame shows.
     void startTimers();
+    // The timers held for a step (a selection under way, the host's
+    // opening, the fee stop) until startTimers or the frame's next showing.
     void stopTimers();
     // The timers' passes: their reads of the exchange and the market list
     // run off the window thread (core/window_read.h), each refilling its part
@@ -186,9 +192,6 @@ public:
     void iconClick(platform::ClickLabel* icon);
     const QList<RDBMarket>& shownRows() const { return Markets->shownRows(); }
     RDBMarket currentRow() const { return Markets->currentRow(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void buildLeft(QWidget* column);

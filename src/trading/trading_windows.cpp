@@ -42,8 +42,7 @@ void registerTradingWindows(platform::Forms& forms, db::Database& database) {
     // The holdings window restarts the refresh timers the Balance command stopped.
     holdings->onClosed = [ft] {
         if (!ft) return;
-        ft->Timer1->start();
-        ft->Timer2->start();
+        ft->startTimers();
     };
     // The fees window belongs to the hub's product activation; it is looked
     // up when the command runs, so creation order does not matter.
@@ -84,7 +83,6 @@ void registerTradingWindows(platform::Forms& forms, db::Database& database) {
     });
     unlock::SetTimersRestart([ft] {
         if (!ft) return;
-        ft->Timer1->start();
-        ft->Timer2->start();
+        ft->startTimers();
     });
 }

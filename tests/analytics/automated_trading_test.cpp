@@ -680,12 +680,16 @@ TEST_F(AutomatedTradingWindow, MonthlyReportAndSpecialAttention) {
     report.Investor_Details();
     EXPECT_TRUE(report.Usd->isHidden());
 
-    // Special attention: two rows, the search reloads, closing gives the timers back.
+    // Special attention: two rows, the search reloads; the automated
+    // trading window's reads wait while it shows and run again at its close.
+    window->show();
+    ASSERT_TRUE(window->Timer1->isActive());
+    ASSERT_TRUE(window->Timer4->isActive());
     TForm36 special(state, database);
     special.owner = window.get();
-    special.t1 = true;
-    special.t4 = false;
     special.show();
+    EXPECT_FALSE(window->Timer1->isActive());
+    EXPECT_FALSE(window->Timer4->isActive());
     EXPECT_EQ(special.ControlList1->rowCount(), 2);
     EXPECT_EQ(special.ControlList1->item(0, 1)->text(), QStringLiteral("< 42"));
     special.Edit1->setText("lt");
@@ -705,7 +709,7 @@ TEST_F(AutomatedTradingWindow, MonthlyReportAndSpecialAttention) {
     testing_support::fakes().internet.setOnline(true);
     special.Close.caption->click();
     EXPECT_TRUE(window->Timer1->isActive());
-    EXPECT_FALSE(window->Timer4->isActive());
+    EXPECT_TRUE(window->Timer4->isActive());
 }
 
 // The report's value of the account at prices the exchange does not give is

@@ -14,6 +14,7 @@
 #include "core/program_state.h"
 #include "core/unlock_window.h"
 #include "funds/automated_trading_withdrawal_window.h"
+#include "platform/read_state.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
 #include "trading/free_trading_window.h"
@@ -110,13 +111,13 @@ TEST_F(CodeWindowOperations, MatchOpensTheNamedWithdrawalWindow) {
 TEST_F(CodeWindowOperations, FreeTradingTimersRestartWhenTheCodeWindowCloses) {
     TForm52* w = forms.get<TForm52>();
     TForm77* ft = forms.get<TForm77>();
-    ft->Timer1->stop();
-    ft->Timer2->stop();
+    ft->stopTimers();  // as its Withdraw command holds them
     OpenCodeWindow(w, QStringLiteral("form86"), {});
     w->Label29->click();   // cancelled: the withdrawal window stays closed
     EXPECT_TRUE(modals.isEmpty());
-    EXPECT_TRUE(ft->Timer1->isActive());
-    EXPECT_TRUE(ft->Timer2->isActive());
+    // Released: they run again while the desk shows (it does not show here).
+    EXPECT_FALSE(platform::followingHeld(ft->Timer1));
+    EXPECT_FALSE(platform::followingHeld(ft->Timer2));
 }
 
 TEST_F(CodeWindowOperations, CancelledProfitWithdrawalRestoresTheSwitch) {
@@ -191,8 +192,7 @@ TEST_F(CodeWindowOperations, UnlockSetsTheOpenersBoxOnlyAfterAMatch) {
 
     ft->CheckBox16->setChecked(true);   // the investor ticks the box; its command opens the dialog
     boxCommands = 0;
-    ft->Timer1->stop();
-    ft->Timer2->stop();
+    ft->stopTimers();  // as the box's command holds them
     OpenUnlockDialog(d, QStringLiteral("77"), [] { ProgramState::current().Code2.replace(QStringLiteral("1357")); });
     EXPECT_FALSE(ft->CheckBox16->isChecked());
     typeCode(d, QStringLiteral("8080"));   // the older code no longer counts
@@ -203,7 +203,7 @@ TEST_F(CodeWindowOperations, UnlockSetsTheOpenersBoxOnlyAfterAMatch) {
     typeCode(d, QStringLiteral("1357"));
     EXPECT_FALSE(d->isVisible());
     EXPECT_TRUE(ft->CheckBox16->isChecked());
-    EXPECT_TRUE(ft->Timer1->isActive() && ft->Timer2->isActive());
+    EXPECT_TRUE(!platform::followingHeld(ft->Timer1) && !platform::followingHeld(ft->Timer2));
     EXPECT_EQ(boxCommands, 0);   // the dialog never runs the box's own command
 
     // The options window's box, cancelled: stays unchecked.

@@ -180,25 +180,6 @@ protected:
         }
         return out;
     }
-    // A copy of row `id` of `table` (every column but id) with `changes`; the new id.
-    qint64 copyRow(const QString& table, qint64 id, const QMap<QString, QVariant>& changes) {
-        QStringList columns;
-        QSqlQuery info(fixture.open());
-        EXPECT_TRUE(info.exec(QStringLiteral("select * from %1 where id=%2").arg(table).arg(id)));
-        EXPECT_TRUE(info.next()) << table.toStdString() << " has no row " << id;
-        const QSqlRecord record = info.record();
-        QVariantList values;
-        for (int i = 0; i < record.count(); ++i) {
-            const QString name = record.fieldName(i);
-            if (name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0) continue;
-            columns << name;
-            values << (changes.contains(name) ? changes.value(name) : info.value(i));
-        }
-        run(QStringLiteral("insert into %1 (%2) values (%3)")
-                .arg(table, columns.join(QLatin1Char(',')), QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-            values);
-        return maxId(table);
-    }
     // Every row of `table` by id, each column as stored.
     Rows everyRow(const QString& table) {
         QSqlQuery q(fixture.open());

@@ -10,6 +10,7 @@
 #include "funds/crypto_deposit_window.h"
 #include "funds/fiat_deposit_window.h"
 #include "funds/free_trading_withdrawal_window.h"
+#include "platform/read_state.h"
 #include "support/fake_seams.h"
 #include "trading/free_trading_window.h"
 #include "trading/holdings_window.h"
@@ -38,11 +39,9 @@ protected:
         database.clearWindows();
         forms.clear();
     }
-    bool timersRunning() const { return ft->Timer1->isActive() && ft->Timer2->isActive(); }
-    void stopTimers() {
-        ft->Timer1->stop();
-        ft->Timer2->stop();
-    }
+    // The desk's refreshes released (they run again while the desk shows; it does not show here).
+    bool timersRunning() const { return !platform::followingHeld(ft->Timer1) && !platform::followingHeld(ft->Timer2); }
+    void stopTimers() { ft->stopTimers(); }
     platform::Forms forms;
     db::Database database;
     TForm77* ft = nullptr;
@@ -76,7 +75,7 @@ TEST_F(FreeTradingWiring, DepositWindowsGetTheirFieldsAndRestartTheTimers) {
     stopTimers();
     crypto->priznak = QStringLiteral("CA");
     crypto->close();
-    EXPECT_FALSE(ft->Timer1->isActive());
+    EXPECT_TRUE(platform::followingHeld(ft->Timer1));
 }
 
 TEST_F(FreeTradingWiring, WithdrawalWindowHoldingsAndPointsPerPage) {

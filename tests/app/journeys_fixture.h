@@ -44,6 +44,7 @@
 #include "products/swap_panel.h"
 #include "products/swap_requests.h"
 #include "products/swap_statements.h"
+#include "shell/messages.h"
 #include "shell/product_menu_windows.h"
 #include "shell/utilities_toolbar_window.h"
 #include "support/client_context.h"
@@ -62,6 +63,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -697,6 +699,56 @@ protected:
         EXPECT_TRUE(record.has_value()) << "no investor " << login.toStdString();
         if (record) client->state.Investor.update([&](RInvestor& i) { i = *record; });
         return client;
+    }
+    // The plain key and the names of the investor `login`.
+    struct Party {
+        QString key, name, surname;
+    };
+    Party party(const OtherClient& client, const QString& login) {
+        const std::optional<RInvestor> r = investor::loadInvestor(client.connection(), investor::loginKey(login));
+        EXPECT_TRUE(r.has_value()) << login.toStdString();
+        if (!r) return {};
+        return {Decipher(r->id) + QLatin1Char('_') + Decipher(r->login), Decipher(r->name), Decipher(r->Surname)};
+    }
+    // `from`'s client sends `to` a message as his editor stores it; `answers`
+    // makes it the answer to that message, in its thread. The new id.
+    qint64 sends(OtherClient& from, const QString& to, const QString& subject, const QString& text,
+                 std::optional<qint64> answers = {}) {
+        const RInvestor sender = *from.state.Investor.snapshot();
+        const Party recipient = party(from, to);
+        messages::Outgoing m;
+        m.too = recipient.key;
+        m.fn = Decipher(sender.name);
+        m.fs = Decipher(sender.Surname);
+        m.tn = recipient.name;
+        m.ts = recipient.surname;
+        m.subject = subject;
+        m.text = text;
+        m.parentId = answers;   // every thread here starts with the message answered
+        m.answers = answers;
+        const messages::SendResult r = messages::storeMessage(from.database, from.connection(), sender, m,
+                                                              running->sc.snapshot()->TR, Decimal::fromInt(1));
+        EXPECT_EQ(r.status, messages::SendStatus::Stored) << subject.toStdString();
+        return r.id;
+    }
+    // A copy of row `id` of `table` (every column but id) with `changes`; the new id.
+    qint64 copyRow(const QString& table, qint64 id, const QMap<QString, QVariant>& changes) {
+        QStringList columns;
+        QSqlQuery info(fixture.open());
+        EXPECT_TRUE(info.exec(QStringLiteral("select * from %1 where id=%2").arg(table).arg(id)));
+        EXPECT_TRUE(info.next()) << table.toStdString() << " has no row " << id;
+        const QSqlRecord record = info.record();
+        QVariantList values;
+        for (int i = 0; i < record.count(); ++i) {
+            const QString name = record.fieldName(i);
+            if (name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0) continue;
+            columns << name;
+            values << (changes.contains(name) ? changes.value(name) : info.value(i));
+        }
+        run(QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(table, columns.join(QLatin1Char(',')), QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+            values);
+        return maxId(table);
     }
     // The timer's next tick comes now (the window's own periodic reload) and
     // the reads it started land; afterwards it keeps its period.

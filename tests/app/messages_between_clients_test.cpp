@@ -43,37 +43,6 @@ protected:
     static QString table() { return db::Schema::physicalName(QStringLiteral("Messages")); }
     QString tr() const { return running->sc.snapshot()->TR; }
 
-    // The plain key and the names of the investor `login`.
-    struct Party {
-        QString key, name, surname;
-    };
-    Party party(const OtherClient& client, const QString& login) {
-        const std::optional<RInvestor> r = investor::loadInvestor(client.connection(), investor::loginKey(login));
-        EXPECT_TRUE(r.has_value()) << login.toStdString();
-        if (!r) return {};
-        return {Decipher(r->id) + QLatin1Char('_') + Decipher(r->login), Decipher(r->name), Decipher(r->Surname)};
-    }
-    // `from`'s client sends `to` a message as his editor stores it; `answers`
-    // makes it the answer to that message, in its thread. The new id.
-    qint64 sends(OtherClient& from, const QString& to, const QString& subject, const QString& text,
-                 std::optional<qint64> answers = {}) {
-        const RInvestor sender = *from.state.Investor.snapshot();
-        const Party recipient = party(from, to);
-        messages::Outgoing m;
-        m.too = recipient.key;
-        m.fn = Decipher(sender.name);
-        m.fs = Decipher(sender.Surname);
-        m.tn = recipient.name;
-        m.ts = recipient.surname;
-        m.subject = subject;
-        m.text = text;
-        m.parentId = answers;   // every thread here starts with the message answered
-        m.answers = answers;
-        const messages::SendResult r =
-            messages::storeMessage(from.database, from.connection(), sender, m, tr(), Decimal::fromInt(1));
-        EXPECT_EQ(r.status, messages::SendStatus::Stored) << subject.toStdString();
-        return r.id;
-    }
     // Paula asks the demo to lunch; the message's id.
     qint64 lunchFrom(OtherClient& paula) {
         return sends(paula, QStringLiteral("demo"), QStringLiteral("Lunch on Friday"), QStringLiteral("Shall we meet at noon?"));

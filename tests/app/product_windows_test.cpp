@@ -275,17 +275,20 @@ TEST_F(ProductWindowsOfTheProgram, EachWithdrawalWindowPausesOnlyItsOwnProductsT
         {"deposit distribution", window<TForm127>(), dd->Timer1},
         {"safe box", window<TForm137>(), nullptr},
     };
+    // The three account windows show: their timers run.
+    for (QWidget* w : std::initializer_list<QWidget*>{sb, dd, sf}) w->show();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.withdrawal, nullptr);
-        for (QTimer* t : {sb->Timer1, dd->Timer1, sf->cards->Timer1}) t->start();
+        for (QTimer* t : {sb->Timer1, dd->Timer1, sf->cards->Timer1}) ASSERT_TRUE(t->isActive());
         c.withdrawal->Coin = QStringLiteral("BTC");
         c.withdrawal->show();
         for (QTimer* t : {sb->Timer1, dd->Timer1, sf->cards->Timer1}) EXPECT_EQ(t->isActive(), t != c.ownTimer);
         c.withdrawal->close();
         for (QTimer* t : {sb->Timer1, dd->Timer1, sf->cards->Timer1}) EXPECT_TRUE(t->isActive());
     }
-    for (QTimer* t : {sb->Timer1, dd->Timer1, sf->cards->Timer1}) t->stop();
+    for (QWidget* w : std::initializer_list<QWidget*>{sb, dd, sf}) w->hide();
+    for (QTimer* t : {sb->Timer1, dd->Timer1, sf->cards->Timer1}) EXPECT_FALSE(t->isActive());
 }
 
 } // namespace

@@ -308,40 +308,41 @@ TEST_F(ConsumerAccountWindow, EntriesStartAndStopTheTimersAsTheTableSays) {
     eth.c10 = Encipher("true");
     state.DBMarketList.replace({eth});
     w->show();
+    // Timer1 refreshes the history and runs while its card shows; Timer3
+    // the balances, while theirs shows.
     const struct {
         Entry entry;
         QWidget* card;
-        int timer1, timer3;  // -1 unchanged, 0 stopped, 1 running
         const char* log;
     } cases[] = {
-        {Entry::Balance, w->Card9, 0, 1, "Consumer account - Balance card active"},
-        {Entry::CryptoDeposit, w->Card12, -1, -1, "Consumer account - Crypto deposit card active"},
-        {Entry::FiatDeposit, w->Card11, -1, -1, "Consumer account - Fiat deposit card active"},
-        {Entry::MonthlyFee, w->Card10, -1, -1, "Consumer account - Monthly fee card active"},
-        {Entry::AutotradeDeposits, w->Card13, -1, -1, "Consumer account - Autotrade deposits card active"},
-        {Entry::History, w->Card5, 1, 0, "Consumer account - History card active"},
-        {Entry::NewPayment, w->Card1, 0, 0, "Consumer account - New payment card active"},
-        {Entry::History, w->Card5, 1, 0, nullptr},
-        {Entry::PaymentTemplates, w->Card3, 0, 0, "Consumer account - Payment templates card active"},
-        {Entry::Balance, w->Card9, 0, 1, nullptr},
-        {Entry::StandingOrders, w->Card4, 0, 0, "Consumer account - Standing orders card active"},
-        {Entry::Balance, w->Card9, 0, 1, nullptr},
-        {Entry::NewEncashment, w->Card6, 0, 0, "Consumer account - New encashment card active"},
-        {Entry::Balance, w->Card9, 0, 1, nullptr},
-        {Entry::EncashmentTemplates, w->Card7, 0, 0, "Consumer account - Encashment templates card active"},
-        {Entry::Balance, w->Card9, 0, 1, nullptr},
-        {Entry::StandingEncashments, w->Card8, 0, 0, "Consumer account - Standing encashments card active"},
-        {Entry::Balance, w->Card9, 0, 1, nullptr},
-        {Entry::ForSignature, w->Card2, 0, 0, "Consumer account - For signature card active"},
+        {Entry::Balance, w->Card9, "Consumer account - Balance card active"},
+        {Entry::CryptoDeposit, w->Card12, "Consumer account - Crypto deposit card active"},
+        {Entry::FiatDeposit, w->Card11, "Consumer account - Fiat deposit card active"},
+        {Entry::MonthlyFee, w->Card10, "Consumer account - Monthly fee card active"},
+        {Entry::AutotradeDeposits, w->Card13, "Consumer account - Autotrade deposits card active"},
+        {Entry::History, w->Card5, "Consumer account - History card active"},
+        {Entry::NewPayment, w->Card1, "Consumer account - New payment card active"},
+        {Entry::History, w->Card5, nullptr},
+        {Entry::PaymentTemplates, w->Card3, "Consumer account - Payment templates card active"},
+        {Entry::Balance, w->Card9, nullptr},
+        {Entry::StandingOrders, w->Card4, "Consumer account - Standing orders card active"},
+        {Entry::Balance, w->Card9, nullptr},
+        {Entry::NewEncashment, w->Card6, "Consumer account - New encashment card active"},
+        {Entry::Balance, w->Card9, nullptr},
+        {Entry::EncashmentTemplates, w->Card7, "Consumer account - Encashment templates card active"},
+        {Entry::Balance, w->Card9, nullptr},
+        {Entry::StandingEncashments, w->Card8, "Consumer account - Standing encashments card active"},
+        {Entry::Balance, w->Card9, nullptr},
+        {Entry::ForSignature, w->Card2, "Consumer account - For signature card active"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.log ? c.log : "again");
-        const bool t1 = w->Timer1->isActive(), t3 = w->Timer3->isActive();
         logs.clear();
         w->entry(c.entry).image->click();  // the picture runs its entry
         EXPECT_EQ(w->CardPanel1->currentWidget(), c.card);
-        EXPECT_EQ(w->Timer1->isActive(), c.timer1 < 0 ? t1 : c.timer1 == 1);
-        EXPECT_EQ(w->Timer3->isActive(), c.timer3 < 0 ? t3 : c.timer3 == 1);
+        EXPECT_EQ(w->Timer1->isActive(), c.card == w->Card5);
+        EXPECT_EQ(w->Timer3->isActive(), c.card == w->Card9);
+        EXPECT_TRUE(w->Timer2->isActive());
         if (c.log) EXPECT_EQ(logs, QStringList{c.log});
     }
     EXPECT_TRUE(w->RadioButton5->isChecked());
@@ -438,7 +439,8 @@ TEST_F(ConsumerAccountWindow, TraderCardHandsTheStoredPairToTheFrameHook) {
     EXPECT_NE(seen.AK_Glob, caKey);  // still wrapped
     EXPECT_EQ(seen.Priznak_Glob, QString("form94"));
     EXPECT_TRUE(logs.isEmpty());
-    EXPECT_TRUE(w->Timer1->isActive());  // unchanged
+    EXPECT_FALSE(w->Timer1->isActive());  // the history does not show
+    EXPECT_TRUE(w->Timer2->isActive());
 
     // The frame's monthly-fee stop: the Balance entry.
     w->Label149Click();

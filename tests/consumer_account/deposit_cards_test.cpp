@@ -331,9 +331,11 @@ TEST_F(DepositCards, BalanceCommandsOpenTheDepositWindowsAndRestoreTheTimers) {
     EXPECT_TRUE(fakes().dialogs.texts().contains("Your account is not verificated. Can not continue"));
 
     state.Investor.update([](RInvestor& i) { i.IsVerified = Encipher("true"); });
-    w->Timer1->stop();
-    w->Timer2->start();
-    w->Timer3->start();
+    // On the Balance card: its refresh and the fee check run, the history's does not.
+    w->choose(Entry::Balance);
+    ASSERT_FALSE(w->Timer1->isActive());
+    ASSERT_TRUE(w->Timer2->isActive());
+    ASSERT_TRUE(w->Timer3->isActive());
     w->DepositCommand();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(crypto81->priznak, "CA");

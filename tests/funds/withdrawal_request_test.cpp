@@ -11,6 +11,7 @@
 #include "funds/withdrawal_request.h"
 #include "funds/withdrawal_request_sender.h"
 #include "core/investor.h"
+#include "platform/read_state.h"
 #include "support/guard.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
@@ -65,8 +66,6 @@ protected:
                                     static_cast<WithdrawalWindow*>(forms.get<TForm114>())})
             w->setDatabase(&database);
         installOrderRunner();
-        ft->Timer1->start();
-        ft->Timer2->start();
     }
     // The order windows send their order at once and close (no 3-second wait).
     void installOrderRunner() {
@@ -233,8 +232,9 @@ TEST_F(WithdrawalRequestTest, EthWithFeeInLtcSellsThenBuysAndStoresBothRowsWithO
     EXPECT_EQ(fakes().dialogs.texts(),
               QStringList{withdrawal::sentCappedText(*Decimal::parse(Decipher(rows[0][2])), QStringLiteral("ETH"))});
     EXPECT_FALSE(w->isVisible());
-    EXPECT_TRUE(ft->Timer1->isActive());
-    EXPECT_TRUE(ft->Timer2->isActive());
+    // The desk's refreshes, held while the window showed, released (they run while the desk shows).
+    EXPECT_FALSE(platform::followingHeld(ft->Timer1));
+    EXPECT_FALSE(platform::followingHeld(ft->Timer2));
     EXPECT_FALSE(w->working);
     // While both requests are pending, free trading's Withdraw refuses the coin
     // (LTC, not listed for a EUR investor, by the rule the command asks).

@@ -27,8 +27,6 @@ protected:
         if (HasFatalFailure()) return;
         registerFundsWindows(forms, database);
         for (WithdrawalWindow* w : members()) w->setDatabase(&database);
-        ft->Timer1->start();
-        ft->Timer2->start();
     }
     void TearDown() override {
         setWithdrawalRequestSender(nullptr);
@@ -56,6 +54,9 @@ protected:
 
 TEST_F(WithdrawalWindowTest, FreeTradingMemberShowsBalanceFeesAndRestartsItsOpenersTimersOnClose) {
     TForm86* w = w86();
+    // The desk shows: its refreshes run; the withdrawal window holds them while it shows.
+    ft->show();
+    ASSERT_TRUE(ft->Timer1->isActive() && ft->Timer2->isActive());
     open(w, QStringLiteral("ETH"));
     EXPECT_FALSE(ft->Timer1->isActive());
     EXPECT_FALSE(ft->Timer2->isActive());
@@ -236,6 +237,7 @@ TEST_F(WithdrawalWindowTest, OtherMembersLogTheirOwnTextAndRunOnlyTheirOwnOpener
         r.SC_SB_ReadTrade = WrapKey(r.prefix, QStringLiteral("sb-secret"));
     });
     QStringList hooks;
+    ft->show();  // the desk shows: its refreshes run
     TForm114* sb = forms.get<TForm114>();
     sb->stopOpenerTimers = [&] { hooks << QStringLiteral("stop SB"); };
     sb->restartOpenerTimers = [&] { hooks << QStringLiteral("restart SB"); };

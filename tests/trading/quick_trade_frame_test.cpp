@@ -285,7 +285,6 @@ TEST_F(QuickTradeFrameTest, AFailingTickSaysNothingAndTheNextOneRuns) {
 TEST_F(QuickTradeFrameTest, ClosingTheHostStopsTheTimersAndTheChartToggles) {
     QWidget host;
     frame->setParent(&host);
-    frame->stopWithHost(&host);
     host.show();
     ASSERT_TRUE(open(QStringLiteral("Frame1601")));
     EXPECT_TRUE(frame->Timer2->isActive());
