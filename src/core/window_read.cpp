@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -14,6 +15,9 @@
 namespace workers {
 
 namespace {
+
+// The property that marks a follower made by readAgainWhileShown.
+constexpr const char* kReadsAgain = "readsAgainWhileShown";
 
 std::atomic<int> g_inFlight{0};
 
@@ -159,7 +163,7 @@ QTimer* readAgainWhileShown(QWidget* shown, WorkerId id, const QString& name, in
                             std::function<bool()> failed, std::function<std::function<bool()>()> probe,
                             std::function<void()> refill) {
     auto* reads = new WindowRead(shown, std::move(id));
-    return platform::followWhileShown(shown, intervalMs, name, [reads, failed = std::move(failed), probe = std::move(probe),
+    QTimer* follower = platform::followWhileShown(shown, intervalMs, name, [reads, failed = std::move(failed), probe = std::move(probe),
                                                                 refill = std::move(refill)] {
         if (!failed()) return;
         std::function<bool()> read = probe();
@@ -170,6 +174,10 @@ QTimer* readAgainWhileShown(QWidget* shown, WorkerId id, const QString& name, in
                            },
                            WindowRead::Start::IfIdle);
     });
+    follower->setProperty(kReadsAgain, true);
+    return follower;
 }
+
+bool readsAgainWhileShown(const QTimer* follower) { return follower->property(kReadsAgain).toBool(); }
 
 } // namespace workers

@@ -106,5 +106,7 @@ int WindowReadsInFlight();
 QTimer* readAgainWhileShown(QWidget* shown, WorkerId id, const QString& name, int intervalMs,
                             std::function<bool()> failed, std::function<std::function<bool()>()> probe,
                             std::function<void()> refill);
+// A timer made by readAgainWhileShown.
+bool readsAgainWhileShown(const QTimer* follower);
 
 } // namespace workers

@@ -10,9 +10,9 @@
 // window shows the new figures as current, and so does the next pass of each
 // of its timers. A window of the program with a periodic read that the table
 // does not walk fails the table's own check (the follow timers of the
-// program's windows, but the comparisons with the shared reads
-// ("FollowTimer"), which read nothing themselves: platform's
-// FollowWhileShown walks their mechanism).
+// program's windows, but the followers ("...FollowTimer"), which compare
+// with the shared reads or read again only what failed: platform's
+// FollowWhileShown walks their mechanism, ReadsAnswerAgain their answers).
 #include "journeys_fixture.h"
 
 #include "analytics/automated_trading_window.h"
@@ -68,20 +68,14 @@ struct Walked {
 // One window's periodic reads in the table.
 struct PeriodicRead {
     const char* name;
-    // The follow timers it walks, as `timerKey` names them.
+    // The follow timers it walks, as `followerKey` names them.
     QStringList covers;
     // Opens the window as the investor does, runs `walk` while it shows
     // (inside its modal run when it is modal) and closes it.
     std::function<void(const std::function<void(const Walked&)>& walk)> open;
 };
 
-// A follow timer by its window and the object it follows ("Form94/Frame1621.Timer1").
-QString timerKey(const QTimer* timer) {
-    const QWidget* window = qobject_cast<const QWidget*>(timer->parent());
-    const QString owner = timer->parent() ? timer->parent()->objectName() : QString();
-    return (window ? window->window()->objectName() : QString()) + QLatin1Char('/') + owner + QLatin1Char('.') +
-           timer->objectName();
-}
+using testing_support::followerKey;
 
 class PeriodicReads : public Journeys {
 protected:
@@ -661,8 +655,8 @@ TEST_F(PeriodicReads, EveryWindowReadsAgainAtItsRestoreAndGoesOnReading) {
     QStringList program;
     for (QWidget* window : QApplication::topLevelWidgets())
         for (QTimer* timer : window->findChildren<QTimer*>())
-            if (platform::followsShowing(timer) && timer->objectName() != QLatin1String("FollowTimer"))
-                program << timerKey(timer);
+            if (platform::followsShowing(timer) && !timer->objectName().endsWith(QLatin1String("FollowTimer")))
+                program << followerKey(timer);
     program.sort();
     QStringList notWalked;
     for (const QString& key : program)

@@ -5,16 +5,22 @@
 // per such window, each opened as the demo investor opens it while its read
 // fails (the sandbox answering 500, or an answer lacking what the window
 // needs); the read then answers, its pass runs (a shared read's), the
-// follower ticks, and nothing said by a box meanwhile.
+// follower ticks, and nothing said by a box meanwhile. A follower that reads
+// again by itself what failed, in a window the table does not walk, fails
+// the table's own check.
 #include "journeys_fixture.h"
 
 #include "analytics/at_deposit_page.h"
 #include "analytics/monthly_report_window.h"
 #include "consumer_account/monthly_fee_card.h"
+#include "core/window_read.h"
 #include "funds/automated_trading_withdrawal_window.h"
 #include "funds/crypto_deposit_window.h"
 #include "products/account_crypto_card.h"
 #include "products/regular_saving_panels.h"
+#include "shell/product_menu_windows.h"
+#include "products/deposit_distribution_window.h"
+#include "products/safe_box_window.h"
 #include "funds/blockchain_fees_window.h"
 #include "funds/deposit_addresses_window.h"
 #include "funds/withdrawal_fee.h"
@@ -25,6 +31,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <qcustomplot.h>
+
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
 
 namespace apptest {
 namespace {
@@ -39,6 +50,24 @@ struct Shown {
     std::function<void()> current;   // current again, its command offered
     std::function<bool()> settled;   // after the tick: the window's own check ended (the follower's reads wait by themselves)
 };
+
+// A follower by the kind of view it follows a read for, the nearest of its
+// owners that is a view of the program ("account::CryptoCard.CryptoFollowTimer").
+QString followerOf(const QTimer* timer) {
+    const auto kind = [](const QObject* o) {
+        int status = 0;
+        std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(*o).name(), nullptr, nullptr, &status),
+                                                    std::free);
+        return QString::fromLatin1(status == 0 ? name.get() : typeid(*o).name());
+    };
+    QString owner;
+    for (const QObject* o = timer->parent(); o; o = o->parent()) {
+        owner = kind(o);
+        const bool qtsOwn = owner.startsWith(QLatin1Char('Q')) && !owner.contains(QLatin1String("::"));
+        if (!qtsOwn) break;
+    }
+    return owner + QLatin1Char('.') + timer->objectName();
+}
 
 class ReadsAnswerAgain : public Journeys {
 protected:
@@ -62,7 +91,8 @@ protected:
 };
 
 TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswer) {
-    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    // The password with the safe-box extension opens the safe box too.
+    signIn(QStringLiteral("demo"), devdb::Demo().password + QStringLiteral("Box7"));
     ASSERT_FALSE(HasFatalFailure());
     ex.exchange().setBalance(testing_support::demoSandboxAccount(1).key, QStringLiteral("LTC"), Decimal(20), Decimal(20));
     auto* utilities = platform::forms().get<TForm141>();
@@ -85,6 +115,23 @@ TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswe
         };
     };
     const auto answering = [this] { ex.clearTraps(); };
+    // An account window's Crypto card chosen by its menu entry, on ETH.
+    const auto cryptoCard = [&](account::CryptoCard* crypto, const platform::MenuEntry& entry,
+                                const std::function<void(const Shown&)>& inside) {
+        ASSERT_TRUE(click(entry.caption)) << said();
+        ASSERT_TRUE(waitUntil([&] { return crypto->ComboBox1->count() > 1; }, 20000)) << said();
+        ASSERT_TRUE(testing_support::choose(crypto->ComboBox1, QStringLiteral("ETH")));
+        settle();
+        inside({crypto->followTimer,
+                [crypto] {
+                    EXPECT_EQ(crypto->Memo2->toPlainText(), QString());
+                    EXPECT_EQ(crypto->Memo2->placeholderText(), account::kAddressNotRead);
+                },
+                [crypto] {
+                    EXPECT_NE(crypto->Memo2->toPlainText(), QString());
+                    EXPECT_TRUE(crypto->copyAddress->isVisible());
+                }});
+    };
     const struct Row {
         const char* name;
         std::function<void()> fail;    // the read fails (and its pass runs, a shared read's)
@@ -398,24 +445,25 @@ TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswe
                          }});
              });
          }},
+        {"the safe box's Crypto card, the address not read", failing("addresses"), answering,
+         [&](const auto& inside) {
+             auto* daily = platform::forms().get<TForm133>();
+             auto* box = platform::forms().get<TForm136>();
+             // The safe box's account holds an ETH address, to be shown once read.
+             ex.exchange().addAddress(testing_support::demoSandboxAccount(5).key, QStringLiteral("ETH"),
+                                      QStringLiteral("0x5afeb0c5afeb0c5afeb0c5afeb0c5afeb0c5afe0"));
+             ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->safeBox, box,
+                                               [box] { return box->cards->loadsRunning() == 0; }));
+             cryptoCard(box->crypto, box->menu.find(QStringLiteral("Crypto")), inside);
+             EXPECT_TRUE(click(box->Label53));
+         }},
         {"the swap-balance account's Crypto card, the address not read", failing("addresses"), answering,
          [&](const auto& inside) {
-             inSwapBalanceAccount([&](TForm112* w) {
-                 account::CryptoCard* crypto = w->crypto;
-                 ASSERT_TRUE(click(w->entry(account::Entry::Crypto).caption)) << said();
-                 ASSERT_TRUE(waitUntil([&] { return crypto->ComboBox1->count() > 1; }, 20000)) << said();
-                 ASSERT_TRUE(testing_support::choose(crypto->ComboBox1, QStringLiteral("ETH")));
-                 settle();
-                 inside({crypto->followTimer,
-                         [crypto] {
-                             EXPECT_EQ(crypto->Memo2->toPlainText(), QString());
-                             EXPECT_EQ(crypto->Memo2->placeholderText(), account::kAddressNotRead);
-                         },
-                         [crypto] {
-                             EXPECT_NE(crypto->Memo2->toPlainText(), QString());
-                             EXPECT_TRUE(crypto->copyAddress->isVisible());
-                         }});
-             });
+             inSwapBalanceAccount([&](TForm112* w) { cryptoCard(w->crypto, w->entry(account::Entry::Crypto), inside); });
+         }},
+        {"the deposit-distribution account's Crypto card, the address not read", failing("addresses"), answering,
+         [&](const auto& inside) {
+             inDistributionAccount([&](TForm126* w) { cryptoCard(w->crypto, w->entry(account::Entry::Crypto), inside); });
          }},
         {"the consumer account's Crypto deposit card, the address not read", failing("addresses"), answering,
          [&](const auto& inside) {
@@ -451,6 +499,22 @@ TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswe
                              EXPECT_EQ(page->Edit3->placeholderText(), atopt::kAddressNotRead);
                          },
                          [page] { EXPECT_NE(page->Edit3->text(), QString()); }});
+             });
+         }},
+        {"automated trading's Deposit page, the payment reference not read", failing("addresses"), answering,
+         [&](const auto& inside) {
+             inAutomatedTradingOptions([&](TForm102* options) {
+                 ASSERT_TRUE(click(options->deposit.caption)) << said();
+                 settle();
+                 TFrame38* page = options->Frame381;
+                 ASSERT_TRUE(clickTab(page->PageControl1, 1));
+                 settle();
+                 inside({page->referenceFollowTimer,
+                         [page] {
+                             EXPECT_EQ(page->RichEdit1->text(), QString());
+                             EXPECT_EQ(page->RichEdit1->placeholderText(), atopt::kAddressNotRead);
+                         },
+                         [page] { EXPECT_NE(page->RichEdit1->text(), QString()); }});
              });
          }},
         {"the regular-savings deposit instructions, the address not read", failing("addresses"), answering,
@@ -490,6 +554,7 @@ TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswe
              });
          }},
     };
+    QStringList walked;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ex.clearTraps();
@@ -499,6 +564,7 @@ TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswe
         bool ran = false;
         row.open([&](const Shown& w) {
             ran = true;
+            walked << followerOf(w.follow);
             ASSERT_NO_FATAL_FAILURE(w.marked());
             const qsizetype told = fakes().dialogs.texts().size();
             row.answer();
@@ -511,6 +577,18 @@ TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswe
         EXPECT_TRUE(ran) << said();
     }
     ex.clearTraps();
+
+    // Every follower of the program's windows that reads again by itself what
+    // failed is walked here, once for each kind of view that has one (the
+    // same card or panel in another window follows its read as the walked
+    // one does); a view built later with a follower of its own is found too.
+    QStringList notWalked;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        for (QTimer* timer : window->findChildren<QTimer*>())
+            if (workers::readsAgainWhileShown(timer) && !walked.contains(followerOf(timer)))
+                notWalked << testing_support::followerKey(timer) + QStringLiteral(" (") + followerOf(timer) + QLatin1Char(')');
+    EXPECT_TRUE(notWalked.isEmpty()) << "followers of a failed read the table does not walk: "
+                                     << notWalked.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

@@ -442,4 +442,11 @@ bool takesClick(QWidget* window, const std::source_location& where) {
     return arrivals.count > 0;
 }
 
+QString followerKey(const QTimer* timer) {
+    const QWidget* owner = qobject_cast<const QWidget*>(timer->parent());
+    const QString ownerName = timer->parent() ? timer->parent()->objectName() : QString();
+    return (owner ? owner->window()->objectName() : QString()) + QLatin1Char('/') + ownerName + QLatin1Char('.') +
+           timer->objectName();
+}
+
 } // namespace testing_support

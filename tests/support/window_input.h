@@ -16,6 +16,7 @@
 // The mouse moves the same way (moveMouse...): the window system sends the
 // enter and leave events to the controls it passes, as for a real mouse.
 #include <QApplication>
+#include <QTimer>
 #include <QCursor>
 #include <QPoint>
 #include <QTest>
@@ -91,6 +92,10 @@ bool tabInto(QWidget* w, const std::source_location& where = std::source_locatio
 // window, and closes with Escape: the focus comes back to `w`
 // (Qt::PopupFocusReason).
 bool popupClosedOver(QWidget* w, const std::source_location& where = std::source_location::current());
+
+// A follower timer by its window and the object it follows
+// ("Form94/Frame1621.Timer1"), as tables of followers name it.
+QString followerKey(const QTimer* timer);
 
 // The top-level window of type W that is showing, if any.
 template <class W>
