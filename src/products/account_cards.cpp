@@ -32,7 +32,7 @@ Pair::~Pair() {
     secret.fill(QLatin1Char('0'));
 }
 
-Pair unwrapPair(Kind kind) {
+WrappedPair wrappedPair(Kind kind) {
     const auto investor = ProgramState::current().Investor.snapshot();
     const QString& ak = kind == Kind::SwapBalance           ? investor->AK_SB_ReadTrade
                         : kind == Kind::DepositDistribution ? investor->AK_DD_ReadTrade
@@ -40,7 +40,12 @@ Pair unwrapPair(Kind kind) {
     const QString& sc = kind == Kind::SwapBalance           ? investor->SC_SB_ReadTrade
                         : kind == Kind::DepositDistribution ? investor->SC_DD_ReadTrade
                                                             : investor->SC_SF_ReadTrade;
-    const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, ak, sc);
+    return {investor->prefix, ak, sc};
+}
+
+Pair unwrapPair(Kind kind) {
+    const WrappedPair wrapped = wrappedPair(kind);
+    const ApiKeyPair pair = UnwrapKeyPair(wrapped.prefix, wrapped.key, wrapped.secret);
     Pair p;
     p.key = pair.key;
     p.secret = pair.secret;

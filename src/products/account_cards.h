@@ -55,6 +55,12 @@ struct Pair {
     ~Pair();
 };
 Pair unwrapPair(Kind kind);
+// The exchange key pair of an account kind as the investor's row holds it
+// (wrapped), with the prefix that unwraps it.
+struct WrappedPair {
+    QString prefix, key, secret;
+};
+WrappedPair wrappedPair(Kind kind);
 
 // What an account window reaches outside its layer, set at start-up: the
 // database (connection check, pending withdrawals, minimal deposits) and the

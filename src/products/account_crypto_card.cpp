@@ -152,15 +152,8 @@ CryptoCard::CryptoCard(Kind k, QStackedWidget* panel) : QObject(panel), kind(k) 
         card, {114, QStringLiteral("CryptoCard.TAddressRead.Execute")}, QStringLiteral("CryptoFollowTimer"), 5000,
         [this] { return addressUnread_ && !Label37->text().isEmpty(); },
         [this] {
-            const auto investor = ProgramState::current().Investor.snapshot();
-            const QString& ak = kind == Kind::SwapBalance           ? investor->AK_SB_ReadTrade
-                                : kind == Kind::DepositDistribution ? investor->AK_DD_ReadTrade
-                                                                    : investor->AK_SF_ReadTrade;
-            const QString& sc = kind == Kind::SwapBalance           ? investor->SC_SB_ReadTrade
-                                : kind == Kind::DepositDistribution ? investor->SC_DD_ReadTrade
-                                                                    : investor->SC_SF_ReadTrade;
-            return std::function<bool()>([prefix = investor->prefix, ak, sc, coin = Label37->text().toUpper()] {
-                return AddressesReadWhole(prefix, ak, sc, coin);
+            return std::function<bool()>([wrapped = wrappedPair(kind), coin = Label37->text().toUpper()] {
+                return AddressesReadWhole(wrapped.prefix, wrapped.key, wrapped.secret, coin);
             });
         },
         [this] { LoadAddress(); });

@@ -715,25 +715,10 @@ void TForm77::EnableControls() {
 // ============================================================================ timers
 
 bool TForm77::pricesReadable() {
-    const RDBMarket row = currentRow();
     const QString market = MarketName.toUpper();
-    if (row.c2.isEmpty() || market.isEmpty()) {
-        // No market: no prices of any (the ticket has none).
-        for (QLabel* price : {Label20, Label22}) platform::clearFigure(price);
-        return false;
-    }
-    if (row.c5.toLower() != QLatin1String("online")) {
-        // The prices of a market that is not online are not read: none shown.
-        for (QLabel* price : {Label20, Label22}) platform::clearFigure(price);
-        Ticket->forgetPrices();
-        return false;
-    }
-    if (database().CheckConnection() != 1) {
-        // Not read now: those shown are kept, marked as not current.
-        applyTicker(market, std::nullopt);
-        return false;
-    }
-    return true;
+    return trading::pricesReadable(
+        currentRow(), market, Label20, Label22, [this] { Ticket->forgetPrices(); },
+        [this] { return database().CheckConnection() == 1; }, [this, market] { applyTicker(market, std::nullopt); });
 }
 
 void TForm77::Timer1Timer() {

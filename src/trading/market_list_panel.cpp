@@ -428,4 +428,26 @@ DeskPrices readDeskPrices(const QString& market, const QString& quote, const QSt
     return p;
 }
 
+bool pricesReadable(const RDBMarket& row, const QString& market, QLabel* ask, QLabel* bid,
+                    const std::function<void()>& forgetPrices, const std::function<bool()>& connected,
+                    const std::function<void()>& keepMarked) {
+    if (row.c2.isEmpty() || market.isEmpty()) {
+        // No market: no prices of any (the ticket has none).
+        for (QLabel* price : {ask, bid}) platform::clearFigure(price);
+        return false;
+    }
+    if (row.c5.toLower() != QLatin1String("online")) {
+        // The prices of a market that is not online are not read: none shown.
+        for (QLabel* price : {ask, bid}) platform::clearFigure(price);
+        forgetPrices();
+        return false;
+    }
+    if (!connected()) {
+        // Not read now: those shown are kept, marked as not current.
+        keepMarked();
+        return false;
+    }
+    return true;
+}
+
 } // namespace trading

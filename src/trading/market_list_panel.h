@@ -248,4 +248,13 @@ enum class BalanceSource { OneCurrency, AllBalances };
 std::optional<TBalance> readBalance(const QString& key, const QString& secret, const QString& currency,
                                     BalanceSource source = BalanceSource::OneCurrency);
 
+// Whether a desk's prices can be read now for `row`, its market `market`.
+// With no market there are none: `ask` and `bid` cleared. A market not online
+// has none read: cleared, and `forgetPrices` makes the ticket forget them.
+// Without a connection (`connected`, asked only then) those shown are kept,
+// marked as not current by `keepMarked`.
+bool pricesReadable(const RDBMarket& row, const QString& market, QLabel* ask, QLabel* bid,
+                    const std::function<void()>& forgetPrices, const std::function<bool()>& connected,
+                    const std::function<void()>& keepMarked);
+
 } // namespace trading

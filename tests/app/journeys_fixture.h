@@ -301,36 +301,42 @@ protected:
         settle();
     }
 
+    // `inside` runs in the modal window W named `name` that `open` opens (a
+    // click, as the investor's), once it settles; the window is then closed.
+    template <class W>
+    void inModal(const QString& name, const std::function<void()>& open, const std::function<void(W*)>& inside) {
+        bool ran = false;
+        onModal[name] = [&](QDialog* d) {
+            ran = true;
+            settle();
+            inside(static_cast<W*>(d));
+            return int(QDialog::Rejected);
+        };
+        open();
+        onModal.erase(name);
+        EXPECT_TRUE(ran) << name.toStdString() << " did not run / " << said();
+    }
+
     // `inside` runs in the swap-balance account window, opened by the
     // toolbar's "My balance" once the toolbar has read the investor's request.
     void inSwapBalanceAccount(const std::function<void(TForm112*)>& inside) {
-        bool ran = false;
-        onModal[QStringLiteral("Form112")] = [&](QDialog* d) {
-            ran = true;
-            settle();
-            inside(static_cast<TForm112*>(d));
-            return int(QDialog::Rejected);
-        };
-        onSwapBalanceToolbar([&](TForm109* toolbar) {
-            ASSERT_TRUE(waitUntil([&] { return toolbar->request.found; }, 20000)) << said();
-            ASSERT_TRUE(click(toolbar->commands.find(QStringLiteral("My balance")).caption));
-        });
-        onModal.erase(QStringLiteral("Form112"));
-        EXPECT_TRUE(ran) << "the swap-balance account window did not run / " << said();
+        inModal<TForm112>(
+            QStringLiteral("Form112"),
+            [&] {
+                onSwapBalanceToolbar([&](TForm109* toolbar) {
+                    ASSERT_TRUE(waitUntil([&] { return toolbar->request.found; }, 20000)) << said();
+                    ASSERT_TRUE(click(toolbar->commands.find(QStringLiteral("My balance")).caption));
+                });
+            },
+            inside);
     }
     // `inside` runs in the deposit-distribution account window, opened by the
     // toolbar's Balance.
     void inDistributionAccount(const std::function<void(TForm126*)>& inside) {
-        bool ran = false;
-        onModal[QStringLiteral("Form126")] = [&](QDialog* d) {
-            ran = true;
-            settle();
-            inside(static_cast<TForm126*>(d));
-            return int(QDialog::Rejected);
-        };
-        onDistributionToolbar([&](TForm121* toolbar) { ASSERT_TRUE(click(toolbar->BalanceEntry.caption)); });
-        onModal.erase(QStringLiteral("Form126"));
-        EXPECT_TRUE(ran) << "the deposit-distribution account window did not run / " << said();
+        inModal<TForm126>(
+            QStringLiteral("Form126"),
+            [&] { onDistributionToolbar([&](TForm121* toolbar) { ASSERT_TRUE(click(toolbar->BalanceEntry.caption)); }); },
+            inside);
     }
 
     // Opens the swap-balance toolbar from the Business solutions menu; `inside`

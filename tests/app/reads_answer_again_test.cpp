@@ -293,50 +293,38 @@ TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswe
              auto* at = platform::forms().get<TForm6>();
              if (!at->isVisible())
                  ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->automatedTrading, at));
-             bool ran = false;
-             onModal[QStringLiteral("Form33")] = [&](QDialog* d) {
-                 ran = true;
-                 auto* report = static_cast<TForm33*>(d);
-                 settle();
-                 inside({report->followTimer,
-                         [report] {
-                             EXPECT_EQ(report->UsdNow->text(), QString());
-                             says(report->valueNote, QStringLiteral("The account's value could not be read."));
-                         },
-                         [report] {
-                             EXPECT_EQ(platform::figureState(report->UsdNow), FigureState::Current);
-                             hidden(report->valueNote);
-                         }});
-                 return int(QDialog::Rejected);
-             };
-             EXPECT_TRUE(click(at->LabelReport)) << said();
-             onModal.erase(QStringLiteral("Form33"));
-             EXPECT_TRUE(ran) << said();
+             inModal<TForm33>(
+                 QStringLiteral("Form33"), [&] { EXPECT_TRUE(click(at->LabelReport)) << said(); },
+                 [&](TForm33* report) {
+                     inside({report->followTimer,
+                             [report] {
+                                 EXPECT_EQ(report->UsdNow->text(), QString());
+                                 says(report->valueNote, QStringLiteral("The account's value could not be read."));
+                             },
+                             [report] {
+                                 EXPECT_EQ(platform::figureState(report->UsdNow), FigureState::Current);
+                                 hidden(report->valueNote);
+                             }});
+                 });
          }},
         {"the monthly fee window, the prices of the fee not current", then(failing("markets/tickers"), tickersPass),
          then(answering, tickersPass),
          [&](const auto& inside) {
              auto* ft = platform::forms().get<TForm77>();
              ASSERT_NO_FATAL_FAILURE(openFreeTrading());
-             bool ran = false;
-             onModal[QStringLiteral("Form88")] = [&](QDialog* d) {
-                 ran = true;
-                 auto* w = static_cast<TForm88*>(d);
-                 settle();
-                 inside({w->followTimer,
-                         [w] {
-                             EXPECT_EQ(platform::figureState(w->Label9), FigureState::NotCurrent);
-                             says(w->feeNote, QStringLiteral("The prices of the fee could not be read; shown as read at "));
-                         },
-                         [w] {
-                             EXPECT_EQ(platform::figureState(w->Label9), FigureState::Current);
-                             hidden(w->feeNote);
-                         }});
-                 return int(QDialog::Rejected);
-             };
-             EXPECT_TRUE(click(ft->monthlyFee.caption)) << said();
-             onModal.erase(QStringLiteral("Form88"));
-             EXPECT_TRUE(ran) << said();
+             inModal<TForm88>(
+                 QStringLiteral("Form88"), [&] { EXPECT_TRUE(click(ft->monthlyFee.caption)) << said(); },
+                 [&](TForm88* w) {
+                     inside({w->followTimer,
+                             [w] {
+                                 EXPECT_EQ(platform::figureState(w->Label9), FigureState::NotCurrent);
+                                 says(w->feeNote, QStringLiteral("The prices of the fee could not be read; shown as read at "));
+                             },
+                             [w] {
+                                 EXPECT_EQ(platform::figureState(w->Label9), FigureState::Current);
+                                 hidden(w->feeNote);
+                             }});
+                 });
          }},
         {"the consumer account's Monthly fee card, its balance not read", failing("balances"), answering,
          [&](const auto& inside) {
@@ -395,25 +383,19 @@ TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswe
              ASSERT_TRUE(click(ca->entry(consumer_account::Entry::CryptoDeposit).caption)) << said();
              ASSERT_TRUE(waitUntil([&] { return card->showAll.caption->isVisible(); }, 20000)) << said();
              settle();
-             bool ran = false;
-             onModal[QStringLiteral("Form82")] = [&](QDialog* d) {
-                 ran = true;
-                 auto* w = static_cast<TForm82*>(d);
-                 settle();
-                 inside({w->followTimer,
-                         [w] {
-                             EXPECT_EQ(w->StringGrid1->rowCount(), 0);
-                             says(w->addressesNote, QStringLiteral("The deposit addresses could not be read."));
-                         },
-                         [w] {
-                             EXPECT_GT(w->StringGrid1->rowCount(), 0);
-                             hidden(w->addressesNote);
-                         }});
-                 return int(QDialog::Rejected);
-             };
-             EXPECT_TRUE(click(card->showAll.caption)) << said();
-             onModal.erase(QStringLiteral("Form82"));
-             EXPECT_TRUE(ran) << said();
+             inModal<TForm82>(
+                 QStringLiteral("Form82"), [&] { EXPECT_TRUE(click(card->showAll.caption)) << said(); },
+                 [&](TForm82* w) {
+                     inside({w->followTimer,
+                             [w] {
+                                 EXPECT_EQ(w->StringGrid1->rowCount(), 0);
+                                 says(w->addressesNote, QStringLiteral("The deposit addresses could not be read."));
+                             },
+                             [w] {
+                                 EXPECT_GT(w->StringGrid1->rowCount(), 0);
+                                 hidden(w->addressesNote);
+                             }});
+                 });
          }},
         {"the partners' offered addresses, their read failed", failing("addresses"), answering,
          [&](const auto& inside) {
