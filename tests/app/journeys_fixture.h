@@ -719,7 +719,7 @@ protected:
     // `from`'s client sends `to` a message as his editor stores it; `answers`
     // makes it the answer to that message, in its thread. The new id.
     qint64 sends(OtherClient& from, const QString& to, const QString& subject, const QString& text,
-                 std::optional<qint64> answers = {}) {
+                 std::optional<qint64> answers = {}, const QString& attachment = {}) {
         const RInvestor sender = *from.state.Investor.snapshot();
         const Party recipient = party(from, to);
         messages::Outgoing m;
@@ -732,6 +732,7 @@ protected:
         m.text = text;
         m.parentId = answers;   // every thread here starts with the message answered
         m.answers = answers;
+        m.attachment = attachment;
         const messages::SendResult r = messages::storeMessage(from.database, from.connection(), sender, m,
                                                               running->sc.snapshot()->TR, Decimal::fromInt(1));
         EXPECT_EQ(r.status, messages::SendStatus::Stored) << subject.toStdString();

@@ -635,21 +635,10 @@ TEST_F(MessagesBetweenClients, AMessageOfOtherInvestorsShowsNothingOfIt) {
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(picture, "PNG"));
-    const RInvestor sender = *paula->state.Investor.snapshot();
-    const Party oskar = party(*paula, QStringLiteral("oskar"));
-    messages::Outgoing m;
-    m.too = oskar.key;
-    m.fn = Decipher(sender.name);
-    m.fs = Decipher(sender.Surname);
-    m.tn = oskar.name;
-    m.ts = oskar.surname;
-    m.subject = QStringLiteral("Salary review");
-    m.text = QStringLiteral("Confidential: your salary rises by 12 %.");
-    m.attachment = picture;
-    const messages::SendResult foreign =
-        messages::storeMessage(paula->database, paula->connection(), sender, m, tr(), Decimal::fromInt(1));
-    ASSERT_EQ(foreign.status, messages::SendStatus::Stored);
-    run(QStringLiteral("update %1 set c19=? where id=?").arg(table()), {root, foreign.id});
+    const qint64 foreignId = sends(*paula, QStringLiteral("oskar"), QStringLiteral("Salary review"),
+                                   QStringLiteral("Confidential: your salary rises by 12 %."), {}, picture);
+    ASSERT_FALSE(HasFailure());
+    run(QStringLiteral("update %1 set c19=? where id=?").arg(table()), {root, foreignId});
 
     ASSERT_NO_FATAL_FAILURE(openMessages(1));
     ASSERT_EQ(w->Memo1->toPlainText(), QStringLiteral("Shall we meet at noon?"));
@@ -659,13 +648,13 @@ TEST_F(MessagesBetweenClients, AMessageOfOtherInvestorsShowsNothingOfIt) {
     ASSERT_TRUE(testing_support::clickRow(w->ListBox2, 0));
     settle();
     // Nothing of it shows (the view empties, and the list is read again).
-    EXPECT_NE(w->OpenMessageID, std::optional<qint64>(foreign.id));
+    EXPECT_NE(w->OpenMessageID, std::optional<qint64>(foreignId));
     EXPECT_FALSE(w->Memo1->toPlainText().contains(QStringLiteral("salary"))) << w->Memo1->toPlainText().toStdString();
     EXPECT_NE(w->Label3->text(), QStringLiteral("Salary review"));
     EXPECT_FALSE(w->Label9->isVisible());   // no attachment to open
     EXPECT_TRUE(stored() == before) << describe(stored());
     // Nothing of it was marked read either.
-    EXPECT_EQ(testing_support::storedRow(fixture.open(), table(), QStringLiteral("c12"), QStringLiteral("id=?"), {foreign.id})
+    EXPECT_EQ(testing_support::storedRow(fixture.open(), table(), QStringLiteral("c12"), QStringLiteral("id=?"), {foreignId})
                   .value(0)
                   .value,
               tr());
@@ -673,12 +662,12 @@ TEST_F(MessagesBetweenClients, AMessageOfOtherInvestorsShowsNothingOfIt) {
     // Its attachment asked for by its id: no picture.
     TForm35* preview = w->Preview;
     ASSERT_NE(preview, nullptr);
-    preview->id = foreign.id;
+    preview->id = foreignId;
     EXPECT_FALSE(preview->FormShow());
     EXPECT_TRUE(preview->picture().isNull());
     // The demo's own message with a picture is shown, so the check is the party's.
     run(QStringLiteral("update %1 set c7=(select c7 from %1 where id=?), c13=? where id=?").arg(table()),
-        {foreign.id, tr(), root});
+        {foreignId, tr(), root});
     preview->id = root;
     EXPECT_TRUE(preview->FormShow());
     EXPECT_FALSE(preview->picture().isNull());

@@ -115,6 +115,13 @@ TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswe
         };
     };
     const auto answering = [this] { ex.clearTraps(); };
+    // The regular-savings window opened from Investment solutions, unless it shows.
+    const auto openRegularSavings = [&] {
+        auto* investment = platform::forms().get<TForm132>();
+        auto* rs = platform::forms().get<TForm74>();
+        if (!rs->isVisible())
+            ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->regularSaving, rs));
+    };
     // An account window's Crypto card chosen by its menu entry, on ETH.
     const auto cryptoCard = [&](account::CryptoCard* crypto, const platform::MenuEntry& entry,
                                 const std::function<void(const Shown&)>& inside) {
@@ -349,10 +356,8 @@ TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswe
          }},
         {"the regular-savings Balance card, its read failed", failing("balances"), answering,
          [&](const auto& inside) {
-             auto* investment = platform::forms().get<TForm132>();
              auto* rs = platform::forms().get<TForm74>();
-             if (!rs->isVisible())
-                 ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->regularSaving, rs));
+             ASSERT_NO_FATAL_FAILURE(openRegularSavings());
              ASSERT_TRUE(click(rs->balanceEntry.caption)) << said();
              settle();
              inside({rs->balanceFollowTimer,
@@ -364,10 +369,8 @@ TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswe
          }},
         {"the regular-savings withdrawal preview, its list not read", failing("withdrawals/closed"), answering,
          [&](const auto& inside) {
-             auto* investment = platform::forms().get<TForm132>();
              auto* rs = platform::forms().get<TForm74>();
-             if (!rs->isVisible())
-                 ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->regularSaving, rs));
+             ASSERT_NO_FATAL_FAILURE(openRegularSavings());
              ASSERT_TRUE(click(rs->withdrawalPreviewEntry.caption)) << said();
              settle();
              inside({rs->previewFollowTimer,
@@ -501,10 +504,8 @@ TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswe
          }},
         {"the regular-savings deposit instructions, the address not read", failing("addresses"), answering,
          [&](const auto& inside) {
-             auto* investment = platform::forms().get<TForm132>();
              auto* rs = platform::forms().get<TForm74>();
-             if (!rs->isVisible())
-                 ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->regularSaving, rs));
+             ASSERT_NO_FATAL_FAILURE(openRegularSavings());
              ASSERT_TRUE(click(rs->depositEntry.caption)) << said();
              settle();
              RegularSavingDepositPanel* panel = rs->depositPanel;
