@@ -158,8 +158,13 @@ std::optional<qint64> findInvestorId(const db::ConnectionPtr& connection, const 
 }
 
 std::optional<Credentials> readCredentials(const db::ConnectionPtr& connection, const QString& key) {
+    return readCredentials(connection, key, investorsTable());
+}
+
+std::optional<Credentials> readCredentials(const db::ConnectionPtr& connection, const QString& key,
+                                           const QString& table) {
     db::Query q(connection, QStringLiteral("select id, c2, c30, c31, c32, c162, c163 from %1 where c1=? order by id")
-                                .arg(investorsTable()));
+                                .arg(table));
     q.bind(key);
     q.exec();
     if (!q.next()) return std::nullopt;

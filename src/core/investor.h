@@ -196,6 +196,9 @@ struct Credentials {
     QString c2, c30, c31, c32, c162, c163;
 };
 std::optional<Credentials> readCredentials(const db::ConnectionPtr& connection, const QString& loginKey);
+// The same from the investors' table `table`.
+std::optional<Credentials> readCredentials(const db::ConnectionPtr& connection, const QString& loginKey,
+                                           const QString& table);
 // Runs load group `group` (1..5) for the login key into `record`; false when
 // no row matched (the record is then unchanged).
 bool loadGroup(const db::ConnectionPtr& connection, const QString& loginKey, int group, RInvestor& record);

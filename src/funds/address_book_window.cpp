@@ -594,15 +594,19 @@ void TForm158::showOwn() {
 void TForm158::followReads() {
     if (!isVisible() || cards->currentWidget() != ownCard || ownAccount_ <= 0) return;
     const QString prefix = ProgramState::current().Investor.snapshot()->prefix;
+    // The addresses of an account read off the window thread, and whether they answered.
+    const auto addressesOf = [&prefix](const RKey& key) {
+        return [prefix, key] {
+            bool answered = true;
+            TAddresses read = readAddresses(prefix, key, &answered);
+            return std::pair(std::move(read), answered);
+        };
+    };
     if (ownNote->failed()) {
         // The list whose read failed, read again.
         const int account = ownAccount_;
         ownReads_->start<std::pair<TAddresses, bool>>(
-            [prefix, key = Keys[size_t(account)]] {
-                bool answered = true;
-                TAddresses read = readAddresses(prefix, key, &answered);
-                return std::pair(std::move(read), answered);
-            },
+            addressesOf(Keys[size_t(account)]),
             [this, account](std::pair<TAddresses, bool>& read) {
                 if (account != ownAccount_ || cards->currentWidget() != ownCard) return;
                 takeOwnRead(account, read.first, read.second);
@@ -616,11 +620,7 @@ void TForm158::followReads() {
         const int i = AppIdx >= 1 && AppIdx <= 10 ? AppIdx : 8;
         const QString coin = Label236->text();
         newAddressReads_->start<std::pair<TAddresses, bool>>(
-            [prefix, key = Keys[size_t(i)]] {
-                bool answered = true;
-                TAddresses read = readAddresses(prefix, key, &answered);
-                return std::pair(std::move(read), answered);
-            },
+            addressesOf(Keys[size_t(i)]),
             [this, coin](std::pair<TAddresses, bool>& read) {
                 if (Label236->text() != coin || subCards->currentWidget() != newAddressCard) return;
                 takeNewAddressRead(read.first, read.second);

@@ -49,35 +49,13 @@ bool LoginMailMatches(const LoginLookup& lookup, RRecoveryPassword& record, cons
            lookup.c1 == record.login && !typedMail.isEmpty() && lookup.c5 == record.Mail;
 }
 
-namespace {
-
-// The credentials of the login's row as the chain compares them (id, c30,
-// c31, c32, c163); nullopt when no row has the key.
-std::optional<investor::Credentials> credentialsOf(db::Database& database, const QString& investorsTable,
-                                                   const QString& loginKey) {
-    db::Query q(database.CON_4,
-                QStringLiteral("select id,c30,c31,c32,c163 from %1 where c1=? order by id").arg(investorsTable));
-    q.bind(loginKey);
-    q.exec();
-    if (!q.next()) return std::nullopt;
-    investor::Credentials c;
-    c.id = q.value(0).toLongLong();
-    c.c30 = q.text(1);
-    c.c31 = q.text(2);
-    c.c32 = q.text(3);
-    c.c163 = q.text(4);
-    return c;
-}
-
-} // namespace
-
 CheckStatus CheckSecondaryPassword(db::Database& database, const QString& investorsTable, RRecoveryPassword& record,
                                    const QString& typed) {
     if (!guard(database)) return CheckStatus::NoConnection;
     record.Secondary_Passsword = PasswordDigest(Decipher(record.login).toLower(), typed);
     record.checked.reset();
     try {
-        const std::optional<investor::Credentials> stored = credentialsOf(database, investorsTable, record.login);
+        const std::optional<investor::Credentials> stored = investor::readCredentials(database.CON_4, record.login, investorsTable);
         if (!stored || stored->c32.isEmpty() || stored->c32 != record.Secondary_Passsword) return CheckStatus::Mismatch;
         investor::Credentials checked;
         checked.id = stored->id;
@@ -119,7 +97,7 @@ CheckStatus CheckAnswer(db::Database& database, const QString& investorsTable, R
                         const QString& typed) {
     if (!guard(database)) return CheckStatus::NoConnection;
     try {
-        const std::optional<investor::Credentials> stored = credentialsOf(database, investorsTable, record.login);
+        const std::optional<investor::Credentials> stored = investor::readCredentials(database.CON_4, record.login, investorsTable);
         if (!stored || !AnswerMatches(typed, stored->c31) || !record.checked || record.checked->id != stored->id)
             return CheckStatus::Mismatch;
         record.checked->c30 = stored->c30;
