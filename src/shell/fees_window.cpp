@@ -204,12 +204,16 @@ void TForm88::followReads() {
             workers::WindowRead::Start::IfIdle);
         return;
     }
-    if (view_.pricesKept || !view_.fee) {
-        // The fee worked out again of the tickers as the last pass left them.
-        const fees::FeesView v = fees::computeFeesView(state, caches, view_.available);
-        if (v.fee != view_.fee || v.pricesKept != view_.pricesKept || v.prices.lastAnswer != view_.prices.lastAnswer)
-            showView(v);
+    // The fee worked out again of the tickers as the last pass left them,
+    // every tick: a fee shown as current is marked once their read fails.
+    const fees::FeesView v = fees::computeFeesView(state, caches, view_.available);
+    if (v.shortfall != view_.shortfall) {
+        showView(v);  // the shortfall's address rows come or go with it
         return;
+    }
+    if (v.fee != view_.fee || v.pricesKept != view_.pricesKept || v.prices.lastAnswer != view_.prices.lastAnswer) {
+        view_ = v;
+        showFigures(v);
     }
     if (!view_.shortfall || addressRead_) return;
     // The address to pay the shortfall to, read again; shown once it is read whole.
@@ -244,31 +248,11 @@ void TForm88::showView(const fees::FeesView& v) {
     Image5->hide();
     Image2->hide();
     setShortfallVisible(false);
-    const QString coinUpper = v.coin.toUpper();
-    Label2->setText(v.feeText);
-    Label5->setText(QStringLiteral("transfered as ") + v.coin);
-    // A balance the exchange did not give is no balance of 0, and no shortfall is judged on it.
-    platform::clearFigure(Label7);
-    balanceNote->reset();
-    balanceNote->readEnded(v.available.has_value());
-    platform::showFigure(Label7, coinUpper,
-                         v.available ? std::optional<QString>(MyFloatToStr(*v.available) + QLatin1Char(' ') + v.coin)
-                                     : std::nullopt);
-    // Nor is a fee worked out of prices the ticker list does not hold one of
-    // 0: the recommendation shows nothing and the note says why.
-    platform::clearFigure(Label9);
-    feeNote->reset();
-    feeNote->readEnded(v.fee.has_value());
-    platform::showFigure(Label9, coinUpper,
-                         v.recommended ? std::optional<QString>(MyFloatToStr(*v.recommended) + QLatin1Char(' ') + v.coin)
-                                       : std::nullopt);
-    // Worked out of prices the last pass did not answer: shown marked, and the note says since when.
-    if (v.pricesKept) platform::showFigure(Label9, coinUpper, std::nullopt);
-    feeNote->setAside(v.pricesKept ? exchange::SharedReadWord(QStringLiteral("The prices of the fee"), v.prices) : QString());
-    Label14->setText(QStringLiteral("You can sell another cryptocurrencies and buy ") + coinUpper);
+    showFigures(v);
     addressNote->reset();
     if (!v.shortfall) return;
 
+    const QString coinUpper = v.coin.toUpper();
     setShortfallVisible(true);
     const auto investor = state.Investor.snapshot();
     const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
@@ -310,6 +294,31 @@ void TForm88::showView(const fees::FeesView& v) {
         Label17->hide();
         Image3->hide();
     }
+}
+
+void TForm88::showFigures(const fees::FeesView& v) {
+    const QString coinUpper = v.coin.toUpper();
+    Label2->setText(v.feeText);
+    Label5->setText(QStringLiteral("transfered as ") + v.coin);
+    // A balance the exchange did not give is no balance of 0, and no shortfall is judged on it.
+    platform::clearFigure(Label7);
+    balanceNote->reset();
+    balanceNote->readEnded(v.available.has_value());
+    platform::showFigure(Label7, coinUpper,
+                         v.available ? std::optional<QString>(MyFloatToStr(*v.available) + QLatin1Char(' ') + v.coin)
+                                     : std::nullopt);
+    // Nor is a fee worked out of prices the ticker list does not hold one of
+    // 0: the recommendation shows nothing and the note says why.
+    platform::clearFigure(Label9);
+    feeNote->reset();
+    feeNote->readEnded(v.fee.has_value());
+    platform::showFigure(Label9, coinUpper,
+                         v.recommended ? std::optional<QString>(MyFloatToStr(*v.recommended) + QLatin1Char(' ') + v.coin)
+                                       : std::nullopt);
+    // Worked out of prices the last pass did not answer: shown marked, and the note says since when.
+    if (v.pricesKept) platform::showFigure(Label9, coinUpper, std::nullopt);
+    feeNote->setAside(v.pricesKept ? exchange::SharedReadWord(QStringLiteral("The prices of the fee"), v.prices) : QString());
+    Label14->setText(QStringLiteral("You can sell another cryptocurrencies and buy ") + coinUpper);
 }
 
 void TForm88::Image16Click() {

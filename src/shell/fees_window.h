@@ -108,6 +108,8 @@ protected:
 private:
     // Everything the window shows of a view.
     void showView(const fees::FeesView& v);
+    // The balance, the fee and their notes of `v` (the shortfall's address rows untouched).
+    void showFigures(const fees::FeesView& v);
     fees::FeesView view_;
     bool showing_ = false;  // a view is being shown (its address awaited)
     bool addressRead_ = true;  // false: the shortfall's address could not be read (or not whole)

@@ -327,9 +327,19 @@ TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswe
                                  EXPECT_EQ(platform::figureState(w->Label9), FigureState::NotCurrent);
                                  says(w->feeNote, QStringLiteral("The prices of the fee could not be read; shown as read at "));
                              },
-                             [w] {
+                             [this, w] {
                                  EXPECT_EQ(platform::figureState(w->Label9), FigureState::Current);
                                  hidden(w->feeNote);
+                                 // A fee shown as current is marked at the next tick once the read fails again.
+                                 onGet(QStringLiteral("markets/tickers"), SandboxTrap::answer(500));
+                                 tickersPass();
+                                 ASSERT_NO_FATAL_FAILURE(runningTimerFires(w->followTimer));
+                                 EXPECT_EQ(platform::figureState(w->Label9), FigureState::NotCurrent);
+                                 says(w->feeNote, QStringLiteral("The prices of the fee could not be read; shown as read at "));
+                                 ex.clearTraps();
+                                 tickersPass();
+                                 ASSERT_NO_FATAL_FAILURE(runningTimerFires(w->followTimer));
+                                 EXPECT_EQ(platform::figureState(w->Label9), FigureState::Current);
                              }});
                  });
          }},
