@@ -737,7 +737,10 @@ class LookAtShowing final : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() != QEvent::PolishRequest || !watched->isWidgetType()) return false;
+        // The receiver first: an event for an object that is no widget (a
+        // hand-off, a thread's end) may have been built by another thread and
+        // is read only by its receiver, once the hand-off is taken.
+        if (!watched->isWidgetType() || e->type() != QEvent::PolishRequest) return false;
         QWidget* window = static_cast<QWidget*>(watched)->window();
         return !window->isVisible() && qobject_cast<WindowBase*>(window);
     }

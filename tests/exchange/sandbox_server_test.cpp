@@ -461,7 +461,9 @@ QByteArray rawExchange(const SandboxExchange& ex, const QByteArray& bytes) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates(QSslCertificate::fromPath(ex.caFile()));
     socket.setSslConfiguration(tls);
-    socket.connectToHostEncrypted(QStringLiteral("localhost"), ex.port());
+    // By address, with the certificate's name checked: a connection by host
+    // name would look the name up on a thread of Qt's.
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), ex.port(), QStringLiteral("localhost"));
     if (!socket.waitForEncrypted(5000)) return "no TLS: " + socket.errorString().toUtf8();
     socket.write(bytes);
     socket.flush();
