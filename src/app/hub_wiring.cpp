@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "onboarding/legislative_toolbar_window.h"
 #include "platform/seams.h"
+#include "platform/tray.h"
 #include "products/partner_requests_window.h"
 #include "products/partners_window.h"
 #include "shell/heartbeat.h"
@@ -37,10 +38,7 @@ void wireHubWindows(platform::Forms& forms, db::Database& database) {
     links.setTrayHint = [](const QString& hint) {
         if (TForm1* main = TForm1::instance()) main->SetTrayHint(hint);
     };
-    links.minimise = [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) w->showMinimized();
-    };
+    links.minimise = [] { platform::hideToTray(); };
     auto closer = [&forms](auto* tag, auto method) {
         using W = std::remove_pointer_t<decltype(tag)>;
         return [&forms, method] {

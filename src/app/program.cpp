@@ -8,6 +8,7 @@
 #include "core/database.h"
 #include "core/forced_update.h"
 #include "platform/link.h"
+#include "platform/program_icon.h"
 #include "platform/seams.h"
 #include "platform/start_phases.h"
 #include "platform/window_base.h"
@@ -86,6 +87,8 @@ BuiltProgram buildProgram(ProgramState& state, db::Database& database, platform:
     // Until this program is checked, what is built belongs to its start-up.
     platform::stopCheckingLinksMadeLater();
     database.setRunFlag([&state] { return state.CanStart(); });
+    // Every window, the splash first, shows the program's icon.
+    platform::useProgramIcon();
     registerWorkerWiring(state, database);
 
     // The splash first (it shows itself), then the main window; both live in

@@ -52,6 +52,11 @@ QStringList NewPasswordErrors(const NewPasswords& t) {
     if (t.answer.isEmpty()) out << QStringLiteral("Security answer can not be empty");
     if (t.primary != t.primaryRetype) out << QStringLiteral("Primary password and Retype do not match");
     if (t.secondary != t.secondaryRetype) out << QStringLiteral("Secondary password and Retype do not match");
+    // The secondary password signs payments, unlocks withdrawals and opens
+    // the recovery: one equal to the log-in password would protect nothing.
+    // Refused as the registration refuses it, with its words.
+    if (!t.primary.isEmpty() && t.secondary == t.primary)
+        out << QStringLiteral("Secondary password can not be the same as primary passsword");
     return out;
 }
 

@@ -47,7 +47,8 @@ bool CurrentPasswordsMatch(const investor::Credentials& stored, const QString& l
 struct NewPasswords {
     QString primary, primaryRetype, secondary, secondaryRetype, question, answer;
 };
-// The messages of the six checks in order; empty when all pass.
+// The messages of the checks in order (empty fields, retypes, then a
+// secondary password equal to the primary); empty when all pass.
 QStringList NewPasswordErrors(const NewPasswords& typed);
 
 // The stored forms of new passwords for the investor's row.

@@ -236,6 +236,7 @@ void TForm9::openHub() {
     }
     if (TForm73* hub = platform::forms().get<TForm73>()) {
         hub->ShowProcedure = 1;
+        hub->setWindowState(hub->windowState() & ~Qt::WindowMinimized);
         hub->show();
         hub->raise();
     }

@@ -6,8 +6,10 @@
 #include "core/forced_update.h"
 #include "core/settings.h"
 #include "platform/config.h"
+#include "platform/program_icon.h"
 #include "platform/seams.h"
 #include "platform/start_phases.h"
+#include "platform/tray.h"
 #include "platform/version.h"
 #include "shell/account_settings_window.h"
 #include "shell/login_window_cards.h"
@@ -62,11 +64,13 @@ TForm1::TForm1(ProgramState& state, db::Database& database, QWidget* parent)
     Label16->setAlignment(Qt::AlignCenter);
     Label16->hide();
     Tasks = std::make_unique<TForm21>();
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        TrayIcon1 = new QSystemTrayIcon(windowIcon(), this);
-        connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this] { TrayIcon1Click(); });
-        TrayIcon1->show();
-    }
+    // Shown even where the desktop has no tray yet: Qt puts it there once
+    // one starts.
+    TrayIcon1 = new QSystemTrayIcon(platform::programIcon(), this);
+    TrayIcon1->setToolTip(QStringLiteral("Quillmont"));
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this] { TrayIcon1Click(); });
+    TrayIcon1->show();
+    platform::keepTrayClickable();
     connect(Label16, &platform::ClickLabel::clicked, this, [this] {
         Tasks->show();
         Tasks->raise();
@@ -172,10 +176,9 @@ void TForm1::ReturnToLoginWindow() {
 
 void TForm1::TrayIcon1Click() {
     if (auto* splash = platform::forms().get<TForm154>()) splash->priznak = QStringLiteral("1");
-    // Restore the application: the windows it shows come back from the tray.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->isMinimized()) w->showNormal();
-    if (QWidget* active = QApplication::activeWindow()) active->raise();
+    // Restore the application: the windows hidden to the tray come back as
+    // they were (platform/tray.h).
+    platform::restoreFromTray();
 }
 
 void TForm1::SetTrayHint(const QString& hint) {

@@ -166,16 +166,17 @@ public:
     // it to the About page of the settings window.
     QLabel* Label29 = nullptr;
 
-    // The one-second connection monitor (its Timer3): started by the first
-    // showing, runs to the end of the process; writes the connection alert's
-    // lines and, while the login window is active, shows or hides its controls.
-    // The tray icon, always visible; its hint is "Quillmont" while the main
-    // window shows. A click marks the splash (priznak "1") and restores the
-    // application. Absent where the desktop has no tray.
+    // The tray icon, always visible, with the program's icon; its hint is
+    // "Quillmont" while the main window shows. A click (any button; also
+    // while a modal window runs) marks the splash (priznak "1") and restores
+    // the application (platform::restoreFromTray).
     QSystemTrayIcon* TrayIcon1 = nullptr;
     void TrayIcon1Click();
     void SetTrayHint(const QString& hint);
 
+    // The one-second connection monitor (its Timer3): started by the first
+    // showing, runs to the end of the process; writes the connection alert's
+    // lines and, while the login window is active, shows or hides its controls.
     QTimer* Timer3 = nullptr;
     std::unique_ptr<db::ConnectionMonitor> Monitor;
     void StartConnectionMonitor();

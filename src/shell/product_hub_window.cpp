@@ -297,6 +297,9 @@ bool TForm73::verified() const {
 
 void TForm73::ShowAgain() {
     ShowProcedure = 0;
+    // The hub comes back in place of the window that closed: shown, never
+    // minimised by a state the window system restored without telling.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();

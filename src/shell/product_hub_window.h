@@ -91,7 +91,8 @@ struct HubLinks : platform::LinkGroup {
     platform::OptionalLink<void()> returnToLogin{this, "returnToLogin"};
     // The tray icon's hint.
     platform::Link<void(const QString&)> setTrayHint{this, "setTrayHint"};
-    // Minimises the application.
+    // Hides the program to the tray: every window minimised, noted as it
+    // was (platform::hideToTray).
     platform::Link<void()> minimise{this, "minimise"};
     // Prepares the partner-requests window for requests addressed to the investor.
     platform::Link<void()> preparePartnerRequests{this, "preparePartnerRequests"};

@@ -45,6 +45,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QTableWidget>
 
 namespace apptest {
@@ -695,6 +696,96 @@ TEST_F(ModalJourneys, ForcedLogOutWithACodeWindowOpenThenTheSameWithdrawal) {
     ASSERT_EQ(rows.size(), 2) << "the request and the fee";
     EXPECT_EQ(rows[0], (StoredRow{Stored::text(investor->login), text(QStringLiteral("EUR")), text(QStringLiteral("1500")),
                                   text(QStringLiteral("pending"))}));
+}
+
+// e. Hide to tray and back. The program's icon shows on every window and in
+// the tray. "Hide to tray icon" minimises every window; the tray icon's click
+// brings back those it minimised, as they were: the free-trading desk the
+// investor had minimised himself stays minimised. The hub brought back by
+// the window manager's task list without the program learning of it (its
+// state still minimised), then replaced by a menu, shows when the menu
+// closes, as it does after each menu and toolbar. While "My balance" runs
+// modally, the tray's window takes the click and the click brings the
+// program back with "My balance" in front, taking input.
+TEST_F(ModalJourneys, HideToTrayAndBackFromTheTrayIcon) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    QSystemTrayIcon* tray = main->TrayIcon1;
+    ASSERT_NE(tray, nullptr);
+    EXPECT_FALSE(tray->icon().isNull()) << "the tray icon has no picture";
+    EXPECT_TRUE(tray->isVisible());
+    EXPECT_EQ(tray->toolTip(), QStringLiteral("Demo Investor"));
+    const auto shown = [] {
+        QList<QWidget*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) out << w;
+        return out;
+    };
+    const auto trayClick = [tray] {
+        emit tray->activated(QSystemTrayIcon::Trigger);
+        settle();
+    };
+    auto* daily = platform::forms().get<TForm133>();
+    auto* ft = platform::forms().get<TForm77>();
+    auto* options = platform::forms().get<TForm7>();
+
+    // The desk, minimised by the investor; the hub and Options shown.
+    ASSERT_NO_FATAL_FAILURE(openFreeTrading());
+    ASSERT_TRUE(click(daily->closeCommand.caption)) << said();
+    ASSERT_TRUE(hub->isVisible() && !hub->isMinimized());
+    ft->setWindowState(ft->windowState() | Qt::WindowMinimized);  // its title bar's button
+    settle();
+    ASSERT_TRUE(click(hub->optionsCommand.caption)) << said();
+    ASSERT_TRUE(waitUntil([&] { return options->isVisible(); }, 10000));
+    for (QWidget* w : shown()) EXPECT_FALSE(w->windowIcon().isNull()) << w->objectName().toStdString() << " shows no icon";
+
+    for (const bool throughTaskList : {false, true}) {
+        SCOPED_TRACE(throughTaskList ? "the hub reached through the task list first" : "hidden and back");
+        ASSERT_TRUE(click(hub->hideToTray.caption)) << said();
+        settle();
+        for (QWidget* w : shown()) EXPECT_TRUE(w->isMinimized()) << w->objectName().toStdString() << " was not hidden";
+        if (throughTaskList) {
+            ASSERT_TRUE(click(hub->dailySolutions.caption)) << said();
+            ASSERT_TRUE(click(daily->closeCommand.caption)) << said();
+            settle();
+            EXPECT_TRUE(hub->isVisible() && !hub->isMinimized()) << "the hub minimised itself when the menu closed";
+        }
+        trayClick();
+        EXPECT_TRUE(hub->isVisible() && !hub->isMinimized());
+        EXPECT_TRUE(options->isVisible() && !options->isMinimized()) << "Options did not come back";
+        EXPECT_TRUE(ft->isVisible() && ft->isMinimized()) << "the desk minimised before came back";
+
+        // Nothing minimises afterwards when a menu or a toolbar closes.
+        ASSERT_TRUE(click(hub->dailySolutions.caption)) << said();
+        ASSERT_TRUE(click(daily->closeCommand.caption)) << said();
+        auto* utilities = platform::forms().get<TForm141>();
+        ASSERT_TRUE(click(hub->utilities.caption)) << said();
+        ASSERT_TRUE(waitUntil([&] { return utilities->isVisible(); }, 10000));
+        ASSERT_TRUE(click(utilities->CloseEntry.caption)) << said();
+        settle();
+        EXPECT_TRUE(hub->isVisible() && !hub->isMinimized()) << "the hub minimised itself";
+        EXPECT_TRUE(options->isVisible() && !options->isMinimized());
+    }
+
+    // "My balance" up: the window system minimises every window, the tray's
+    // window (Qt's own, where a desktop without a notification service
+    // draws the icon) takes the click, which brings the program back.
+    inSwapBalanceAccount([&](TForm112* account) {
+        for (QWidget* w : shown()) w->setWindowState((w->windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
+        settle();
+        QWidget trayWindow(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        trayWindow.setObjectName(QStringLiteral("QSystemTrayIconSys"));
+        trayWindow.resize(22, 22);
+        trayWindow.show();
+        settle();
+        EXPECT_NE(testing_support::blockerOf(hub), nullptr) << "My balance does not run modally";
+        EXPECT_TRUE(click(&trayWindow)) << "the tray's window dropped the click";
+        trayClick();
+        for (QWidget* w : shown())
+            if (w != &trayWindow) EXPECT_FALSE(w->isMinimized()) << w->objectName().toStdString() << " did not come back";
+        EXPECT_EQ(QApplication::activeWindow(), account) << "My balance is not in front";
+        EXPECT_TRUE(click(account->entry(account::Entry::Balance).caption)) << said();
+    });
 }
 
 } // namespace

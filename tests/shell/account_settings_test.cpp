@@ -202,6 +202,14 @@ TEST_F(AccountSettings, TwoStepPasswordChangeRewritesEveryDigest) {
 }
 
 TEST_F(AccountSettings, NewPasswordChecksReportTheFirstFailureOnly) {
+    // The current passwords checked first, so a form that passed every
+    // check would be stored.
+    window->show();
+    window->ChangePasswordEntry.caption->click();
+    window->Frame121->Edit1->setText(QStringLiteral("Demo-2026!"));
+    window->Frame121->Edit2->setText(QStringLiteral("Second-2026!"));
+    window->Frame121->Edit3->setText(QStringLiteral("vienna"));
+    ASSERT_EQ(window->currentFrame(), QStringLiteral("frame131"));
     // The checks in their order; each form fails from its row on.
     const std::vector<std::pair<account_settings::NewPasswords, QString>> cases = {
         {{"", "", "", "", "", ""}, "Primary password can not be empty"},
@@ -211,14 +219,26 @@ TEST_F(AccountSettings, NewPasswordChecksReportTheFirstFailureOnly) {
         {{"P", "P", "S", "S", "Q?", ""}, "Security answer can not be empty"},
         {{"P", "x", "S", "y", "Q?", "A"}, "Primary password and Retype do not match"},
         {{"P", "P", "S", "y", "Q?", "A"}, "Secondary password and Retype do not match"},
+        {{"Mail-2026!", "Mail-2026!", "Mail-2026!", "Mail-2026!", "Q?", "A"},
+         "Secondary password can not be the same as primary passsword"},
     };
     for (const auto& [form, first] : cases) {
         testing_support::fakes().dialogs.clear();
         fillNew(form);
         EXPECT_EQ(window->UpdatePassword(), WriteStatus::Invalid);
         EXPECT_EQ(messages(), QStringList{first}) << first.toStdString();
+        ASSERT_EQ(testing_support::fakes().dialogs.messages().size(), 1);
+        EXPECT_EQ(testing_support::fakes().dialogs.messages()[0].kind, platform::MessageKind::Error);
     }
-    EXPECT_EQ(row(QStringLiteral("c2")), QStringList{digest(QStringLiteral("Demo-2026!"))});
+    // Nothing stored: both digests as they were, and still different.
+    EXPECT_EQ(row(QStringLiteral("c2,typeof(c2),c32,typeof(c32)")),
+              (QStringList{digest(QStringLiteral("Demo-2026!")), QStringLiteral("text"), digest(QStringLiteral("Second-2026!")),
+                           QStringLiteral("text")}));
+    // The same passwords in another case are two passwords.
+    testing_support::fakes().dialogs.clear();
+    fillNew({"Mail-2026!", "Mail-2026!", "mail-2026!", "mail-2026!", "Q?", "A"});
+    EXPECT_EQ(window->UpdatePassword(), WriteStatus::Stored);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Passwords, security question and answer updated")});
 }
 
 TEST_F(AccountSettings, WritesThatFailNeverReportSuccess) {
