@@ -58,7 +58,10 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         // Before it shows (Polish comes after the window system's window is
         // made), and at every showing.
-        if ((e->type() == QEvent::Polish || e->type() == QEvent::Show) && o->isWidgetType() &&
+        // The receiver first: an event for an object that is no widget may
+        // have been built by another thread (a hand-off) and is read only by
+        // its receiver.
+        if (o->isWidgetType() && (e->type() == QEvent::Polish || e->type() == QEvent::Show) &&
             isTrayWindow(static_cast<QWidget*>(o)))
             takeClicksThroughModalRuns(static_cast<QWidget*>(o));
         return false;

@@ -89,24 +89,43 @@ public:
     }
 };
 
-// Posts to the window thread's target (made on first use) under the lock, so
-// the target cannot go away between finding it and posting. False when the
-// application is being destroyed: the call is dropped.
+// Makes the window thread's target of `app` (under the lock).
+void makeWindowTarget(QCoreApplication* app) {
+    auto* r = new WindowTarget;
+    if (r->thread() != app->thread()) r->moveToThread(app->thread());
+    r->setParent(app);
+    g_receiver = r;
+    g_receiverApp = app;
+}
+
+// Every application makes its window thread's target as it is made, on the
+// window thread: the object the window thread's event handling (an
+// application-wide event filter included) reads for each hand-off is its
+// own, never one a worker built.
+void makeWindowTargetAtStart() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    std::lock_guard lock(g_receiverMutex);
+    if (!g_receiver || g_receiverApp != app) makeWindowTarget(app);
+}
+
+// Posts to the window thread's target under the lock, so the target cannot
+// go away between finding it and posting. False when the application is
+// being destroyed: the call is dropped.
 bool postToWindow(QCoreApplication* app, std::function<void()> call, std::shared_ptr<Waiter> waiter) {
     std::lock_guard lock(g_receiverMutex);
     if (!g_receiver || g_receiverApp != app) {
+        // An application made before this code was loaded has none yet.
         if (QCoreApplication::instance() != app) return false;
-        auto* r = new WindowTarget;
-        r->moveToThread(app->thread());
-        r->setParent(app);
-        g_receiver = r;
-        g_receiverApp = app;
+        makeWindowTarget(app);
     }
     post(g_receiver, std::move(call), std::move(waiter));
     return true;
 }
 
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(makeWindowTargetAtStart)
 
 bool HandOffTarget::event(QEvent* e) {
     // Before the event is read at all: it was built by the giving thread.

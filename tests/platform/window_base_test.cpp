@@ -466,7 +466,7 @@ class StyleWork final : public QObject {
 public:
     explicit StyleWork(const QWidget* window) : window_(window) { qApp->installEventFilter(this); }
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if ((e->type() == QEvent::StyleChange || e->type() == QEvent::Polish) && watched->isWidgetType() &&
+        if (watched->isWidgetType() && (e->type() == QEvent::StyleChange || e->type() == QEvent::Polish) &&
             watched != window_ && static_cast<QWidget*>(watched)->window() == window_)
             ++events;
         return false;
