@@ -449,7 +449,7 @@ struct Follower {
     std::function<void(int round)> change;       // the source changes for round n
     std::function<void()> pass;                  // the shared read's pass it comes through (none: the window's own read)
     std::function<void(int round)> current;      // round n's figures shown as current, the amount judged by them
-    QString failing;                             // the window's own read, failing at a tick
+    QString failing;                             // the read failing at a tick (with its pass, a shared read's)
     std::function<void(int round)> marked;       // what it shows and refuses while that read fails
 };
 
@@ -497,17 +497,97 @@ TEST_F(FiguresFollow, MoneyArrivingOrAFeeChangingIsCurrentWithinOnePassAndJudges
             << fees->pricesNote->text().toStdString();
     };
 
+    const auto openConsumerAccount = [&] {
+        auto* daily = platform::forms().get<TForm133>();
+        ASSERT_NO_FATAL_FAILURE(
+            openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, platform::forms().get<TForm94>()));
+    };
+    // The sandbox's BTC answered with the blockchain fee of round n: 0.01 (its
+    // minimal amount 0.04, above the 0.03 typed), then 0.001 (0.004).
+    const auto btcFee = [](int round) { return round == 1 ? QStringLiteral("0.01") : QStringLiteral("0.001"); };
+    const auto answerBtcFee = [this](const QString& fee) {
+        for (const QJsonValue& c : ex.exchange().currencies()) {
+            QJsonObject currency = c.toObject();
+            if (currency.value(QStringLiteral("symbol")).toString() != QLatin1String("BTC")) continue;
+            currency.insert(QStringLiteral("txFee"), fee);
+            ex.exchange().putCurrency(currency);
+        }
+    };
+    const auto btcMinAmount = [btcFee](int round) { return FloatToStr(*Decimal::parse(btcFee(round)) * Decimal(4)); };
+    // An order card on BTC, 0.03 typed and confirmed on the fee the card
+    // showed: the fee changes; within one pass and one tick the card shows
+    // the new fee, the confirmation given on the old one is cleared, and the
+    // amount is judged by it (under the new minimum in round 1, within it in
+    // round 3); the currencies read failing, the fees shown before are
+    // marked and nothing is paid on them.
+    const auto cardFollowsTheFee = [&](const Card& c, QLabel* minAmount, const QString& belowMinimum) {
+        return Follower{
+            c.follow, [answerBtcFee, btcFee](int round) { answerBtcFee(btcFee(round)); }, currenciesPass,
+            [&, c, minAmount, belowMinimum](int round) {
+                EXPECT_EQ(minAmount->text(), btcMinAmount(round));
+                EXPECT_EQ(platform::figureState(c.fee), platform::FigureState::Current);
+                EXPECT_FALSE(c.confirm->isChecked()) << "confirmed fees that are no longer shown";
+                if (round == 1) {
+                    EXPECT_TRUE(c.checks().contains(belowMinimum)) << c.checks().join('|').toStdString();
+                    ASSERT_TRUE(tick(c.confirm));
+                    EXPECT_FALSE(c.add->caption->isEnabled());
+                    return;
+                }
+                EXPECT_FALSE(c.checks().contains(belowMinimum)) << c.checks().join('|').toStdString();
+                ASSERT_TRUE(tick(c.confirm));
+                EXPECT_TRUE(c.add->caption->isVisible() && c.add->caption->isEnabled())
+                    << c.checks().join('|').toStdString();
+            },
+            QStringLiteral("currencies"),
+            [&, c, minAmount](int) {
+                EXPECT_EQ(minAmount->text(), btcMinAmount(1));
+                EXPECT_EQ(platform::figureState(c.fee), platform::FigureState::NotCurrent);
+                if (!c.confirm->isChecked()) ASSERT_TRUE(tick(c.confirm));
+                EXPECT_FALSE(c.add->caption->isVisible() && c.add->caption->isEnabled());
+            }};
+    };
+
     const struct Row {
         const char* name;
         std::function<void(const std::function<void(const Follower&)>&)> open;
     } rows[] = {
+        {"New payment: BTC's fee changes",
+         [&](const auto& inside) {
+             ASSERT_NO_FATAL_FAILURE(openConsumerAccount());
+             consumer_account::PaymentCard* pay = openPayment();
+             ASSERT_GT(pay->ComboBox2->count(), 0);
+             ASSERT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("BTC")));
+             settle();
+             ASSERT_TRUE(retype(pay->NumberBox1, QStringLiteral("0.03")));
+             ASSERT_TRUE(tick(pay->CheckBox2));
+             ASSERT_TRUE(pay->addForSignature.caption->isEnabled()) << pay->messages().join('|').toStdString();
+             inside(cardFollowsTheFee(cardOf(pay), pay->Label69, QStringLiteral("Withdrawal amount < Min amount")));
+             EXPECT_EQ(pay->NumberBox1->text(), QStringLiteral("0.03"));
+             answerBtcFee(QStringLiteral("0.00030000"));
+             currenciesPass();
+         }},
+        {"New encashment: BTC's fee changes",
+         [&](const auto& inside) {
+             ASSERT_NO_FATAL_FAILURE(openConsumerAccount());
+             consumer_account::EncashmentCard* en = openEncashment();
+             ASSERT_GT(en->ComboBox7->count(), 0);
+             ASSERT_TRUE(testing_support::choose(en->ComboBox7, QStringLiteral("BTC")));
+             ASSERT_TRUE(retype(en->NumberBox2, QStringLiteral("0.03")));
+             settle();
+             ASSERT_TRUE(tick(en->CheckBox3));
+             ASSERT_TRUE(en->addForSignature.caption->isEnabled()) << en->checkMessages.join('|').toStdString();
+             inside(cardFollowsTheFee(
+                 cardOf(en), en->LabelMinAmount,
+                 QStringLiteral("Withdrawal amount from external account is lower then minimum required amount")));
+             EXPECT_EQ(en->NumberBox2->value(), 0.03);
+             answerBtcFee(QStringLiteral("0.00030000"));
+             currenciesPass();
+         }},
         {"New payment: ETH arrives, another client's payment reserves part of it",
          [&](const auto& inside) {
-             auto* daily = platform::forms().get<TForm133>();
-             ASSERT_NO_FATAL_FAILURE(
-                 openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, platform::forms().get<TForm94>()));
+             ASSERT_NO_FATAL_FAILURE(openConsumerAccount());
              consumer_account::PaymentCard* pay = openPayment();
-             ASSERT_FALSE(HasFailure());
+             ASSERT_GT(pay->ComboBox2->count(), 0);
              ASSERT_TRUE(testing_support::choose(pay->ComboBox2, eth));
              settle();
              EXPECT_EQ(pay->Label66->text(), QStringLiteral("0.50000000"));
@@ -676,10 +756,10 @@ TEST_F(FiguresFollow, MoneyArrivingOrAFeeChangingIsCurrentWithinOnePassAndJudges
                 ASSERT_NO_FATAL_FAILURE(f.current(1));
             }
             {
-                SCOPED_TRACE("the window's read failing at a tick");
+                SCOPED_TRACE("the read failing at a tick");
+                onGet(f.failing.toLatin1().constData(), SandboxTrap::answer(500));
                 f.change(2);
                 if (f.pass) f.pass();
-                onGet(f.failing.toLatin1().constData(), SandboxTrap::answer(500));
                 ASSERT_NO_FATAL_FAILURE(runningTimerFires(f.follow));
                 settle();
                 ASSERT_NO_FATAL_FAILURE(f.marked(2));
