@@ -99,7 +99,7 @@ private:
 PaymentCard::PaymentCard(TForm94* window, QWidget* card) : QObject(card), w_(window), card_(card) {
     build(card);
     balanceRead_ = new workers::WindowRead(card, {100, QStringLiteral("Form94.TLoadAddressRead.Execute")});
-    followTimer = platform::followWhileShown(card, kFiguresFollowMs, T("FollowTimer"), [this] { Control_1(); });
+    followTimer = platform::followWhileShown(card, kFiguresFollowMs, T("FollowTimer"), [this] { followFigures(); });
     card->installEventFilter(this);
     // The payment templates: worker 46 hands the list to the "Template" box,
     // the window picks the template of a box position for the fill.
@@ -797,7 +797,9 @@ void PaymentCard::LoadAddress() {
     blockchainFee_.reset();
     feeComputed_ = true;
     minTradeSizeMissing_ = false;
-    for (QLabel* l : {Label66, Label68, Label69, Label70, Label71}) l->setText(QStringLiteral("0.00000000"));
+    for (QLabel* l : {Label68, Label69, Label70}) l->setText(QStringLiteral("0.00000000"));
+    // A new choice: nothing of the balance read for an earlier one shows.
+    for (QLabel* l : {Label66, Label67, Label71}) platform::clearFigure(l);
     offline_.clear();
     noticeIcon->hide();
     if (!c.isEmpty()) {
@@ -811,7 +813,7 @@ void PaymentCard::LoadAddress() {
                                             investor->login, c);
         } catch (const db::DbError&) {
         }
-        Label67->setText(general(figures_.reserved));
+        showReserved(true);
     } else {
         // No coin: no balance to wait for, nothing to send.
         balanceRead_->drop();
@@ -913,6 +915,35 @@ void PaymentCard::readBalance(const QString& coin) {
                                        [this](BalanceAnswer& answer) { applyBalance(answer); });
 }
 
+void PaymentCard::followFigures() {
+    Control_1();
+    const QString c = coin();
+    // A coin choice's read on its way answers for the coin shown itself.
+    if (c.isEmpty() || balanceState_ == BalanceState::Reading) return;
+    const auto investor = ProgramState::current().Investor.snapshot();
+    const QString prefix = investor->prefix, ak = investor->AK_CA_ReadTrade, sc = investor->SC_CA_ReadTrade,
+                  login = investor->login, orders = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    db::Database* database = &w_->databaseInUse();
+    balanceRead_->setDatabase(database);
+    balanceRead_->start<CoinFigures>(
+        [prefix, ak, sc, c, database, orders, login] {
+            return ReadCoinFigures(prefix, ak, sc, c, *database, orders, login);
+        },
+        [this](CoinFigures& figures) { applyFollowed(figures); }, workers::WindowRead::Start::IfIdle);
+}
+
+void PaymentCard::applyFollowed(const CoinFigures& figures) {
+    if (!BalanceAnswerApplies(figures.balance.coin, coin()) || balanceState_ == BalanceState::Reading) return;
+    if (figures.reserved) figures_.reserved = *figures.reserved;
+    showReserved(figures.reserved.has_value());
+    // The amount typed stays; the checks judge it by the figures read now.
+    applyBalance(figures.balance);
+}
+
+void PaymentCard::showReserved(bool read) {
+    platform::showFigure(Label67, coin(), read ? std::optional<QString>(general(figures_.reserved)) : std::nullopt);
+}
+
 void PaymentCard::applyBalance(const BalanceAnswer& answer) {
     if (!BalanceAnswerApplies(answer.coin, coin())) return;
     balanceState_ = answer.ok ? BalanceState::Known : BalanceState::Unavailable;
@@ -939,11 +970,16 @@ void PaymentCard::showBalance() {
     const bool known = balanceState_ == BalanceState::Known;
     if (!known) figures_.balance = Decimal();
     maximum_ = known ? figures_.maximum() : Decimal();
-    Label66->setText(known ? fixed8(figures_.balance) : QString());
+    // A balance not known (its read on its way, or failed) keeps what was
+    // read for the coin shown, marked as not current; nothing after a choice.
+    const QString c = coin();
+    platform::showFigure(Label66, c, known ? std::optional<QString>(fixed8(figures_.balance)) : std::nullopt);
     // "Max" is the balance less the fees: none while the blockchain fee is not read.
-    Label71->setText(!known || !blockchainFee_ ? QString()
-                     : maximum_ > Decimal()        ? general(maximum_)
-                                                   : QStringLiteral("0.00000000"));
+    platform::showFigure(Label71, c,
+                         !known           ? std::optional<QString>()
+                         : !blockchainFee_ ? std::optional<QString>(QString())
+                         : maximum_ > Decimal() ? std::optional<QString>(general(maximum_))
+                                                : std::optional<QString>(QStringLiteral("0.00000000")));
     offlineLine->setText(StatusLine(offline_, balanceState_));
 }
 
@@ -1304,7 +1340,7 @@ void PaymentCard::resetAfterStore(const Decimal& reserved) {
     for (QLineEdit* e : texts) e->clear();
     Edit6->clear();
     figures_.reserved = reserved;
-    Label67->setText(general(reserved));
+    showReserved(true);
     // As after an amount change: the confirmation cleared with both commands
     // hidden, the fees of amount 0, the checks run (amount 0 is refused, so
     // both commands stay disabled until another amount passes them), and the

@@ -85,9 +85,10 @@ public:
     // did not give (its blockchain fee, a minimum trade size), said once on
     // the card while it lasts, never by a box per keystroke.
     QLabel* feeNote = nullptr;
-    // While the card shows, its figures follow the shared reads
-    // (followSharedReads): a pass that brings the figures back (or loses
-    // them) shows within one tick, with nothing chosen again.
+    // While the card shows, its figures follow their sources (followFigures):
+    // a pass of the shared reads that brings the figures back (or loses them)
+    // shows within one tick, and each tick reads the coin's balance and
+    // reserved balance again off the window thread, with nothing chosen again.
     QTimer* followTimer = nullptr;
     QCustomPlot* DBChart1 = nullptr;
     QCPBars* bars[5] = {};
@@ -138,6 +139,15 @@ public:
     void RadioButton1Click();
     void RadioButton2Click();
     void Schedule();
+    // The follower's tick: the checks over the shared reads as they stand
+    // (Control_1), and the coin's balance and reserved balance read again off
+    // the window thread (worker 100, ReadCoinFigures) unless a coin choice's
+    // read is on its way. Their answer shows as current and re-judges the
+    // amount typed (the amount and the confirmation stay); a balance read
+    // that fails keeps the balance and "Max : " shown, marked as not current,
+    // and nothing is paid on them (kBalanceUnavailable); a reserved balance
+    // not read keeps the one shown, marked.
+    void followFigures();
     // The checks, over the coin's figures as the shared reads give them now
     // (followSharedReads first).
     void Control_1();
@@ -202,7 +212,11 @@ private:
     void build(QWidget* card);
     void readBalance(const QString& coin);
     void applyBalance(const BalanceAnswer& answer);
+    void applyFollowed(const CoinFigures& figures);
     void showBalance();
+    // "Reserved : " as read for the coin chosen (`read` false: its last read
+    // failed, the figure shown before is kept, marked).
+    void showReserved(bool read);
     void applyKindLook();
     void setTextsVisible(bool on);
     void setTemplateControlsVisible(bool on);

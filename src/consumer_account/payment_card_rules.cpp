@@ -1,6 +1,8 @@
 #include "consumer_account/payment_card_rules.h"
 #include "consumer_account/payment_orders.h"
+#include "consumer_account/service_fee.h"
 
+#include "core/database.h"
 #include "core/investor.h"
 #include "core/keys.h"
 #include "exchange/coin_helpers.h"
@@ -188,6 +190,18 @@ BalanceAnswer ReadCoinBalance(const QString& prefix, const QString& ak, const QS
     answer.ok = api.lastStatus() == exchange::CallStatus::Ok;
     if (answer.ok) answer.balance = b.Balance;
     return answer;
+}
+
+CoinFigures ReadCoinFigures(const QString& prefix, const QString& ak, const QString& sc, const QString& coin,
+                            db::Database& database, const QString& ordersTable, const QString& loginKey) {
+    CoinFigures figures;
+    figures.balance = ReadCoinBalance(prefix, ak, sc, coin);
+    try {
+        if (const db::ConnectionPtr connection = database.NewConnection())
+            figures.reserved = Reserved_Fast(connection, ordersTable, loginKey, coin);
+    } catch (const db::DbError&) {
+    }
+    return figures;
 }
 
 QString FeeNoteText(bool coinChosen, bool blockchainFeeRead, bool minTradeSizeMissing, const QStringList& notCurrent) {

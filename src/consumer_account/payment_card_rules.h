@@ -13,7 +13,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 struct RInvestor;
+namespace db { class Database; }
 namespace exchange { struct ExchangeCaches; }
 
 namespace consumer_account {
@@ -108,6 +111,16 @@ struct BalanceAnswer {
 // (`prefix`, `ak`, `sc` as stored; unwrapped for the call only). On any
 // thread; it opens no database connection.
 BalanceAnswer ReadCoinBalance(const QString& prefix, const QString& ak, const QString& sc, const QString& coin);
+// What the card's follower reads again of the coin shown, off the window
+// thread: its balance (as ReadCoinBalance) and its reserved balance over the
+// orders table `ordersTable` on a connection of its own (nullopt: the orders
+// could not be read).
+struct CoinFigures {
+    BalanceAnswer balance;
+    std::optional<Decimal> reserved;
+};
+CoinFigures ReadCoinFigures(const QString& prefix, const QString& ak, const QString& sc, const QString& coin,
+                            db::Database& database, const QString& ordersTable, const QString& loginKey);
 // Whether an answer read for `asked` fills the card while `chosen` is the
 // coin chosen (an answer for a coin no longer chosen is dropped).
 inline bool BalanceAnswerApplies(const QString& asked, const QString& chosen) {

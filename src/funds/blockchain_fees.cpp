@@ -94,6 +94,7 @@ Result Compute(const Input& in) {
         const exchange::Figure confirmations = exchange::FigureOf(c.MinConfirmations);
         const Decimal conf = confirmations.value_or(Decimal());
         r.selector << c.Symbol;
+        r.coinFees << std::pair{c.Symbol, c.TxFee};
         // A fee the currencies' answer lacked is no fee of 0: its row shows
         // none, and nothing is converted, charted or recommended from it.
         // The recommendation judges it when it has a market (BTC is worth

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 namespace fees {
 
@@ -43,6 +44,7 @@ struct Point {
     // "<COIN>-BTC" x 0.9975, times the BTC price of the unit; BTC counts as
     // itself (no market, no conversion leg).
     Decimal value;
+    bool operator==(const Point&) const = default;
 };
 
 struct Result {
@@ -71,6 +73,10 @@ struct Result {
     QStringList feesNotRead;
     bool currencyMode = true;  // the unit of the fill: each coin's own, or `unit`
     QString unit;
+    // The coins and the blockchain fees (nullopt: not read) the fill was
+    // worked out of, in cache order.
+    QList<std::pair<QString, exchange::Figure>> coinFees;
+    bool operator==(const Result&) const = default;
 };
 
 // The whole fill.

@@ -285,6 +285,7 @@ void TForm51::showEvent(QShowEvent* e) {
     }
     CardPanel1->setCurrentWidget(Card2);
     Fees();
+    platform::passRan(followTimer);
 }
 
 void TForm51::showSelectionValues(bool on) {
@@ -301,11 +302,10 @@ void TForm51::Fees() {
 
 void TForm51::followReads() {
     if (!isVisible() || filling_) return;
-    exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
-    const QString word = exchange::SharedReadWord(exchange::kCurrenciesWhat, caches.CurrenciesState.get());
-    const bool again = word != filledWord_ || !filledPricesRead_ ||
-                       (filledFeesMissing_ && caches.CurrencyList.snapshot() != filledFrom_);
-    if (!again) return;
+    // Every tick: the prices read again off the window thread, then the fill
+    // made again from them and the currencies as they stand now (a coin's fee
+    // changed or gone, the word of their read), the coin and the card chosen
+    // kept.
     tickerReads_->start<std::optional<TTickers>>(
         [] {
             TQuillmontApi api;
@@ -313,20 +313,19 @@ void TForm51::followReads() {
             return api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TTickers>(std::move(tickers)) : std::nullopt;
         },
         [this](std::optional<TTickers>& tickers) {
-            if (!filling_) fill(tickers);
+            if (!filling_) fill(tickers, Fill::Followed);
         },
         workers::WindowRead::Start::IfIdle);
 }
 
-void TForm51::fill(const std::optional<TTickers>& tickers) {
+void TForm51::fill(const std::optional<TTickers>& tickers, Fill how) {
     if (filling_) return;
     ProgramState& state = ProgramState::current();
     exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
     fees::Input in;
     // The word first: a pass replaces its list before its state.
-    filledWord_ = exchange::SharedReadWord(exchange::kCurrenciesWhat, caches.CurrenciesState.get());
-    filledFrom_ = caches.CurrencyList.snapshot();
-    in.currencies = *filledFrom_;
+    const QString word = exchange::SharedReadWord(exchange::kCurrenciesWhat, caches.CurrenciesState.get());
+    in.currencies = *caches.CurrencyList.snapshot();
     const TQuillmontApi api;
     in.tickers = tickers.value_or(TTickers());
     in.pricesRead = tickers.has_value();
@@ -346,22 +345,27 @@ void TForm51::fill(const std::optional<TTickers>& tickers) {
         recommendedNote->reset();
     }
     pricesNote->readEnded(computed.pricesRead && computed.recommendedPricesRead);
-    filledPricesRead_ = computed.pricesRead && computed.recommendedPricesRead;
-    filledFeesMissing_ = !computed.feesNotRead.isEmpty();
     // The coins and their fees are the currencies as last read; a coin whose
     // fee their answer lacked is named (its row shows none).
-    pricesNote->setAside(QStringList{filledWord_, fees::FeesNotReadWord(computed)}.join(QLatin1Char(' ')).trimmed());
+    pricesNote->setAside(QStringList{word, fees::FeesNotReadWord(computed)}.join(QLatin1Char(' ')).trimmed());
     // The recommended coins: a list judged without a figure it needs (a
     // price, a coin's fee) is none; the one shown before stays, marked, and
     // its note names what was missing.
     recommendedNote->readEnded(computed.recommendedRead, computed.recommendedRead ? QString() : fees::RecommendedWhat(computed));
+    const bool wasKept = recommendedKept_;
     recommendedKept_ = !computed.recommendedRead && sameUnit && !last.recommended.isEmpty();
-    if (!computed.pricesRead && sameUnit && last.pricesRead) {
+    // What was worked out of prices stays, marked by the note, while it was
+    // worked out of the fees the currencies give now; a fee changed or gone
+    // since is shown as they give it, nothing converted.
+    if (!computed.pricesRead && sameUnit && last.pricesRead && computed.coinFees == last.coinFees) {
         feeRows->readFailed();  // the coins shown stay, and the coin chosen
         markRecommended();
         return;
     }
     if (!computed.recommendedRead) computed.recommended = sameUnit ? last.recommended : QList<QStringList>();
+    // A follower's fill that changes nothing leaves the lists and the
+    // selector as they are (a list the investor has open stays open).
+    if (how == Fill::Followed && computed == last && recommendedKept_ == wasKept) return;
     showFill(computed);
 }
 

@@ -84,13 +84,15 @@ public:
     // Fills the list, the recommended table and the chart from the caches
     // and one fresh ticker list.
     void Fees();
-    // The same fill from a ticker list read (nullopt: the read failed).
-    void fill(const std::optional<TTickers>& tickers);
-    // While the window shows, a fill that is not whole follows what it lacked:
-    // each tick, while its prices were not read it reads them again (off the
-    // window thread), and when the currencies' word changed or a coin's fee
-    // was missing from a list that changed since, it fills again, the coin
-    // and the card chosen kept.
+    // The same fill from a ticker list read (nullopt: the read failed). A
+    // follower's fill that changes nothing shown leaves the window as it is.
+    enum class Fill { Shown, Followed };
+    void fill(const std::optional<TTickers>& tickers, Fill how = Fill::Shown);
+    // While the window shows, its figures follow their sources: each tick
+    // reads the prices again (off the window thread) and fills again from
+    // them and the currencies as they stand (a coin's fee changed or no
+    // longer given, their read failing or answering again), the coin and the
+    // card chosen kept.
     QTimer* followTimer = nullptr;
     void followReads();
     // Shows one computed fill: the selector, both tables, the chart and the
@@ -112,12 +114,6 @@ private:
     // kept from an earlier fill.
     void markRecommended();
     bool recommendedKept_ = false;
-    // What the last fill was made of: the currencies list and the word of
-    // their read, whether its prices were read and a fee was missing.
-    std::shared_ptr<const TCurrencies> filledFrom_;
-    QString filledWord_;
-    bool filledPricesRead_ = true;
-    bool filledFeesMissing_ = false;
     workers::WindowRead* tickerReads_ = nullptr;
     db::Database& database() const;
     db::Database* database_ = nullptr;

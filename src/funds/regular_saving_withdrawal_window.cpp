@@ -24,7 +24,7 @@ namespace {
 const int kRsShares[4] = {25, 50, 75, 100};
 }
 
-// How often a showing window reads a balance that is not current again.
+// How often a showing window reads the balance again.
 constexpr int kBalanceFollowMs = 5000;
 
 Decimal shareAmount(const Decimal& balance, int share) {
@@ -202,6 +202,7 @@ void TForm75::FormShow() {
     share_ = 100;
     shareChosen_ = false;
     showBalance();
+    platform::passRan(followTimer);
 }
 
 void TForm75::showBalance() {
@@ -227,7 +228,9 @@ void TForm75::showBalance() {
 }
 
 void TForm75::followBalance() {
-    if (balance_.current || !isVisible()) return;
+    // Every tick while the window shows: money arrives, and a read that
+    // fails marks what was read before.
+    if (!isVisible()) return;
     const funds::RegularSavingBalanceRead read = funds::regularSavingBalanceRead();
     if (!read) return;
     balanceReads_->start<std::optional<Decimal>>(

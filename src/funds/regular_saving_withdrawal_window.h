@@ -5,9 +5,11 @@
 // one RSWithdrawal row with the share and the state "pending". It reads the
 // account's value through funds::regularSavingBalance() when it shows, and
 // shows it with its state: a value that is not current is marked, a note
-// says since when, and the request is refused; while it shows so, the window
-// reads the value again (followTimer, off the window thread), and the first
-// read that answers makes it current, Send offered, the share chosen kept.
+// says since when, and the request is refused. While it shows, the window
+// reads the value again every tick (followTimer, off the window thread):
+// money that arrived shows within one tick, a read that fails marks the
+// value and refuses, and the first read that answers again makes it current,
+// Send offered, the share chosen kept.
 #include "core/database.h"
 #include "core/numeric.h"
 #include "funds/regular_saving_balance.h"
@@ -120,7 +122,7 @@ public:
     void chooseShare(int index);
     // The balance as last read (at the showing, or by the follower), with its state.
     const funds::RegularSavingBalance& balance() const { return balance_; }
-    // While the balance shown is not current, each tick reads it again.
+    // While the window shows, each tick reads the balance again.
     QTimer* followTimer = nullptr;
     // "Send withdrawal request".
     rswithdrawal::SendStatus Label28Click();
@@ -134,7 +136,7 @@ private:
     // Everything the window shows of the balance, from balance_ and the share
     // chosen: the balance line, the amount line, the note and Send.
     void showBalance();
-    // The follower's tick: a balance not current is read again.
+    // The follower's tick: the balance read again.
     void followBalance();
     db::Database* database_ = nullptr;
     funds::RegularSavingBalance balance_;

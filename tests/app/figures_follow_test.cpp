@@ -26,10 +26,20 @@
 // window of the coin after the mailed code. The swap-balance statement passes
 // no coin meanwhile; it runs its control when it opens, and opened again
 // after the read answers it confirms.
+// The figures an amount is judged by follow their source while the window
+// shows: money arriving, another client's payment reserving part of it, or a
+// coin's blockchain fee changing (or no longer given) shows as current within
+// one pass, and the amount is judged by the new figure; a read failing at a
+// tick marks what was read before and refuses on it, and a restore reads at
+// once.
 #include "journeys_fixture.h"
 
 #include "consumer_account/encashment_card.h"
+#include "core/investor.h"
 #include "core/withdrawal_alert_window.h"
+#include "funds/blockchain_fees_window.h"
+#include "funds/regular_saving_balance.h"
+#include "funds/regular_saving_withdrawal_window.h"
 #include "products/account_cards.h"
 #include "products/balance_statement_windows.h"
 #include "products/safe_box_window.h"
@@ -47,6 +57,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTableWidget>
 
 namespace apptest {
 namespace {
@@ -431,6 +442,343 @@ TEST_F(FiguresFollow, AMinimumTradeSizeNotReadIsSaidInTheNoteAndTypingIsKept) {
             [&] { return en && en->NumberBox2->value() == 0.0375; }));
     }
 }
+
+// A window whose figures follow their source, as the table walks it.
+struct Follower {
+    QTimer* follow = nullptr;                    // the window's follower
+    std::function<void(int round)> change;       // the source changes for round n
+    std::function<void()> pass;                  // the shared read's pass it comes through (none: the window's own read)
+    std::function<void(int round)> current;      // round n's figures shown as current, the amount judged by them
+    QString failing;                             // the read failing at a tick (with its pass, a shared read's)
+    std::function<void(int round)> marked;       // what it shows and refuses while that read fails
+};
+
+TEST_F(FiguresFollow, MoneyArrivingOrAFeeChangingIsCurrentWithinOnePassAndJudgesTheAmount) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString consumerKey = testing_support::demoSandboxAccount(2).key;
+    const QString savingsKey = testing_support::demoSandboxAccount(6).key;
+    const QString eth = QStringLiteral("ETH"), ltc = QStringLiteral("LTC");
+    // The sandbox's LTC answered with the blockchain fee `fee` (none: without it).
+    const auto answerLtcFee = [this](const std::optional<QString>& fee) {
+        for (const QJsonValue& c : ex.exchange().currencies()) {
+            QJsonObject currency = c.toObject();
+            if (currency.value(QStringLiteral("symbol")).toString() != QLatin1String("LTC")) continue;
+            if (fee) currency.insert(QStringLiteral("txFee"), *fee);
+            else currency.remove(QStringLiteral("txFee"));
+            ex.exchange().putCurrency(currency);
+        }
+    };
+    // The LTC row of the blockchain fees' list: fee and minimal withdrawal.
+    const auto ltcRow = [](TForm51* fees) -> std::pair<QString, QString> {
+        for (int r = 0; r < fees->StringGrid1->rowCount(); ++r)
+            if (fees->StringGrid1->item(r, 0) && fees->StringGrid1->item(r, 0)->text() == QLatin1String("LTC"))
+                return {fees->StringGrid1->item(r, 1)->text(), fees->StringGrid1->item(r, 2)->text()};
+        return {QStringLiteral("no row"), QStringLiteral("no row")};
+    };
+    // The blockchain fees opened from the Utilities toolbar on their list, LTC chosen.
+    const auto openFees = [&](const std::function<void(TForm51*)>& inside) {
+        auto* utilities = platform::forms().get<TForm141>();
+        auto* fees = platform::forms().get<TForm51>();
+        ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::utilities, utilities, utilities->Fees, fees));
+        ASSERT_TRUE(click(fees->menu.entries[0].caption)) << said();
+        settle();
+        ASSERT_TRUE(testing_support::choose(fees->ComboBox1, ltc));
+        settle();
+        inside(fees);
+        EXPECT_TRUE(click(fees->closeEntry.caption));
+    };
+    // LTC's fee in round n: 0.05, 0.06, 0.07 (its minimal withdrawal four times it).
+    const auto ltcFee = [](int round) { return QStringLiteral("0.0%1").arg(4 + round); };
+    const auto ltcMinimum = [ltcFee](int round) { return FloatToStr(*Decimal::parse(ltcFee(round)) * Decimal(4)); };
+    const auto pricesNotRead = [](TForm51* fees) {
+        EXPECT_FALSE(fees->pricesNote->isHidden());
+        EXPECT_TRUE(fees->pricesNote->text().startsWith(QStringLiteral("The prices could not be read; shown as read at ")))
+            << fees->pricesNote->text().toStdString();
+    };
+
+    const auto openConsumerAccount = [&] {
+        auto* daily = platform::forms().get<TForm133>();
+        ASSERT_NO_FATAL_FAILURE(
+            openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, platform::forms().get<TForm94>()));
+    };
+    // The sandbox's BTC answered with the blockchain fee of round n: 0.01 (its
+    // minimal amount 0.04, above the 0.03 typed), then 0.001 (0.004).
+    const auto btcFee = [](int round) { return round == 1 ? QStringLiteral("0.01") : QStringLiteral("0.001"); };
+    const auto answerBtcFee = [this](const QString& fee) {
+        for (const QJsonValue& c : ex.exchange().currencies()) {
+            QJsonObject currency = c.toObject();
+            if (currency.value(QStringLiteral("symbol")).toString() != QLatin1String("BTC")) continue;
+            currency.insert(QStringLiteral("txFee"), fee);
+            ex.exchange().putCurrency(currency);
+        }
+    };
+    const auto btcMinAmount = [btcFee](int round) { return FloatToStr(*Decimal::parse(btcFee(round)) * Decimal(4)); };
+    // An order card on BTC, 0.03 typed and confirmed on the fee the card
+    // showed: the fee changes; within one pass and one tick the card shows
+    // the new fee, the confirmation given on the old one is cleared, and the
+    // amount is judged by it (under the new minimum in round 1, within it in
+    // round 3); the currencies read failing, the fees shown before are
+    // marked and nothing is paid on them.
+    const auto cardFollowsTheFee = [&](const Card& c, QLabel* minAmount, const QString& belowMinimum) {
+        return Follower{
+            c.follow, [answerBtcFee, btcFee](int round) { answerBtcFee(btcFee(round)); }, currenciesPass,
+            [&, c, minAmount, belowMinimum](int round) {
+                EXPECT_EQ(minAmount->text(), btcMinAmount(round));
+                EXPECT_EQ(platform::figureState(c.fee), platform::FigureState::Current);
+                EXPECT_FALSE(c.confirm->isChecked()) << "confirmed fees that are no longer shown";
+                if (round == 1) {
+                    EXPECT_TRUE(c.checks().contains(belowMinimum)) << c.checks().join('|').toStdString();
+                    ASSERT_TRUE(tick(c.confirm));
+                    EXPECT_FALSE(c.add->caption->isEnabled());
+                    return;
+                }
+                EXPECT_FALSE(c.checks().contains(belowMinimum)) << c.checks().join('|').toStdString();
+                ASSERT_TRUE(tick(c.confirm));
+                EXPECT_TRUE(c.add->caption->isVisible() && c.add->caption->isEnabled())
+                    << c.checks().join('|').toStdString();
+            },
+            QStringLiteral("currencies"),
+            [&, c, minAmount](int) {
+                EXPECT_EQ(minAmount->text(), btcMinAmount(1));
+                EXPECT_EQ(platform::figureState(c.fee), platform::FigureState::NotCurrent);
+                if (!c.confirm->isChecked()) ASSERT_TRUE(tick(c.confirm));
+                EXPECT_FALSE(c.add->caption->isVisible() && c.add->caption->isEnabled());
+            }};
+    };
+
+    const struct Row {
+        const char* name;
+        std::function<void(const std::function<void(const Follower&)>&)> open;
+    } rows[] = {
+        {"New payment: BTC's fee changes",
+         [&](const auto& inside) {
+             ASSERT_NO_FATAL_FAILURE(openConsumerAccount());
+             consumer_account::PaymentCard* pay = openPayment();
+             ASSERT_GT(pay->ComboBox2->count(), 0);
+             ASSERT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("BTC")));
+             settle();
+             ASSERT_TRUE(retype(pay->NumberBox1, QStringLiteral("0.03")));
+             ASSERT_TRUE(tick(pay->CheckBox2));
+             ASSERT_TRUE(pay->addForSignature.caption->isEnabled()) << pay->messages().join('|').toStdString();
+             inside(cardFollowsTheFee(cardOf(pay), pay->Label69, QStringLiteral("Withdrawal amount < Min amount")));
+             EXPECT_EQ(pay->NumberBox1->text(), QStringLiteral("0.03"));
+             answerBtcFee(QStringLiteral("0.00030000"));
+             currenciesPass();
+         }},
+        {"New encashment: BTC's fee changes",
+         [&](const auto& inside) {
+             ASSERT_NO_FATAL_FAILURE(openConsumerAccount());
+             consumer_account::EncashmentCard* en = openEncashment();
+             ASSERT_GT(en->ComboBox7->count(), 0);
+             ASSERT_TRUE(testing_support::choose(en->ComboBox7, QStringLiteral("BTC")));
+             ASSERT_TRUE(retype(en->NumberBox2, QStringLiteral("0.03")));
+             settle();
+             ASSERT_TRUE(tick(en->CheckBox3));
+             ASSERT_TRUE(en->addForSignature.caption->isEnabled()) << en->checkMessages.join('|').toStdString();
+             inside(cardFollowsTheFee(
+                 cardOf(en), en->LabelMinAmount,
+                 QStringLiteral("Withdrawal amount from external account is lower then minimum required amount")));
+             EXPECT_EQ(en->NumberBox2->value(), 0.03);
+             answerBtcFee(QStringLiteral("0.00030000"));
+             currenciesPass();
+         }},
+        {"New payment: ETH arrives, another client's payment reserves part of it",
+         [&](const auto& inside) {
+             ASSERT_NO_FATAL_FAILURE(openConsumerAccount());
+             consumer_account::PaymentCard* pay = openPayment();
+             ASSERT_GT(pay->ComboBox2->count(), 0);
+             ASSERT_TRUE(testing_support::choose(pay->ComboBox2, eth));
+             settle();
+             EXPECT_EQ(pay->Label66->text(), QStringLiteral("0.50000000"));
+             ASSERT_TRUE(retype(pay->NumberBox1, QStringLiteral("0.6")));
+             ASSERT_TRUE(tick(pay->CheckBox2));
+             // Over the balance shown: "Can not continue".
+             EXPECT_TRUE(pay->messages().contains(consumer_account::kOverBalance)) << pay->messages().join('|').toStdString();
+             EXPECT_FALSE(pay->addForSignature.caption->isEnabled());
+             const QString orders = table();
+             const auto balanceShown = [pay](const char* balance, const char* reserved, const char* maximum) {
+                 for (const auto& [label, text] : {std::pair{pay->Label66, balance}, std::pair{pay->Label67, reserved},
+                                                   std::pair{pay->Label71, maximum}}) {
+                     EXPECT_EQ(label->text(), QLatin1String(text)) << label->objectName().toStdString();
+                     EXPECT_EQ(platform::figureState(label), platform::FigureState::Current) << label->objectName().toStdString();
+                 }
+                 // What was typed stays, the confirmation too.
+                 EXPECT_EQ(pay->NumberBox1->text(), QStringLiteral("0.6"));
+                 EXPECT_TRUE(pay->CheckBox2->isChecked());
+             };
+             inside({pay->followTimer,
+                     [this, consumerKey, eth, orders](int round) {
+                         const Decimal balance = round == 1 ? *Decimal::parse(u"0.7") : *Decimal::parse(u"0.9");
+                         ex.exchange().setBalance(consumerKey, eth, balance, balance);
+                         if (round != 3) return;
+                         // Another client of the investor adds a payment of 0.4 ETH for signature.
+                         QSqlQuery q(fixture.open());
+                         q.prepare(QStringLiteral("select min(id) from %1 where c1=? and c31=?").arg(orders));
+                         q.addBindValue(investor::loginKey(QStringLiteral("demo")));
+                         q.addBindValue(Encipher(QStringLiteral("false")));
+                         ASSERT_TRUE(q.exec() && q.next());
+                         copyRow(orders, q.value(0).toLongLong(),
+                                 {{QStringLiteral("c2"), Encipher(eth)}, {QStringLiteral("c3"), Encipher(QStringLiteral("0.4"))},
+                                  {QStringLiteral("c10"), Encipher(QStringLiteral("unsigned"))}, {QStringLiteral("c39"), QString()}});
+                     },
+                     {},
+                     [pay, balanceShown](int round) {
+                         if (round == 1) {
+                             balanceShown("0.70000000", "0", "0.7");
+                             // 0.6 is paid on the 0.7 shown.
+                             EXPECT_TRUE(pay->messages().isEmpty()) << pay->messages().join('|').toStdString();
+                             EXPECT_TRUE(pay->addForSignature.caption->isVisible() && pay->addForSignature.caption->isEnabled());
+                             const auto values = pay->takeValues(consumer_account::OrderMode::ForSignature);
+                             ASSERT_TRUE(values.has_value());
+                             EXPECT_EQ(values->amount, *Decimal::parse(u"0.6"));
+                             EXPECT_EQ(values->balance, *Decimal::parse(u"0.7"));
+                         } else {
+                             balanceShown("0.90000000", "0.4", "0.5");
+                             // 0.6 no longer fits beside the 0.4 reserved.
+                             EXPECT_TRUE(pay->messages().contains(consumer_account::kOverBalance))
+                                 << pay->messages().join('|').toStdString();
+                             EXPECT_FALSE(pay->addForSignature.caption->isEnabled());
+                         }
+                     },
+                     QStringLiteral("balances"),
+                     [pay](int) {
+                         // The balance read before, marked; nothing is paid on it.
+                         EXPECT_EQ(pay->Label66->text(), QStringLiteral("0.70000000"));
+                         EXPECT_EQ(platform::figureState(pay->Label66), platform::FigureState::NotCurrent);
+                         EXPECT_EQ(platform::figureState(pay->Label71), platform::FigureState::NotCurrent);
+                         EXPECT_TRUE(pay->messages().contains(consumer_account::kBalanceUnavailable))
+                             << pay->messages().join('|').toStdString();
+                         EXPECT_FALSE(pay->addForSignature.caption->isEnabled());
+                         EXPECT_FALSE(pay->takeValues(consumer_account::OrderMode::ForSignature).has_value());
+                         EXPECT_EQ(pay->NumberBox1->text(), QStringLiteral("0.6"));
+                     }});
+         }},
+        {"the regular-savings withdrawal: ETH arrives",
+         [&](const auto& inside) {
+             withdrawFromRegularSavings([&](TForm75* w) {
+                 EXPECT_EQ(platform::figureState(w->Label16), platform::FigureState::Current);
+                 ASSERT_TRUE(click(w->shareLabels[1]));  // 50 %
+                 // The account's value as the exchange gives it now, its share, as the window shows them.
+                 const auto shows = [w](bool current) {
+                     const std::optional<Decimal> value = funds::regularSavingBalanceRead()();
+                     ASSERT_TRUE(value.has_value());
+                     EXPECT_EQ(w->Label16->text(), QStringLiteral("Account balance : %1 EUR").arg(FloatToStr(*value)));
+                     EXPECT_EQ(w->Label2->text(),
+                               QStringLiteral("Withdrawal amount : %1 EUR").arg(FloatToStr(rswithdrawal::shareAmount(*value, 50))));
+                     const platform::FigureState state = current ? platform::FigureState::Current : platform::FigureState::NotCurrent;
+                     EXPECT_EQ(platform::figureState(w->Label16), state);
+                     EXPECT_EQ(platform::figureState(w->Label2), state);
+                     EXPECT_EQ(w->Share, QStringLiteral("50"));
+                 };
+                 const QString before = w->Label16->text();
+                 inside({w->followTimer,
+                         [this, savingsKey](int round) {
+                             const Decimal eth = Decimal(1 + round);
+                             ex.exchange().setBalance(savingsKey, QStringLiteral("ETH"), eth, eth);
+                         },
+                         {},
+                         [w, shows, before](int) {
+                             EXPECT_NE(w->Label16->text(), before);
+                             shows(true);
+                             EXPECT_TRUE(w->balanceNote->isHidden());
+                             EXPECT_TRUE(w->send.caption->isEnabled());
+                         },
+                         QStringLiteral("balances"),
+                         [w](int) {
+                             EXPECT_EQ(platform::figureState(w->Label16), platform::FigureState::NotCurrent);
+                             EXPECT_EQ(platform::figureState(w->Label2), platform::FigureState::NotCurrent);
+                             EXPECT_FALSE(w->balanceNote->isHidden());
+                             EXPECT_FALSE(w->send.caption->isEnabled());
+                         }});
+             });
+         }},
+        {"the blockchain fees: LTC's fee changes",
+         [&](const auto& inside) {
+             openFees([&](TForm51* fees) {
+                 EXPECT_EQ(ltcRow(fees), std::pair(QStringLiteral("0.01"), QStringLiteral("0.04")));
+                 const QString selected = fees->Label3->text();
+                 inside({fees->followTimer, [&](int round) { answerLtcFee(ltcFee(round)); }, currenciesPass,
+                         [&, fees, selected](int round) {
+                             EXPECT_EQ(ltcRow(fees), std::pair(ltcFee(round), ltcMinimum(round)));
+                             EXPECT_TRUE(fees->pricesNote->isHidden()) << fees->pricesNote->text().toStdString();
+                             // The coin chosen stays, its values those of the new fee.
+                             EXPECT_EQ(fees->ComboBox1->currentText(), QStringLiteral("LTC"));
+                             EXPECT_NE(fees->Label3->text(), selected);
+                         },
+                         QStringLiteral("markets/tickers"),
+                         [&, fees](int round) {
+                             // Nothing converted is shown current; the fee is the currencies'.
+                             pricesNotRead(fees);
+                             EXPECT_EQ(ltcRow(fees), std::pair(ltcFee(round), ltcMinimum(round)));
+                         }});
+                 answerLtcFee(QStringLiteral("0.01"));
+                 currenciesPass();
+             });
+         }},
+        {"the blockchain fees: LTC's fee no longer given",
+         [&](const auto& inside) {
+             openFees([&](TForm51* fees) {
+                 EXPECT_EQ(ltcRow(fees), std::pair(QStringLiteral("0.01"), QStringLiteral("0.04")));
+                 inside({fees->followTimer,
+                         [&](int round) { answerLtcFee(round == 2 ? std::optional<QString>(ltcFee(round)) : std::nullopt); },
+                         currenciesPass,
+                         [&, fees](int) {
+                             EXPECT_EQ(ltcRow(fees), std::pair(QString(), QString()));
+                             EXPECT_TRUE(fees->pricesNote->text().contains(QStringLiteral("The blockchain fee of LTC could not be read.")))
+                                 << fees->pricesNote->text().toStdString();
+                             EXPECT_EQ(fees->Label3->text(), QString());
+                         },
+                         QStringLiteral("markets/tickers"),
+                         [&, fees](int round) {
+                             pricesNotRead(fees);
+                             EXPECT_EQ(ltcRow(fees), std::pair(ltcFee(round), ltcMinimum(round)));
+                         }});
+                 answerLtcFee(QStringLiteral("0.01"));
+                 currenciesPass();
+             });
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ex.clearTraps();
+        onlyHub();
+        bool ran = false;
+        row.open([&](const Follower& f) {
+            ran = true;
+            const qsizetype told = fakes().dialogs.texts().size();
+            {
+                SCOPED_TRACE("the source changes: one pass and one tick");
+                f.change(1);
+                if (f.pass) f.pass();
+                ASSERT_NO_FATAL_FAILURE(runningTimerFires(f.follow));
+                settle();
+                ASSERT_NO_FATAL_FAILURE(f.current(1));
+            }
+            {
+                SCOPED_TRACE("the read failing at a tick");
+                onGet(f.failing.toLatin1().constData(), SandboxTrap::answer(500));
+                f.change(2);
+                if (f.pass) f.pass();
+                ASSERT_NO_FATAL_FAILURE(runningTimerFires(f.follow));
+                settle();
+                ASSERT_NO_FATAL_FAILURE(f.marked(2));
+            }
+            {
+                SCOPED_TRACE("answering again, restored: it reads at once");
+                ex.clearTraps();
+                f.change(3);
+                if (f.pass) f.pass();
+                ASSERT_TRUE(testing_support::minimiseAndRestore(qobject_cast<QWidget*>(f.follow->parent())));
+                settle();
+                ASSERT_NO_FATAL_FAILURE(f.current(3));
+            }
+            EXPECT_EQ(fakes().dialogs.texts().mid(told), QStringList()) << "a box meanwhile";
+        });
+        EXPECT_TRUE(ran) << said();
+    }
+}
+
 
 // The withdrawal window opened while the last pass's currencies answer
 // lacked the fee coin's txFee: no fee is computed and Send is refused, the
