@@ -807,13 +807,17 @@ void PaymentCard::LoadAddress() {
         readBalance(c);
         const auto investor = ProgramState::current().Investor.snapshot();
         showFees();
+        // A read that failed shows nothing (the next pass reads it again),
+        // never a 0 as read.
+        bool reservedRead = false;
         try {
             const db::ConnectionPtr conn = w_->databaseInUse().CON_4;
             figures_.reserved = Reserved_Fast(conn, db::Schema::physicalName(QStringLiteral("CAWithdrawal")),
                                             investor->login, c);
+            reservedRead = true;
         } catch (const db::DbError&) {
         }
-        showReserved(true);
+        showReserved(reservedRead);
     } else {
         // No coin: no balance to wait for, nothing to send.
         balanceRead_->drop();
