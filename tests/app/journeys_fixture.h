@@ -24,6 +24,7 @@
 #include "core/keys.h"
 #include "core/program_state.h"
 #include "core/schema.h"
+#include "core/window_read.h"
 #include "core/worker.h"
 #include "devdb/seed.h"
 #include "exchange/exchange_caches.h"
@@ -33,6 +34,7 @@
 #include "funds/regular_saving_withdrawal_window.h"
 #include "funds/withdrawal_window.h"
 #include "platform/current_row.h"
+#include "platform/read_state.h"
 #include "products/account_cards.h"
 #include "products/balance_statement_windows.h"
 #include "products/deposit_distribution_window.h"
@@ -83,6 +85,27 @@ using testing_support::StoredRow;
 using testing_support::tick;
 
 using testing_support::showing;
+
+// The two tables that walk the follow timers (platform::followWhileShown) of
+// the program's windows: ReadsAnswerAgain the followers of a failed read
+// (workers::readAgainWhileShown's, and every one named "...FollowTimer",
+// which compare with the shared reads or read again only what failed),
+// PeriodicReads every other one. Each follow timer falls to exactly one of
+// them, whatever its name; each table fails for one of its own it does not walk.
+enum class FollowTable { PeriodicReads, ReadsAnswerAgain };
+inline FollowTable walkedBy(const QTimer* follow) {
+    return workers::readsAgainWhileShown(follow) || follow->objectName().endsWith(QLatin1String("FollowTimer"))
+               ? FollowTable::ReadsAnswerAgain
+               : FollowTable::PeriodicReads;
+}
+// The follow timers of the program's windows that `table` walks.
+inline QList<QTimer*> followTimersOf(FollowTable table) {
+    QList<QTimer*> timers;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        for (QTimer* timer : window->findChildren<QTimer*>())
+            if (platform::followsShowing(timer) && walkedBy(timer) == table) timers << timer;
+    return timers;
+}
 
 // Rows by their key, each column as stored; `describe` writes them for a
 // failure's output.
@@ -756,6 +779,31 @@ protected:
                 .arg(table, columns.join(QLatin1Char(',')), QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))),
             values);
         return maxId(table);
+    }
+    // "Hide to tray icon" (the hub's command; while a modal window runs or
+    // a toolbar stands in the hub's place, the window system minimising
+    // every window, as the command does), then the tray icon.
+    void toTrayAndBack(bool modal) {
+        if (!modal) {
+            // The hub shows again when the product menu in its place closes.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* menu = qobject_cast<ProductMenuBase*>(w); menu && menu->isVisible()) {
+                    ASSERT_TRUE(click(menu->closeCommand.caption)) << said();
+                }
+        }
+        if (!modal && hub->isVisible()) {
+            ASSERT_TRUE(click(hub->hideToTray.caption)) << said();
+        } else {
+            ASSERT_TRUE(hubLinks().minimise);
+            hubLinks().minimise();
+        }
+        settle();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) EXPECT_TRUE(w->isMinimized()) << w->objectName().toStdString() << " was not hidden to the tray";
+        main->TrayIcon1Click();
+        settle();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) EXPECT_FALSE(w->isMinimized()) << w->objectName().toStdString() << " did not come back";
     }
     // The timer's next tick comes now (the window's own periodic reload) and
     // the reads it started land; afterwards it keeps its period.

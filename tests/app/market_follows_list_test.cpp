@@ -1,7 +1,10 @@
 // A trading desk's market is the market list's current row, whatever
 // changes the list: the quote ring, the "Show" ring, the search and its
 // reset, a refresh pass that lists none, a market gone from the list at a
-// refresh. On the free-trading desk and on the consumer account's Trader
+// refresh, the desk's market turning offline at a refresh (still the list's
+// row, its prices no longer read: none shown, the ticket holds none), the
+// connection lost (the prices shown kept, marked as not current). On the
+// free-trading desk and on the consumer account's Trader
 // card, driven as the demo investor does from ADA-BTC: after each step, and
 // after the timers' next passes with the exchange's prices moved, no figure
 // of a market that is not the list's current row is shown as current (the
@@ -44,6 +47,10 @@ struct Figure {
     Of of;
 };
 
+// The prices of the desk's market: read, none (not read: a market that is
+// not online), or those read before kept and marked (no connection).
+enum class Prices { Read, None, Marked };
+
 // One desk as the investor reaches it.
 struct Desk {
     const char* name;
@@ -63,6 +70,7 @@ struct Desk {
 class MarketFollowsList : public Journeys {
 protected:
     void TearDown() override {
+        fakes().internet.setOnline(true);
         restoreMarkets();
         Journeys::TearDown();
     }
@@ -100,14 +108,22 @@ protected:
         run(QStringLiteral("update %1 set c11=? where %2").arg(markets(), where), {Encipher(yes ? QStringLiteral("true") : QStringLiteral("false"))});
         changed = true;
     }
-    void restoreMarkets() {
-        if (!changed) return;
+    // The service marks `coin`-BTC offline.
+    void takeOffline(const QString& coin) {
+        run(QStringLiteral("update %1 set c5='OFFLINE' where c1=?").arg(markets()), {coin + QStringLiteral("-BTC")});
+        changed = true;
+    }
+    // The service's markets as seeded again; whether any had changed.
+    bool restoreMarkets() {
+        if (!changed) return false;
         changed = false;
+        run(QStringLiteral("update %1 set c5='online' where c3='BTC' and c2<>'BSV'").arg(markets()));
         const QString yes = Encipher(QStringLiteral("true")), no = Encipher(QStringLiteral("false"));
         run(QStringLiteral("update %1 set c11=? where c3='BTC'").arg(markets()), {no});
         run(QStringLiteral("update %1 set c11=? where c3='BTC' and c2 in ('ETH','XRP','ADA','DOGE','XLM','DOT','BSV','SOL')")
                 .arg(markets()),
             {yes});
+        return true;
     }
     static QString markets() { return db::Schema::physicalName(QStringLiteral("Markets")); }
 
@@ -139,7 +155,13 @@ protected:
     // The desk as the investor starts each step: BTC, "Recommended", no
     // search, ADA-BTC clicked.
     void start(const Desk& d) {
-        restoreMarkets();
+        if (!fakes().internet.isOnline()) {
+            // Connected again: the program's connection monitor rebuilds the connection.
+            fakes().internet.setOnline(true);
+            database().CheckConnection();
+        }
+        // A list the step before left without ADA-BTC lists it again at the next pass.
+        if (restoreMarkets() && d.list.Label93->text() == QLatin1String("BTC")) ASSERT_NO_FATAL_FAILURE(pass(d.listTimer));
         for (int i = 0; i < 4 && d.list.Label93->text() != QLatin1String("BTC"); ++i)
             ASSERT_NO_FATAL_FAILURE(clicked(d, 0, d.list.Image27));
         for (int i = 0; i < 3 && d.list.Label21->text() != QLatin1String("Recommended"); ++i)
@@ -198,14 +220,33 @@ protected:
             EXPECT_TRUE(price.subject.isEmpty() || price.subject.toUpper() == market) << price.subject.toStdString();
         EXPECT_TRUE(d.chartTitle().isEmpty() || d.chartTitle().toUpper() == market) << d.chartTitle().toStdString();
     }
+    // Prices that cannot be read now are never shown as current: a market
+    // that is not online has none (the desk shows none), and without a
+    // connection those shown stay, marked as not current; the ticket holds
+    // none current to trade at.
+    static void pricesAre(const Desk& d, Prices prices) {
+        if (prices == Prices::Read) return;
+        for (QLabel* price : {d.figures[0].label, d.figures[1].label}) {
+            if (prices == Prices::None) EXPECT_EQ(price->text(), QString()) << price->objectName().toStdString();
+            else EXPECT_NE(price->text(), QString()) << price->objectName().toStdString();
+            EXPECT_EQ(platform::figureState(price),
+                      prices == Prices::None ? platform::FigureState::NotRead : platform::FigureState::NotCurrent)
+                << price->objectName().toStdString();
+        }
+        const trading::ticket::TicketFigures held = d.ticket->figures();
+        EXPECT_FALSE(held.ask.current()) << "the ticket holds an ask of " << held.ask.subject.toStdString();
+        EXPECT_FALSE(held.bid.current()) << "the ticket holds a bid of " << held.bid.subject.toStdString();
+    }
     // The same after the exchange's ADA-BTC prices moved and the timers'
     // next passes; with no market, a TRADE of an amount typed sends nothing.
-    void staysSo(const Desk& d, const QString& expected) {
+    void staysSo(const Desk& d, const QString& expected, Prices prices = Prices::Read) {
         ASSERT_NO_FATAL_FAILURE(showsOnlyTheListsMarket(d, expected));
+        ASSERT_NO_FATAL_FAILURE(pricesAre(d, prices));
         ex.exchange().setTicker(QStringLiteral("ADA-BTC"), dec("0.0000051"), dec("0.0000050"), dec("0.0000052"));
         ASSERT_NO_FATAL_FAILURE(pass(d.priceTimer));
         ASSERT_NO_FATAL_FAILURE(pass(d.listTimer));
         ASSERT_NO_FATAL_FAILURE(showsOnlyTheListsMarket(d, expected));
+        ASSERT_NO_FATAL_FAILURE(pricesAre(d, prices));
         ex.exchange().setTicker(QStringLiteral("ADA-BTC"), dec("0.0000071"), dec("0.0000071"), dec("0.0000072"));
         if (!expected.isEmpty()) return;
         const qsizetype from = ex.requests().size();
@@ -229,6 +270,7 @@ TEST_F(MarketFollowsList, EveryChangeOfTheListLeavesTheDeskTheListsCurrentRowOrN
         const char* name;
         std::function<void(const Desk&)> act;
         QString market;  // the list's current row afterwards (empty: none)
+        Prices prices = Prices::Read;  // that market's prices as the desk shows them
     };
     const QList<Step> steps = {
         {"the quote ring to USD, which lists no market recommended to a EUR investor",
@@ -268,7 +310,20 @@ TEST_F(MarketFollowsList, EveryChangeOfTheListLeavesTheDeskTheListsCurrentRowOrN
              recommendNo(QStringLiteral("ADA"));
              ASSERT_NO_FATAL_FAILURE(pass(d.listTimer));
          },
-         QStringLiteral("BSV-BTC")},
+         QStringLiteral("BSV-BTC"), Prices::None},
+        {"the desk's market turning offline at a refresh pass: still listed, its prices no longer read",
+         [this](const Desk& d) {
+             takeOffline(QStringLiteral("ADA"));
+             ASSERT_NO_FATAL_FAILURE(pass(d.listTimer));
+             ASSERT_NO_FATAL_FAILURE(pass(d.priceTimer));
+         },
+         QStringLiteral("ADA-BTC"), Prices::None},
+        {"the connection lost: the prices pass reads nothing",
+         [this](const Desk& d) {
+             fakes().internet.setOnline(false);
+             ASSERT_NO_FATAL_FAILURE(pass(d.priceTimer));
+         },
+         QStringLiteral("ADA-BTC"), Prices::Marked},
     };
     for (const Desk& d : desks) {
         SCOPED_TRACE(d.name);
@@ -276,7 +331,7 @@ TEST_F(MarketFollowsList, EveryChangeOfTheListLeavesTheDeskTheListsCurrentRowOrN
             SCOPED_TRACE(s.name);
             ASSERT_NO_FATAL_FAILURE(start(d));
             ASSERT_NO_FATAL_FAILURE(s.act(d));
-            ASSERT_NO_FATAL_FAILURE(staysSo(d, s.market));
+            ASSERT_NO_FATAL_FAILURE(staysSo(d, s.market, s.prices));
         }
     }
 }

@@ -10,9 +10,10 @@
 // window shows the new figures as current, and so does the next pass of each
 // of its timers. A window of the program with a periodic read that the table
 // does not walk fails the table's own check (the follow timers of the
-// program's windows, but the followers ("...FollowTimer"), which compare
-// with the shared reads or read again only what failed: platform's
-// FollowWhileShown walks their mechanism, ReadsAnswerAgain their answers).
+// program's windows that FollowTable gives it: all but the followers of a
+// failed read, which compare with the shared reads or read again only what
+// failed: platform's FollowWhileShown walks their mechanism, ReadsAnswerAgain
+// their answers).
 #include "journeys_fixture.h"
 
 #include "analytics/automated_trading_window.h"
@@ -159,32 +160,6 @@ protected:
             settle();
             EXPECT_TRUE(waitUntil([&] { return w.current(round); }, 10000)) << "once it answered: " << w.shows().toStdString();
         }
-    }
-
-    // "Hide to tray icon" (the hub's command; while a modal window runs or
-    // a toolbar stands in the hub's place, the window system minimising
-    // every window, as the command does), then the tray icon.
-    void toTrayAndBack(bool modal) {
-        if (!modal) {
-            // The hub shows again when the product menu in its place closes.
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* menu = qobject_cast<ProductMenuBase*>(w); menu && menu->isVisible()) {
-                    ASSERT_TRUE(click(menu->closeCommand.caption)) << said();
-                }
-        }
-        if (!modal && hub->isVisible()) {
-            ASSERT_TRUE(click(hub->hideToTray.caption)) << said();
-        } else {
-            ASSERT_TRUE(hubLinks().minimise);
-            hubLinks().minimise();
-        }
-        settle();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) EXPECT_TRUE(w->isMinimized()) << w->objectName().toStdString() << " was not hidden to the tray";
-        main->TrayIcon1Click();
-        settle();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible()) EXPECT_FALSE(w->isMinimized()) << w->objectName().toStdString() << " did not come back";
     }
 
     // A request signed with `key` since the request number `from`.
@@ -653,10 +628,7 @@ TEST_F(PeriodicReads, EveryWindowReadsAgainAtItsRestoreAndGoesOnReading) {
     // Every follow timer of the program's windows that reads is walked (a
     // window built later with a periodic read is found here too).
     QStringList program;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        for (QTimer* timer : window->findChildren<QTimer*>())
-            if (platform::followsShowing(timer) && !timer->objectName().endsWith(QLatin1String("FollowTimer")))
-                program << followerKey(timer);
+    for (QTimer* timer : followTimersOf(FollowTable::PeriodicReads)) program << followerKey(timer);
     program.sort();
     QStringList notWalked;
     for (const QString& key : program)

@@ -18,7 +18,9 @@
 //   TRADE, and another between the order window's read and the fill: the
 //   order goes, its cost and fee within the total and the balance, and the
 //   window shows the quantity it sends. A LIMIT BUY by total is sized at its
-//   limit price, which the window names.
+//   limit price, which the window names. Either, with half the balance spent
+//   by another client after the ticket read it, is sized within the balance
+//   the order window reads, not at the total alone.
 #include "journeys_fixture.h"
 
 #include "consumer_account/consumer_account_window.h"
@@ -282,23 +284,34 @@ TEST_F(TicketMarket, AQuoteWithoutMarketsShowsNoChartOfTheMarketBefore) {
 // ADA-BTC, BUY "Total plus fee" at 100 % of the BTC balance; the ask moves a
 // tick up before TRADE and another while the order window reads it: the order
 // goes, sized at the ask the window read with a tick allowed for, and its
-// cost and fee at the ask it filled at stay within the total and the balance.
+// cost and fee at the ask it filled at stay within the total and the balance
+// the window read (half of it spent by another client after the ticket read
+// it, in the second row of each desk).
 TEST_F(TicketMarket, ABuyByTotalIsSizedAtTheAskOfTheLastStep) {
     ASSERT_NO_FATAL_FAILURE(openDesks());
     const Decimal tick = dec("0.00000001");
-    for (const Desk& d : desks) {
+    QMap<QString, Decimal> startBtc;
+    for (const Desk& d : desks) startBtc[d.accountKey] = ex.exchange().available(d.accountKey, QStringLiteral("BTC"));
+    for (const Desk& d : desks)
+    for (const bool spent : {false, true}) {
         SCOPED_TRACE(d.name);
+        SCOPED_TRACE(spent ? "half the balance spent after the ticket read it" : "the balance as the ticket read it");
         OrderTicket* t = d.ticket;
+        ex.exchange().setBalance(d.accountKey, QStringLiteral("BTC"), startBtc[d.accountKey], startBtc[d.accountKey]);
         ex.exchange().setTicker(QStringLiteral("ADA-BTC"), dec("0.0000071"), dec("0.0000071"), dec("0.0000071"));
         ASSERT_NO_FATAL_FAILURE(onMarket(d, QStringLiteral("ADA"), false));
-        ASSERT_TRUE(click(t->Image17));
+        if (t->Label89->text() != QLatin1String("Total plus fee")) ASSERT_TRUE(click(t->Image17));
         ASSERT_EQ(t->Label89->text(), QStringLiteral("Total plus fee"));
         ASSERT_EQ(t->Label34->text(), QStringLiteral("BTC"));
         const Decimal btc = ex.exchange().available(d.accountKey, QStringLiteral("BTC"));
+        ASSERT_TRUE(click(t->percentButtons[percent(75)]));  // 100 % again is chosen already: it reads nothing
         ASSERT_TRUE(click(t->percentButtons[percent(100)]));
         const Decimal total = percentAmount(100, btc);
         ASSERT_EQ(t->amount(), total);
         ASSERT_TRUE(t->trade.isEnabled());
+        // What the order window reads at its last step.
+        const Decimal balance = spent ? (btc / Decimal(2)).truncateTo(8) : btc;
+        if (spent) ex.exchange().setBalance(d.accountKey, QStringLiteral("BTC"), balance, balance);
 
         // A tick up before TRADE, and one more between the window's read and the order.
         const Decimal read = dec("0.0000072"), filled = read + tick;
@@ -319,13 +332,14 @@ TEST_F(TicketMarket, ABuyByTotalIsSizedAtTheAskOfTheLastStep) {
         const QJsonObject order = bodyOf(orders.first());
         EXPECT_EQ(order.value(QStringLiteral("marketSymbol")).toString(), QStringLiteral("ADA-BTC"));
         EXPECT_EQ(order.value(QStringLiteral("direction")).toString(), QStringLiteral("BUY"));
-        const auto sized = trading::ticket::sizeBuyByTotal(total, btc, read, tick, dec("0.25"));
+        const auto sized = trading::ticket::sizeBuyByTotal(total, balance, read, tick, dec("0.25"));
         ASSERT_TRUE(sized.has_value());
         EXPECT_EQ(order.value(QStringLiteral("quantity")).toString(), sized->quantity.toString());
-        const Decimal spent = btc - ex.exchange().available(d.accountKey, QStringLiteral("BTC"));
-        EXPECT_GT(spent, Decimal());
-        EXPECT_LE(spent, total) << "the cost and fee passed the total";
-        EXPECT_EQ(spent, sized->cost + sized->fee) << "filled at another price than the tick allowed for";
+        const Decimal paid = balance - ex.exchange().available(d.accountKey, QStringLiteral("BTC"));
+        EXPECT_GT(paid, Decimal());
+        EXPECT_LE(paid, total) << "the cost and fee passed the total";
+        EXPECT_LE(paid, balance) << "the cost and fee passed the balance";
+        EXPECT_EQ(paid, sized->cost + sized->fee) << "filled at another price than the tick allowed for";
         ASSERT_EQ(windowShowed.size(), 1);
         EXPECT_TRUE(windowShowed.first().startsWith(sized->quantity.toString() + QStringLiteral(" ADA")))
             << windowShowed.first().toStdString();
@@ -340,6 +354,8 @@ TEST_F(TicketMarket, ABuyByTotalIsSizedAtTheAskOfTheLastStep) {
     ASSERT_TRUE(clickTab(t->Pages, 1));
     ASSERT_TRUE(click(t->limit.caption));
     ASSERT_TRUE(clickTab(t->Pages, 0));
+    for (const bool spent : {false, true}) {
+    SCOPED_TRACE(spent ? "LIMIT, half the balance spent after the ticket read it" : "LIMIT");
     ASSERT_TRUE(retype(t->NumberBox1, QStringLiteral("0.000006")));
     ASSERT_EQ(t->Label89->text(), QStringLiteral("Total plus fee"));
     ex.exchange().setBalance(d.accountKey, QStringLiteral("BTC"), dec("0.001"), dec("0.001"));
@@ -349,18 +365,21 @@ TEST_F(TicketMarket, ABuyByTotalIsSizedAtTheAskOfTheLastStep) {
     const Decimal total = percentAmount(100, btc);
     ASSERT_EQ(t->amount(), total);
     ASSERT_TRUE(t->trade.isEnabled()) << t->tradeRefusal().value_or(QString()).toStdString();
+    const Decimal balance = spent ? dec("0.0005") : btc;
+    if (spent) ex.exchange().setBalance(d.accountKey, QStringLiteral("BTC"), balance, balance);
     windowShowed.clear();
     const auto orders = trade(d);
     ASSERT_EQ(orders.size(), 1) << said();
     const QJsonObject order = bodyOf(orders.first());
     EXPECT_EQ(order.value(QStringLiteral("type")).toString(), QStringLiteral("LIMIT"));
     EXPECT_EQ(order.value(QStringLiteral("limit")).toString(), QStringLiteral("0.000006"));
-    const auto sized = trading::ticket::sizeBuyByTotal(total, btc, dec("0.000006"), Decimal(), dec("0.25"));
+    const auto sized = trading::ticket::sizeBuyByTotal(total, balance, dec("0.000006"), Decimal(), dec("0.25"));
     ASSERT_TRUE(sized.has_value());
     EXPECT_EQ(order.value(QStringLiteral("quantity")).toString(), sized->quantity.toString());
     ASSERT_EQ(windowShowed.size(), 1);
     EXPECT_TRUE(windowShowed.first().endsWith(QStringLiteral(" with the fee, at up to 0.000006")))
         << windowShowed.first().toStdString();
+    }
 }
 
 } // namespace
