@@ -154,6 +154,7 @@ protected:
         {
             SCOPED_TRACE("the free-trading desk");
             auto* ft = platform::forms().get<TForm77>();
+            onlyHub();
             ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
             check({ft->ControlList1, ft->Ticket, ft->Label20, ft->Label22, ft->Label61, ft->Image5,
                    {ft->Panel2, ft->Panel3}, ft->Timer1, ft->Timer2,
@@ -238,7 +239,8 @@ TEST_F(DeskFiguresOrder, APassThatKeepsTheMarketAppliesItsRow) {
         SCOPED_TRACE("offline");
         setRow(QStringLiteral("OFFLINE"), minimum_);
         timerFires(d.listTimer);
-        EXPECT_TRUE(d.offlineMark->isVisible());
+        // Marked (a Trader card hides its ticket column with the marks in it).
+        EXPECT_FALSE(d.offlineMark->isHidden());
         for (QWidget* shown : d.pricesShownIn) EXPECT_FALSE(shown->isVisible()) << shown->objectName().toStdString();
         EXPECT_NE(platform::figureState(d.bid), platform::FigureState::Current) << d.bid->text().toStdString();
         EXPECT_FALSE(d.ticket->figures().bid.current());
@@ -256,7 +258,7 @@ TEST_F(DeskFiguresOrder, APassThatKeepsTheMarketAppliesItsRow) {
         prices("0.000006", "0.00000601");
         setRow(QStringLiteral("online"), minimum_);
         timerFires(d.listTimer);
-        EXPECT_FALSE(d.offlineMark->isVisible());
+        EXPECT_TRUE(d.offlineMark->isHidden());
         for (QWidget* shown : d.pricesShownIn) EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
         EXPECT_EQ(d.bid->text(), QStringLiteral("0.00000600"));
         EXPECT_EQ(platform::figureState(d.bid), platform::FigureState::Current);
