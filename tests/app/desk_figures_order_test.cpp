@@ -236,69 +236,74 @@ TEST_F(DeskFiguresOrder, APassThatKeepsTheMarketAppliesItsRow) {
         ASSERT_TRUE(d.ticket->trade.isEnabled());
         fakes().clock.advance(6);  // past the trade time lock
 
-        SCOPED_TRACE("offline");
-        setRow(QStringLiteral("OFFLINE"), minimum_);
-        timerFires(d.listTimer);
-        // Marked (a Trader card hides its ticket column with the marks in it).
-        EXPECT_FALSE(d.offlineMark->isHidden());
-        for (QWidget* shown : d.pricesShownIn) EXPECT_FALSE(shown->isVisible()) << shown->objectName().toStdString();
-        EXPECT_NE(platform::figureState(d.bid), platform::FigureState::Current) << d.bid->text().toStdString();
-        EXPECT_FALSE(d.ticket->figures().bid.current());
-        if (d.ticket->isVisible()) {
+        {
+            SCOPED_TRACE("offline");
+            setRow(QStringLiteral("OFFLINE"), minimum_);
+            timerFires(d.listTimer);
+            // Marked (a Trader card hides its ticket column with the marks in it).
+            EXPECT_FALSE(d.offlineMark->isHidden());
+            for (QWidget* shown : d.pricesShownIn) EXPECT_FALSE(shown->isVisible()) << shown->objectName().toStdString();
+            EXPECT_NE(platform::figureState(d.bid), platform::FigureState::Current) << d.bid->text().toStdString();
+            EXPECT_FALSE(d.ticket->figures().bid.current());
+            if (d.ticket->isVisible()) {
+                const qsizetype from = ex.requests().size();
+                const qsizetype told = fakes().dialogs.texts().size();
+                EXPECT_TRUE(click(d.ticket->trade.caption));
+                settle();
+                EXPECT_EQ(fakes().dialogs.texts().mid(told),
+                          QStringList{QStringLiteral("Market is offline: the order on ADA-BTC was not sent.")});
+                EXPECT_EQ(writesSince(from), QStringList());
+            }
+        }
+        {
+            SCOPED_TRACE("online again");
+            prices("0.000006", "0.00000601");
+            setRow(QStringLiteral("online"), minimum_);
+            timerFires(d.listTimer);
+            EXPECT_TRUE(d.offlineMark->isHidden());
+            for (QWidget* shown : d.pricesShownIn) EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
+            EXPECT_EQ(d.bid->text(), QStringLiteral("0.00000600"));
+            EXPECT_EQ(platform::figureState(d.bid), platform::FigureState::Current);
+            ASSERT_TRUE(d.ticket->figures().bid.current());
+            EXPECT_EQ(*d.ticket->figures().bid.value, dec("0.000006"));
+        }
+        {
+            SCOPED_TRACE("the minimum raised");
+            setRow(QStringLiteral("online"), QStringLiteral("500"));
+            timerFires(d.listTimer);
+            EXPECT_EQ(d.minimum->text(), QStringLiteral("500"));
+            EXPECT_EQ(d.ticket->shownMarket().minimumText, QStringLiteral("500"));
+            EXPECT_FALSE(d.ticket->trade.isEnabled()) << "TRADE on for 100 below the minimum of 500";
+        }
+        {
+            SCOPED_TRACE("the minimum raised while the SELL window reads the balance");
+            setRow(QStringLiteral("online"), minimum_);
+            timerFires(d.listTimer);
+            ASSERT_NO_FATAL_FAILURE(sellQuantity(d, QStringLiteral("100")));
+            ASSERT_TRUE(d.ticket->trade.isEnabled());
+            fakes().clock.advance(6);
             const qsizetype from = ex.requests().size();
             const qsizetype told = fakes().dialogs.texts().size();
-            EXPECT_TRUE(click(d.ticket->trade.caption));
+            bool raised = false;
+            testing_support::HeldRead read(ex, ex.path(QStringLiteral("balances")), [&] {
+                if (raised) return;
+                raised = true;
+                setRow(QStringLiteral("online"), QStringLiteral("500"));
+                timerStarts(d.listTimer);
+                EXPECT_TRUE(waitUntil([&] { return d.minimum->text() == QLatin1String("500"); }, 10000));
+            });
+            read.arm();
+            EXPECT_TRUE(click(d.ticket->trade.caption)) << said();
+            read.stop();
+            ex.clearTraps();
+            ex.exchange().releaseHeld();
             settle();
+            EXPECT_TRUE(raised) << "no balance read was held";
             EXPECT_EQ(fakes().dialogs.texts().mid(told),
-                      QStringList{QStringLiteral("Market is offline: the order on ADA-BTC was not sent.")});
-            EXPECT_EQ(writesSince(from), QStringList());
+                      QStringList{QStringLiteral(
+                          "The order was not sent: 100 ADA is less than the minimum trade size of ADA-BTC, 500 ADA.")});
+            EXPECT_EQ(writesSince(from), QStringList()) << "the exchange was asked to act";
         }
-
-        SCOPED_TRACE("online again");
-        prices("0.000006", "0.00000601");
-        setRow(QStringLiteral("online"), minimum_);
-        timerFires(d.listTimer);
-        EXPECT_TRUE(d.offlineMark->isHidden());
-        for (QWidget* shown : d.pricesShownIn) EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
-        EXPECT_EQ(d.bid->text(), QStringLiteral("0.00000600"));
-        EXPECT_EQ(platform::figureState(d.bid), platform::FigureState::Current);
-        ASSERT_TRUE(d.ticket->figures().bid.current());
-        EXPECT_EQ(*d.ticket->figures().bid.value, dec("0.000006"));
-
-        SCOPED_TRACE("the minimum raised");
-        setRow(QStringLiteral("online"), QStringLiteral("500"));
-        timerFires(d.listTimer);
-        EXPECT_EQ(d.minimum->text(), QStringLiteral("500"));
-        EXPECT_EQ(d.ticket->shownMarket().minimumText, QStringLiteral("500"));
-        EXPECT_FALSE(d.ticket->trade.isEnabled()) << "TRADE on for 100 below the minimum of 500";
-
-        SCOPED_TRACE("the minimum raised while the SELL window reads the balance");
-        setRow(QStringLiteral("online"), minimum_);
-        timerFires(d.listTimer);
-        ASSERT_NO_FATAL_FAILURE(sellQuantity(d, QStringLiteral("100")));
-        ASSERT_TRUE(d.ticket->trade.isEnabled());
-        fakes().clock.advance(6);
-        const qsizetype from = ex.requests().size();
-        const qsizetype told = fakes().dialogs.texts().size();
-        bool raised = false;
-        testing_support::HeldRead read(ex, ex.path(QStringLiteral("balances")), [&] {
-            if (raised) return;
-            raised = true;
-            setRow(QStringLiteral("online"), QStringLiteral("500"));
-            timerStarts(d.listTimer);
-            EXPECT_TRUE(waitUntil([&] { return d.minimum->text() == QLatin1String("500"); }, 10000));
-        });
-        read.arm();
-        EXPECT_TRUE(click(d.ticket->trade.caption)) << said();
-        read.stop();
-        ex.clearTraps();
-        ex.exchange().releaseHeld();
-        settle();
-        EXPECT_TRUE(raised) << "no balance read was held";
-        EXPECT_EQ(fakes().dialogs.texts().mid(told),
-                  QStringList{QStringLiteral(
-                      "The order was not sent: 100 ADA is less than the minimum trade size of ADA-BTC, 500 ADA.")});
-        EXPECT_EQ(writesSince(from), QStringList()) << "the exchange was asked to act";
         setRow(QStringLiteral("online"), minimum_);
         timerFires(d.listTimer);
     });
