@@ -40,6 +40,25 @@ private:
 
 } // namespace
 
+FigureReads::FigureReads(QWidget* owner) : QObject(owner) { setObjectName(QStringLiteral("qmFigureReads")); }
+
+FigureReads& FigureReads::of(QWidget* owner) {
+    if (auto* order = owner->findChild<FigureReads*>(QStringLiteral("qmFigureReads"), Qt::FindDirectChildrenOnly))
+        return *order;
+    return *new FigureReads(owner);
+}
+
+Fresh FigureReads::answered(quint64 number, const QStringList& figures) {
+    Fresh fresh;
+    for (const QString& figure : figures) {
+        quint64& shown = shown_[figure];
+        if (number <= shown) continue;  // a read started later has been shown already
+        shown = number;
+        fresh.fresh_.insert(figure);
+    }
+    return fresh;
+}
+
 // Touched on the window thread only.
 struct WindowRead::State {
     QPointer<QWidget> owner;
@@ -52,13 +71,15 @@ struct WindowRead::State {
         quint64 number;
         unsigned long session;
         WorkerEnv env;  // the client's, as at the start
-        std::function<void()> read, apply;
+        std::function<void()> read;
+        std::function<void(const Fresh&)> apply;
+        QStringList figures;  // the owner's figures it reads (FigureReads)
     };
     std::optional<Waiting> waiting;
 
     void launch(const std::shared_ptr<State>& self, Waiting w);
     void finished(const std::shared_ptr<State>& self, quint64 number, unsigned long session, const WorkerEnv& env,
-                  const std::function<void()>& apply);
+                  const std::function<void(const Fresh&)>& apply, const QStringList& figures, quint64 figureRead);
     void forgetWaiting() {
         if (!waiting) return;
         waiting.reset();
@@ -69,8 +90,12 @@ struct WindowRead::State {
 void WindowRead::State::launch(const std::shared_ptr<State>& self, Waiting w) {
     running = true;
     ++g_inFlight;
-    auto finish = [self, number = w.number, session = w.session, env = w.env, apply = std::move(w.apply)] {
-        self->finished(self, number, session, env, apply);
+    // The read of the owner's figures starts now (not when it was asked for,
+    // if it waited behind another).
+    const quint64 figureRead = !w.figures.isEmpty() && owner ? FigureReads::of(owner).started() : 0;
+    auto finish = [self, number = w.number, session = w.session, env = w.env, apply = std::move(w.apply),
+                   figures = std::move(w.figures), figureRead] {
+        self->finished(self, number, session, env, apply, figures, figureRead);
     };
     auto* worker = new ReadWorker(id, w.env, std::move(w.read), std::move(finish));
     // Not started (the run flag is off): the worker is gone, nothing answers.
@@ -82,7 +107,8 @@ void WindowRead::State::launch(const std::shared_ptr<State>& self, Waiting w) {
 }
 
 void WindowRead::State::finished(const std::shared_ptr<State>& self, quint64 number, unsigned long session,
-                                 const WorkerEnv& env, const std::function<void()>& apply) {
+                                 const WorkerEnv& env, const std::function<void(const Fresh&)>& apply,
+                                 const QStringList& figures, quint64 figureRead) {
     running = false;
     --g_inFlight;
     const bool current = number == newest && session == platform::SessionsEnded() && owner;
@@ -90,7 +116,9 @@ void WindowRead::State::finished(const std::shared_ptr<State>& self, quint64 num
         // Nothing escapes into the event loop: a failing refill is reported
         // as its worker's failure would be.
         try {
-            apply();
+            // The figures no newer read of the owner has shown already.
+            const Fresh fresh = figures.isEmpty() ? Fresh() : FigureReads::of(owner).answered(figureRead, figures);
+            apply(fresh);
         } catch (...) {
             if (id.reportsFailure && env.state) reportWorkerFailure(*env.state, id.number);
         }
@@ -129,14 +157,15 @@ void WindowRead::setDatabase(db::Database* database) { state_->database = databa
 
 void WindowRead::setState(ProgramState* state) { state_->state = state; }
 
-bool WindowRead::startErased(std::function<void()> read, std::function<void()> apply, Start how) {
+bool WindowRead::startErased(std::function<void()> read, std::function<void(const Fresh&)> apply, Start how,
+                             QStringList figures) {
     State& s = *state_;
     if (!s.owner) return false;
     if (how == Start::IfIdle && busy()) return false;
     WorkerEnv env = WorkerEnv::current();
     if (s.database) env.database = s.database;
     if (s.state) env.state = s.state;
-    State::Waiting w{++s.newest, platform::SessionsEnded(), env, std::move(read), std::move(apply)};
+    State::Waiting w{++s.newest, platform::SessionsEnded(), env, std::move(read), std::move(apply), std::move(figures)};
     if (s.running) {
         // The read in flight is answered first (and dropped); this one waits
         // for it, in place of any read that was waiting.

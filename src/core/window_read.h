@@ -30,9 +30,20 @@
 //     (platform::EndSession),
 //   - the read did not run (the run flag off, the worker guard failed) or threw.
 // Everything but the read itself runs on the window thread.
+//
+// A read may name the figures it reads (FigureReads below: "prices:ADA-BTC",
+// "balance:BTC"); its apply then learns which of them its answer may show.
+// An answer shows a figure only if no read of that figure that started after
+// it has been shown already, whichever read of the window started it (its
+// other WindowReads, a read it made at once on the window thread: a click's,
+// an opening's), success or failure alike: a late answer never replaces a
+// newer one.
 #include "core/worker.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -45,6 +56,55 @@ class Database;
 }
 
 namespace workers {
+
+// Which figures of an answer may be shown: those no newer read of the window
+// has shown already.
+class Fresh {
+public:
+    bool operator()(const QString& figure) const { return fresh_.contains(figure); }
+    bool any() const { return !fresh_.isEmpty(); }
+
+private:
+    friend class FigureReads;
+    QSet<QString> fresh_;
+};
+
+// The order of the reads of one window's (or frame's) figures, named within
+// it. Every read takes a number when it starts (a WindowRead's when its
+// worker is launched, a read at once when it is made); its answer may show a
+// figure only while no read of it with a higher number has been shown, and
+// the figures it shows count as shown as of its number. Window thread only.
+class FigureReads final : public QObject {
+public:
+    // Those of `owner` (made at first use, a child of it).
+    static FigureReads& of(QWidget* owner);
+    // A read starts now: its number.
+    quint64 started() { return ++started_; }
+    // The answer of read `number`: which of `figures` it may show. Those it
+    // may show are shown as of `number` from now on.
+    Fresh answered(quint64 number, const QStringList& figures);
+    // What shows of `figures` was decided now without a read (cleared, or
+    // marked not current): an answer of a read started before is older.
+    void shownNow(const QStringList& figures) { answered(started(), figures); }
+
+private:
+    explicit FigureReads(QWidget* owner);
+    quint64 started_ = 0;
+    QHash<QString, quint64> shown_;  // by figure: the number of the newest read shown
+};
+
+// A read of `owner`'s `figures` made at once on the window thread (an
+// opening's, a click's): it counts as a read started now, and its answer is
+// given to `apply` with the figures it may show, as a WindowRead's is.
+template <class T>
+void readAtOnce(QWidget* owner, const QStringList& figures, const std::function<T()>& read,
+                const std::function<void(T&, const Fresh&)>& apply) {
+    FigureReads& order = FigureReads::of(owner);
+    const quint64 number = order.started();
+    T answer = read();
+    const Fresh fresh = order.answered(number, figures);
+    apply(answer, fresh);
+}
 
 class WindowRead final : public QObject {
 public:
@@ -66,10 +126,24 @@ public:
     bool start(std::function<T()> read, std::function<void(T&)> apply, Start how = Start::Anew) {
         auto answer = std::make_shared<std::optional<T>>();
         return startErased([answer, read = std::move(read)] { answer->emplace(read()); },
-                           [answer, apply = std::move(apply)] {
+                           [answer, apply = std::move(apply)](const Fresh&) {
                                if (*answer && apply) apply(**answer);
                            },
-                           how);
+                           how, {});
+    }
+    // The same for a read of the owner's `figures` (FigureReads): `apply`
+    // learns which of them the answer may show (it runs whatever the answer
+    // may show; the parts that are no figure, a selection's checks, apply as
+    // ever).
+    template <class T>
+    bool start(QStringList figures, std::function<T()> read, std::function<void(T&, const Fresh&)> apply,
+               Start how = Start::Anew) {
+        auto answer = std::make_shared<std::optional<T>>();
+        return startErased([answer, read = std::move(read)] { answer->emplace(read()); },
+                           [answer, apply = std::move(apply)](const Fresh& fresh) {
+                               if (*answer && apply) apply(**answer, fresh);
+                           },
+                           how, std::move(figures));
     }
 
     // A read in flight or waiting to start.
@@ -87,7 +161,8 @@ protected:
 
 private:
     struct State;
-    bool startErased(std::function<void()> read, std::function<void()> apply, Start how);
+    bool startErased(std::function<void()> read, std::function<void(const Fresh&)> apply, Start how,
+                     QStringList figures);
     std::shared_ptr<State> state_;
 };
 

@@ -305,11 +305,20 @@ void FreeTradingChart::markInterval(const QString& interval) {
 void FreeTradingChart::Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType) {
     // 1
     DBChart1->setTitle(form_.MarketName.toUpper());
-    // 2
-    TQuillmontApi api;
-    const TCandles list = api.GetRecentCandles(MarketSymbol, candleInterval, candleType);
-    showCandles(MarketSymbol, candleInterval,
-                api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TCandles>(list) : std::nullopt);
+    // 2: a read of the desk's candles like its timer's (no answer of an
+    // older read replaces what it shows).
+    const QString figure = trading::candlesFigure(MarketSymbol, candleInterval);
+    workers::readAtOnce<std::optional<TCandles>>(
+        &form_, {figure},
+        [&]() -> std::optional<TCandles> {
+            TQuillmontApi api;
+            const TCandles list = api.GetRecentCandles(MarketSymbol, candleInterval, candleType);
+            if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
+            return list;
+        },
+        [&](std::optional<TCandles>& candles, const workers::Fresh& fresh) {
+            if (fresh(figure)) showCandles(MarketSymbol, candleInterval, candles);
+        });
 }
 
 void FreeTradingChart::showCandles(const QString& market, const QString& candleInterval,

@@ -335,6 +335,7 @@ void TForm77::buildLeftColumn(QWidget* column) {
     // selection, its checks and marks included.
     host.selectFirst = [this] { ControlList1ItemClick(); };
     host.refreshSelect = [this] { refreshSelection(); };
+    host.kept = [this] { rowKept(); };
     // 10: the fee icon.
     host.listed = [this] {
         Image9->hide();
@@ -365,7 +366,11 @@ void TForm77::buildOrderPanel() {
     Ticket->refreshPrices = [this] { Get_Ask_Bid(); };
     Ticket->availableOf = [this](const QString& currency) -> std::optional<Decimal> {
         const auto balance = trading::readBalance(ftKey(), ftSecret(), currency, trading::BalanceSource::AllBalances);
-        if (!balance) return std::nullopt;
+        if (!balance) {
+            // The ticket marks the balance: newer than any answer on its way.
+            workers::FigureReads::of(this).shownNow({trading::balanceFigure(currency)});
+            return std::nullopt;
+        }
         return balance->Available;
     };
     Ticket->tradeCommand = [this] { Label38Click(); };
@@ -554,11 +559,18 @@ QString TForm77::ftSecret() const {
 
 QString TForm77::feeCoin() const { return Decipher(ProgramState::current().Options.snapshot()->FeeCurrency); }
 
-void TForm77::startTimers() {
+void TForm77::resumeTimers() {
     for (QTimer* timer : {Timer1, Timer2}) {
         platform::holdFollowing(timer, false);
         platform::passRan(timer);
     }
+}
+
+void TForm77::startTimers() {
+    resumeTimers();
+    // What the desk shows may have moved while a window over it held the
+    // reads: read at once (Timer2's pass reads Timer1's too).
+    if (isVisible()) Timer2Timer();
 }
 
 void TForm77::stopTimers() {
@@ -664,7 +676,7 @@ void TForm77::FormShow() {
     // 17
     refreshPricesNow();
     Ticket->Set_MARKET();
-    startTimers();
+    resumeTimers();
     // The order tab in front shows its list.
     showOrdersTab(OrdersPages->currentIndex());
     // 19
@@ -701,7 +713,7 @@ void TForm77::mousePressEvent(QMouseEvent* e) {
 
 void TForm77::mouseReleaseEvent(QMouseEvent* e) {
     platform::WindowBase::mouseReleaseEvent(e);
-    startTimers();
+    resumeTimers();
 }
 
 void TForm77::DisableControls() {
@@ -716,9 +728,19 @@ void TForm77::EnableControls() {
 
 bool TForm77::pricesReadable() {
     const QString market = MarketName.toUpper();
+    // Prices cleared or marked here are newer than any answer of a read
+    // started before (workers::FigureReads).
     return trading::pricesReadable(
-        currentRow(), market, Label20, Label22, [this] { Ticket->forgetPrices(); },
-        [this] { return database().CheckConnection() == 1; }, [this, market] { applyTicker(market, std::nullopt); });
+        currentRow(), market, Label20, Label22,
+        [this, market] {
+            workers::FigureReads::of(this).shownNow({trading::pricesFigure(market)});
+            Ticket->forgetPrices();
+        },
+        [this] { return database().CheckConnection() == 1; },
+        [this, market] {
+            workers::FigureReads::of(this).shownNow({trading::pricesFigure(market)});
+            applyTicker(market, std::nullopt);
+        });
 }
 
 void TForm77::Timer1Timer() {
@@ -726,14 +748,16 @@ void TForm77::Timer1Timer() {
     const QString market = MarketName.toUpper(), quote = marketQuoteCurrency.toUpper();
     const QString key = ftKey(), secret = ftSecret();
     pricesRead_->start<trading::DeskPrices>(
+        {trading::pricesFigure(market), trading::balanceFigure(quote)},
         [market, quote, key, secret] {
             return trading::readDeskPrices(market, quote, key, secret, trading::TickerSource::OneMarket);
         },
-        [this, market, quote](trading::DeskPrices& p) {
-            // Only while the desk still shows the market and quote read.
+        [this, market, quote](trading::DeskPrices& p, const workers::Fresh& fresh) {
+            // Only while the desk still shows the market and quote read, and
+            // what no newer read showed.
             if (MarketName.toUpper() != market || marketQuoteCurrency.toUpper() != quote) return;
-            if (currentRow().c5.toLower() == QLatin1String("online")) applyTicker(market, p.ticker);
-            applyQuoteBalance(quote, p.quoteBalance);
+            if (fresh(trading::pricesFigure(market)) && !rowOffline(currentRow())) applyTicker(market, p.ticker);
+            if (fresh(trading::balanceFigure(quote))) applyQuoteBalance(quote, p.quoteBalance);
         },
         Start::IfIdle);
 }
@@ -850,6 +874,22 @@ void TForm77::selectionShown(const RDBMarket& row) {
     Label61->setText(row.c4);
     Panel2->setVisible(!marketOfflineExactly(row));
     Panel3->setVisible(!marketOfflineExactly(row));
+    shownOffline_ = rowOffline(row);
+}
+
+void TForm77::rowKept() {
+    const RDBMarket row = currentRow();
+    const bool backOnline = shownOffline_ && !rowOffline(row);
+    // As a choice of the row shows it: its status and minimum, the price
+    // panels, the ticket's market (its minimum and price decimals, which
+    // TRADE follows) and the marks the row sets.
+    selectionShown(row);
+    Image5->setVisible(marketOfflineExactly(row));
+    Image7->setVisible(!row.c8.isEmpty());
+    Image14->setVisible(row.c10 != ProgramState::current().sc.snapshot()->TR);
+    // Not online: no prices shown as current. Online again: read now.
+    if (rowOffline(row)) pricesReadable();
+    else if (backOnline) Timer1Timer();
 }
 
 void TForm77::clearSelectionMarks(const RDBMarket& row) {
@@ -923,7 +963,7 @@ void TForm77::ControlList1ItemClick() {
     // 10 (also for a banned investor: the list and the timers are released).
     Image14->setVisible(row.c10 != state.sc.snapshot()->TR);
     EnableControls();
-    startTimers();
+    resumeTimers();
 }
 
 void TForm77::showTicketMarket(const RDBMarket& row) {
@@ -1008,10 +1048,25 @@ DailyAnswer readDaily(const QString& market, const QString& coin, const QString&
     return a;
 }
 
-// Shows a daily answer (the candles too when `candles`). A part whose read
-// failed keeps the figures of that market, marked as not current, or shows
-// none (another market).
-void showDaily(TForm77& w, const DailyAnswer& a, bool candles) {
+// The figures a daily read reads.
+QStringList dailyFigures(const QString& market, const QString& coin, const QString& interval) {
+    return {trading::dailyFigure(market), trading::balanceFigure(coin), trading::candlesFigure(market, interval)};
+}
+
+// Which parts of a daily answer show: those no newer read showed (the
+// candles while their interval is the chart's).
+struct DailyParts {
+    bool info = true, balance = true, candles = true;
+};
+DailyParts dailyParts(const DailyAnswer& a, const workers::Fresh& fresh, bool intervalShown) {
+    return {fresh(trading::dailyFigure(a.market)), fresh(trading::balanceFigure(a.coin)),
+            intervalShown && fresh(trading::candlesFigure(a.market, a.interval))};
+}
+
+// Shows the parts of a daily answer. A part whose read failed keeps the
+// figures of that market, marked as not current, or shows none (another
+// market).
+void showDaily(TForm77& w, const DailyAnswer& a, DailyParts parts) {
     w.Label1->setText(a.market.toUpper());
     auto number = [](const QString& text) -> std::optional<Decimal> {
         try {
@@ -1025,21 +1080,26 @@ void showDaily(TForm77& w, const DailyAnswer& a, bool candles) {
         platform::showFigure(label, market, a.info ? std::optional<QString>(text) : std::nullopt);
     };
     const TDailyInfo info = a.info.value_or(TDailyInfo());
-    const auto high = number(info.high);
-    const auto low = number(info.low);
-    figure(w.InfoHigh, high ? FloatToStr(*high) : QString());
-    figure(w.InfoLow, low ? MyFloatToStr(*low) : QString());
-    figure(w.InfoVolume, info.Volume);
-    figure(w.InfoChange, info.percentChange);
-    w.Ticket->showCoinBalance(a.coin, a.coinBalance ? std::optional<Decimal>(a.coinBalance->Available) : std::nullopt,
-                              OrderTicket::BalanceText::Plain);
-    if (a.info && !info.percentChange.isEmpty()) {
-        const auto change = number(info.percentChange);
-        const bool down = change && change->isNegative();
-        w.InfoChange->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg((down ? kMaroon : kTeal).name()));
+    if (parts.info) {
+        const auto high = number(info.high);
+        const auto low = number(info.low);
+        figure(w.InfoHigh, high ? FloatToStr(*high) : QString());
+        figure(w.InfoLow, low ? MyFloatToStr(*low) : QString());
+        figure(w.InfoVolume, info.Volume);
+        figure(w.InfoChange, info.percentChange);
+        if (a.info && !info.percentChange.isEmpty()) {
+            const auto change = number(info.percentChange);
+            const bool down = change && change->isNegative();
+            w.InfoChange->setStyleSheet(
+                QStringLiteral("color:%1;font-weight:bold;").arg((down ? kMaroon : kTeal).name()));
+        }
+        figure(w.InfoUpdatedAt, info.updatedAt);
     }
-    figure(w.InfoUpdatedAt, info.updatedAt);
-    if (!candles) return;
+    if (parts.balance)
+        w.Ticket->showCoinBalance(a.coin,
+                                  a.coinBalance ? std::optional<Decimal>(a.coinBalance->Available) : std::nullopt,
+                                  OrderTicket::BalanceText::Plain);
+    if (!parts.candles) return;
     w.Chart->DBChart1->setTitle(w.MarketName.toUpper());
     w.Chart->showCandles(a.market, a.interval, a.candlesRead ? std::optional<TCandles>(a.candles) : std::nullopt);
 }
@@ -1048,19 +1108,25 @@ void showDaily(TForm77& w, const DailyAnswer& a, bool candles) {
 
 void TForm77::Fill_DailyInfo(const QString& market) {
     const TimeZoneHours hours = ProgramState::current().Options.snapshot()->TimeZoneDiff;
-    showDaily(*this, readDaily(market, marketBaseCurrency.toUpper(), TimeInterval, ftKey(), ftSecret(), hours), true);
+    const QString coin = marketBaseCurrency.toUpper(), interval = TimeInterval;
+    workers::readAtOnce<DailyAnswer>(
+        this, dailyFigures(market, coin, interval),
+        [&] { return readDaily(market, coin, interval, ftKey(), ftSecret(), hours); },
+        [this](DailyAnswer& a, const workers::Fresh& fresh) { showDaily(*this, a, dailyParts(a, fresh, true)); });
 }
 
 void TForm77::refreshDailyInfo(const QString& market) {
     const QString coin = marketBaseCurrency.toUpper(), interval = TimeInterval, key = ftKey(), secret = ftSecret();
     const TimeZoneHours hours = ProgramState::current().Options.snapshot()->TimeZoneDiff;
     dailyRead_->start<DailyAnswer>(
+        dailyFigures(market, coin, interval),
         [market, coin, interval, key, secret, hours] { return readDaily(market, coin, interval, key, secret, hours); },
-        [this](DailyAnswer& a) {
-            // Only while the desk shows the market read; the candles while
-            // their interval is the chart's (a failed read keeps those shown, marked).
+        [this](DailyAnswer& a, const workers::Fresh& fresh) {
+            // Only while the desk shows the market read, and what no newer
+            // read showed; the candles while their interval is the chart's
+            // (a failed read keeps those shown, marked).
             if (a.market != MarketName || a.coin != marketBaseCurrency.toUpper()) return;
-            showDaily(*this, a, a.interval == TimeInterval);
+            showDaily(*this, a, dailyParts(a, fresh, a.interval == TimeInterval));
         },
         Start::IfIdle);
 }
@@ -1136,9 +1202,11 @@ void TForm77::startSelectionRead(Start how) {
     r.online = row.c5.toLower() == QLatin1String("online");
     r.in = selectionInput(row, currency);
     r.fee = feeMinimumRead(currency, row.c2, feeCoin());
+    QStringList figures = dailyFigures(r.market, r.coin, r.interval);
+    if (r.online) figures << trading::pricesFigure(r.market) << trading::balanceFigure(r.quote);
     selectionRead_->start<SelectionAnswer>(
-        [r] { return readSelection(r); },
-        [this, market = r.market, coin = r.coin, quote = r.quote](SelectionAnswer& a) {
+        figures, [r] { return readSelection(r); },
+        [this, market = r.market, coin = r.coin, quote = r.quote](SelectionAnswer& a, const workers::Fresh& fresh) {
             // Only while the desk still shows the market read (a timer's pass
             // reads the one it shows then). A quote changed meanwhile named
             // another market without a selection of its own: while the
@@ -1147,11 +1215,13 @@ void TForm77::startSelectionRead(Start how) {
                 if (selectionPending_) startSelectionRead(Start::Anew);
                 return;
             }
-            showDaily(*this, a.daily, a.daily.interval == TimeInterval);
+            // The figures no newer read showed.
+            showDaily(*this, a.daily, dailyParts(a.daily, fresh, a.daily.interval == TimeInterval));
             Ticket->ComboBox2Change();
             if (a.pricesRead) {
-                applyTicker(market.toUpper(), a.prices.ticker);
-                applyQuoteBalance(quote, a.prices.quoteBalance);
+                if (fresh(trading::pricesFigure(market)) && !rowOffline(currentRow()))
+                    applyTicker(market.toUpper(), a.prices.ticker);
+                if (fresh(trading::balanceFigure(quote))) applyQuoteBalance(quote, a.prices.quoteBalance);
             }
             Ticket->Label46Click();
             applySelectionChecks(a.checks);
@@ -1168,7 +1238,12 @@ void TForm77::Fill_Candles(const QString& MarketSymbol, const QString& candleInt
 void TForm77::Get_Ask_Bid() {
     if (!pricesReadable()) return;
     const QString market = MarketName.toUpper();
-    applyTicker(market, trading::readTicker(market, trading::TickerSource::OneMarket));
+    workers::readAtOnce<std::optional<TTicker>>(
+        this, {trading::pricesFigure(market)},
+        [&] { return trading::readTicker(market, trading::TickerSource::OneMarket); },
+        [&](std::optional<TTicker>& ticker, const workers::Fresh& fresh) {
+            if (fresh.any()) applyTicker(market, ticker);
+        });
 }
 
 void TForm77::applyTicker(const QString& market, const std::optional<TTicker>& t) {
@@ -1198,7 +1273,11 @@ void TForm77::clearFigures() {
 
 void TForm77::Get_Free_MarketBase_Balance() {
     const QString quote = marketQuoteCurrency.toUpper();
-    applyQuoteBalance(quote, trading::readBalance(ftKey(), ftSecret(), quote));
+    workers::readAtOnce<std::optional<TBalance>>(
+        this, {trading::balanceFigure(quote)}, [&] { return trading::readBalance(ftKey(), ftSecret(), quote); },
+        [&](std::optional<TBalance>& balance, const workers::Fresh& fresh) {
+            if (fresh.any()) applyQuoteBalance(quote, balance);
+        });
 }
 
 // ============================================================================ orders
@@ -1318,6 +1397,12 @@ void TForm77::Label38Click() {
         platform::ShowError(QStringLiteral("Internet connection failed. Can not place order"));
         return;
     }
+    // A market the list gives as not online, or a quantity below its minimum,
+    // refuses with the row's own reason.
+    if (const QString refusal = marketRefusalNow(); !refusal.isEmpty()) {
+        platform::ShowInfo(refusal);
+        return;
+    }
     // Nothing is sent at prices or with a balance the exchange did not give now.
     if (const std::optional<QString> refusal = Ticket->tradeRefusal()) {
         platform::ShowInfo(*refusal);
@@ -1337,6 +1422,15 @@ void TForm77::Label38Click() {
     }
     platform::logActivity(QStringLiteral("Free trading - Trade command"));
     PlaceOrder();
+}
+
+QString TForm77::marketRefusalNow() const {
+    const trading::ticket::TicketMarket& market = Ticket->shownMarket();
+    if (!market.chosen()) return {};  // the ticket says so itself
+    QString quantity;
+    if (Ticket->planTerms().basis != trading::ticket::PlanBasis::BuyTotal && Ticket->quantity())
+        quantity = MyFloatToStr(*Ticket->quantity());
+    return trading::ticket::marketRefusal(Markets->currentRow(), market.symbol, quantity, market.coin);
 }
 
 void TForm77::PlaceOrder() {
@@ -1374,11 +1468,13 @@ void TForm77::PlaceOrder() {
     // The gates of the desk (the verification and the product its opening
     // checked, a blocked account, the monthly fee that limits the ticket) as
     // the tables hold them just before the order is sent.
-    order.gate = [this, side = order.side, coin = order.coin, symbol = order.market]() -> QString {
-        // The list changed while the order window ran (a refresh): only the
-        // market still chosen is traded.
-        if (Markets->currentRow().c1.trimmed().toUpper() != symbol)
-            return trading::ticket::marketNoLongerChosenText(symbol);
+    // The market as the list holds it when the order leaves (a refresh may
+    // have changed it while the order window ran): still the one chosen,
+    // online, and the quantity sent not below its minimum.
+    order.marketGate = [this, symbol = order.market, coin = order.coin](const QString& quantity) {
+        return trading::ticket::marketRefusal(Markets->currentRow(), symbol, quantity, coin);
+    };
+    order.gate = [this, side = order.side, coin = order.coin]() -> QString {
         ProgramState& state = ProgramState::current();
         const auto investor = state.Investor.snapshot();
         const QString feeCoin = Decipher(state.Options.snapshot()->FeeCurrency);
@@ -1419,12 +1515,13 @@ void TForm77::Label67Click() {
         return;
     }
     platform::logActivity(QStringLiteral("Free trading - Deposit crypto command"));
-    stopTimers();
     const QString coin = marketBaseCurrency.toUpper();
     if (coin == QLatin1String("EUR") || coin == QLatin1String("USD")) {
         platform::ShowInfo(QStringLiteral("Select cryptocurrency please"));
         return;
     }
+    // Held while the deposit window shows over the desk (it restarts them as it closes).
+    stopTimers();
     if (links.openCryptoDeposit) links.openCryptoDeposit(coin);
 }
 

@@ -99,7 +99,9 @@ public:
     // The refreshes held (a command's window over the desk, a selection, a
     // press on the desk) until startTimers or the desk's next showing.
     void stopTimers();
-    // Released: their periods begin again while the desk shows.
+    // Released (a window opened over the desk closed): while the desk shows,
+    // it reads at once what the passes read (off the window thread), and
+    // their periods begin again.
     void startTimers();
     // While the desk shows, the selection's withdrawal check follows the
     // currencies read (every 5 s): a read that turns failing refuses Withdraw
@@ -320,6 +322,17 @@ private:
     void clearFigures();
     // The selection's steps that read nothing, before its reads.
     void selectionShown(const RDBMarket& row);
+    // A pass of the list kept the desk's market: its row's status, minimum,
+    // notices and price decimals apply as a choice of it would (no prices
+    // shown as current while it is not online, read at once when it is
+    // online again), what the investor typed stays.
+    void rowKept();
+    // The market's own refusal of the ticket's order now (not online, below
+    // its minimum, no longer chosen); empty: it may go.
+    QString marketRefusalNow() const;
+    // The timers released after the desk's own reads (its opening, a
+    // selection, a press on it): their periods begin again.
+    void resumeTimers();
     // The market's offline and notice marks; the checks' marks and reasons cleared.
     void clearSelectionMarks(const RDBMarket& row);
     void applySelectionChecks(const trading::SelectionChecks& checks);
@@ -350,6 +363,7 @@ private:
     trading::SelectionChecks selectionChecks_;
     bool judgedFailing_ = false;
     bool selectionChecked_ = false;  // a selection's checks were applied since the desk's market was set
+    bool shownOffline_ = false;      // the row last shown was not online
 };
 
 

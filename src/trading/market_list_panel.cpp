@@ -180,12 +180,18 @@ void MarketListPanel::settle(ListChange change) {
         break;
     case ListChange::Reload:
     case ListChange::Quote:
-        if (!same && host_.selectFirst) host_.selectFirst();
+        if (!same) {
+            if (host_.selectFirst) host_.selectFirst();
+        } else if (host_.kept) {
+            host_.kept();  // the row as listed now: its status, minimum, ...
+        }
         break;
     case ListChange::Refresh:
         if (!same) {
             if (host_.refreshSelect) host_.refreshSelect();
             else if (host_.selectFirst) host_.selectFirst();
+        } else if (host_.kept) {
+            host_.kept();
         }
         break;
     }
@@ -391,6 +397,13 @@ void MarketListPanel::Image22Click() {
 void clearFiguresOfOther(std::initializer_list<QLabel*> figures, const QString& subject) {
     for (QLabel* figure : figures)
         if (platform::figureSubject(figure).compare(subject, Qt::CaseInsensitive) != 0) platform::clearFigure(figure);
+}
+
+QString pricesFigure(const QString& market) { return QStringLiteral("prices:") + market.toUpper(); }
+QString balanceFigure(const QString& currency) { return QStringLiteral("balance:") + currency.toUpper(); }
+QString dailyFigure(const QString& market) { return QStringLiteral("daily:") + market.toUpper(); }
+QString candlesFigure(const QString& market, const QString& interval) {
+    return QStringLiteral("candles:") + market.toUpper() + QLatin1Char(':') + interval;
 }
 
 std::optional<TTicker> readTicker(const QString& market, TickerSource source) {

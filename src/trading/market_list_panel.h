@@ -104,6 +104,11 @@ struct MarketListHost {
     // a refresh (applyRefresh) made another row current: the desk's
     // selection with its reads off the window thread; default: selectFirst.
     std::function<void()> refreshSelect;
+    // a reload, a new quote or a refresh kept the desk's market: the desk
+    // applies every field of its row as listed now (its status, minimum,
+    // notices, the precision of its prices) as a choice of that row would,
+    // keeping what the investor typed;
+    std::function<void()> kept;
     // no row is current (the list lists none, or none of its rows is
     // chosen): the desk has no market. `quote` is the quote whose list was
     // read and lists none; empty while rows are listed but none is current,
@@ -221,6 +226,16 @@ private:
 // The figures among `figures` shown for another subject than `subject` (a
 // market, a currency) are cleared: a new market shows none of the one before.
 void clearFiguresOfOther(std::initializer_list<QLabel*> figures, const QString& subject);
+
+// The names of a desk's figures (workers::FigureReads): every read of the
+// desk names those it reads, so that no answer replaces what a newer read of
+// the same figure showed. The prices of a market (ask and bid come in one
+// read), the free balance of a currency, the daily information of a market,
+// its candles of an interval.
+QString pricesFigure(const QString& market);
+QString balanceFigure(const QString& currency);
+QString dailyFigure(const QString& market);
+QString candlesFigure(const QString& market, const QString& interval);
 
 // What a desk's prices timer reads off the window thread: the market's ticker
 // (from the one-market call, or picked from the list of every ticker) and the

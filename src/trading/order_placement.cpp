@@ -19,14 +19,17 @@ namespace {
 // order (a withdrawal's fee order) finds them there afterwards.
 class WindowGate {
 public:
-    WindowGate(OrderWindow* w, std::function<QString()> gate, const QString& market, const ticket::PlanTerms& terms)
+    WindowGate(OrderWindow* w, std::function<QString()> gate, std::function<QString(const QString&)> marketGate,
+               const QString& market, const ticket::PlanTerms& terms)
         : w_(w) {
         w_->gate = std::move(gate);
+        w_->marketGate = std::move(marketGate);
         w_->MarketSymbol = market;
         w_->Terms = terms;
     }
     ~WindowGate() {
         w_->gate = {};
+        w_->marketGate = {};
         w_->MarketSymbol.clear();
         w_->Terms = ticket::PlanTerms();
     }
@@ -85,7 +88,10 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
     // The gate the window checked when it opened or enabled TRADE may have
     // turned since (another client, the service): read again now, and once
     // more by the order window right before the order leaves.
-    if (const QString refusal = gates::refusalNow(o.gate); !refusal.isEmpty()) {
+    const std::function<QString()> marketNow = [&o] { return o.marketGate ? o.marketGate(o.quantity) : QString(); };
+    QString refusal = gates::refusalNow(marketNow);
+    if (refusal.isEmpty()) refusal = gates::refusalNow(o.gate);
+    if (!refusal.isEmpty()) {
         if (sessionEnded()) return PlaceStatus::SessionEnded;
         gates::tellRefusal(refusal);
         return PlaceStatus::Gated;
@@ -108,7 +114,7 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
         w->Bid = o.otherPrice;
     }
     {
-        const WindowGate asked(w, o.gate, market, o.terms);
+        const WindowGate asked(w, o.gate, o.marketGate, market, o.terms);
         platform::ExecModal(w);
     }
     QApplication::processEvents();

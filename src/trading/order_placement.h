@@ -58,6 +58,10 @@ struct OrderToPlace {
     // leaves, after every read it makes (the SELL's balance): a refusal sends
     // nothing, and the investor reads its text.
     std::function<QString()> gate;
+    // The market's own refusal of the order of `quantity` (OrderWindow::marketGate):
+    // asked with the gate, before the order window opens (with `quantity`, empty
+    // for a BUY by total) and in its last step (with the quantity it sends).
+    std::function<QString(const QString& quantity)> marketGate;
 };
 
 enum class PlaceStatus {

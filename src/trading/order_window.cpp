@@ -217,10 +217,15 @@ void OrderWindow::Timer1Timer() {
     if (count_ < total_) {
         ++count_;
         RepeatCount->setText(QString::number(count_));
-        // The last step before the order leaves: its gate, as the tables hold
-        // it after every read the window made. A refusal sends nothing and
-        // ends the showing now; the opener says why.
-        if (const QString refusal = gates::refusalNow(gate); !refusal.isEmpty()) {
+        // The last step before the order leaves: the market as the desk
+        // lists it now (with the quantity sent), then its gate, as the tables
+        // hold it after every read the window made. A refusal sends nothing
+        // and ends the showing now; the opener says why.
+        const QString plan = Plan;
+        const std::function<QString()> marketNow = [this, plan] { return marketGate ? marketGate(plan) : QString(); };
+        QString refusal = gates::refusalNow(marketNow);
+        if (refusal.isEmpty()) refusal = gates::refusalNow(gate);
+        if (!refusal.isEmpty()) {
             gateRefusal_ = refusal;
             Timer1->stop();
             ClosePriznak = true;

@@ -58,6 +58,11 @@ public:
     // gate). Asked right before the order leaves; an exception it throws is
     // a gate not read (gates::kNotRead).
     std::function<QString()> gate;
+    // The market's own refusal of the order of quantity `quantity` (the
+    // desk's list row as it is now: the market no longer chosen, not online,
+    // the quantity below its minimum), asked in the same last step, with the
+    // quantity the window sends; empty when the market lets it go.
+    std::function<QString(const QString& quantity)> marketGate;
 
     QLabel* Label1 = nullptr;   // "SELL" or "BUY"
     QLabel* Label37 = nullptr;  // the coin

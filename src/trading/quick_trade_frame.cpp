@@ -184,6 +184,7 @@ void TFrame162::buildLeft(QWidget* column) {
     // Another market by a reload, an opening or a new quote: the whole selection.
     host.selectFirst = [this] { ControlList1ItemClick(); };
     host.refreshSelect = [this] { refreshSelection(); };
+    host.kept = [this] { rowKept(); };
     host.noMarket = [this](const QString& quote) { showNoMarket(quote); };
     Markets = new trading::MarketListPanel(*this, *this, std::move(host), this);
 }
@@ -244,7 +245,11 @@ void TFrame162::buildRight(QWidget* column) {
     Ticket->refreshPrices = [this] { Get_Ask_Bid(); };
     Ticket->availableOf = [this](const QString& currency) -> std::optional<Decimal> {
         const auto balance = trading::readBalance(key(), secret(), currency, trading::BalanceSource::AllBalances);
-        if (!balance) return std::nullopt;
+        if (!balance) {
+            // The ticket marks the balance: newer than any answer on its way.
+            workers::FigureReads::of(this).shownNow({trading::balanceFigure(currency)});
+            return std::nullopt;
+        }
         return balance->Available;
     };
     Ticket->tradeCommand = [this] { Label3Click(); };
@@ -397,9 +402,19 @@ void TFrame162::FormShow() {
 
 bool TFrame162::pricesReadable() {
     const QString market = MarketName.toUpper();
+    // Prices cleared or marked here are newer than any answer of a read
+    // started before (workers::FigureReads).
     return trading::pricesReadable(
-        currentRow(), market, Label20, Label22, [this] { Ticket->forgetPrices(); },
-        [this] { return database().CheckConnection() == 1; }, [this, market] { applyTicker(market, std::nullopt); });
+        currentRow(), market, Label20, Label22,
+        [this, market] {
+            workers::FigureReads::of(this).shownNow({trading::pricesFigure(market)});
+            Ticket->forgetPrices();
+        },
+        [this] { return database().CheckConnection() == 1; },
+        [this, market] {
+            workers::FigureReads::of(this).shownNow({trading::pricesFigure(market)});
+            applyTicker(market, std::nullopt);
+        });
 }
 
 void TFrame162::Timer1Timer() {
@@ -407,12 +422,14 @@ void TFrame162::Timer1Timer() {
         const QString market = MarketName.toUpper(), quote = marketQuoteCurrency.toUpper();
         const QString k = key(), s = secret();
         pricesRead_->start<trading::DeskPrices>(
+            {trading::pricesFigure(market), trading::balanceFigure(quote)},
             [market, quote, k, s] { return trading::readDeskPrices(market, quote, k, s, trading::TickerSource::AllTickers); },
-            [this, market, quote](trading::DeskPrices& p) {
-                // Only while the frame still shows the market and quote read.
+            [this, market, quote](trading::DeskPrices& p, const workers::Fresh& fresh) {
+                // Only while the frame still shows the market and quote read,
+                // and what no newer read showed.
                 if (MarketName.toUpper() != market || marketQuoteCurrency.toUpper() != quote) return;
-                if (currentRow().c5.toLower() == QLatin1String("online")) applyTicker(market, p.ticker);
-                applyQuoteBalance(quote, p.quoteBalance);
+                if (fresh(trading::pricesFigure(market)) && !rowOffline(currentRow())) applyTicker(market, p.ticker);
+                if (fresh(trading::balanceFigure(quote))) applyQuoteBalance(quote, p.quoteBalance);
             },
             Start::IfIdle);
     }
@@ -495,6 +512,20 @@ void TFrame162::selectionShown(const RDBMarket& row) {
     Ticket->sell.setVisible(!offline);
     TicketColumn->setVisible(!offline);
     showTicketMarket(row);
+    shownOffline_ = rowOffline(row);
+}
+
+void TFrame162::rowKept() {
+    const RDBMarket row = currentRow();
+    const bool backOnline = shownOffline_ && !rowOffline(row);
+    // As a choice of the row shows it: its minimum, the ticket shown or
+    // hidden, the ticket's market (its minimum and price decimals, which
+    // TRADE follows) and the marks the row sets.
+    selectionShown(row);
+    setIcons(row);
+    // Not online: no prices shown as current. Online again: read now.
+    if (rowOffline(row)) pricesReadable();
+    else if (backOnline) Timer1Timer();
 }
 
 void TFrame162::showTicketMarket(const RDBMarket& row) {
@@ -608,12 +639,25 @@ std::optional<Decimal> freeBalanceOf(const std::optional<TBalance>& balance) {
 } // namespace
 
 void TFrame162::Fill_DailyInfo(const QString& market) {
-    Label1->setText(market.toUpper());
-    // The chart of the market chosen (its candles not read: kept marked, or empty for another market).
-    if (hasDailyChartFiller()) drawDailyChart(market.toUpper(), dailyCandles(market.toUpper()));
+    const QString shown = market.toUpper();
+    Label1->setText(shown);
+    // The chart of the market chosen (its candles not read: kept marked, or
+    // empty for another market), each figure as no newer read showed it.
+    if (hasDailyChartFiller()) {
+        const QString figure = candlesFigure(shown, QStringLiteral("DAY_1"));
+        workers::readAtOnce<std::optional<TCandles>>(
+            this, {figure}, [&] { return dailyCandles(shown); },
+            [&](std::optional<TCandles>& candles, const workers::Fresh& fresh) {
+                if (fresh(figure)) drawDailyChart(shown, candles);
+            });
+    }
     const QString coin = marketBaseCurrency.toUpper();
     applyCaptions();
-    Ticket->showCoinBalance(coin, freeBalanceOf(readBalance(key(), secret(), coin, BalanceSource::AllBalances)));
+    workers::readAtOnce<std::optional<TBalance>>(
+        this, {balanceFigure(coin)}, [&] { return readBalance(key(), secret(), coin, BalanceSource::AllBalances); },
+        [&](std::optional<TBalance>& balance, const workers::Fresh& fresh) {
+            if (fresh.any()) Ticket->showCoinBalance(coin, freeBalanceOf(balance));
+        });
     ShowOpenOrders();
 }
 
@@ -624,22 +668,26 @@ void TFrame162::refreshDailyInfo(const QString& market) {
         std::optional<TCandles> candles;
         std::optional<TBalance> coinBalance;
     };
+    QStringList figures{balanceFigure(coin)};
+    if (chart) figures << candlesFigure(shown, QStringLiteral("DAY_1"));
     dailyRead_->start<Daily>(
+        figures,
         [shown, coin, k, s, chart] {
             Daily d;
             if (chart) d.candles = dailyCandles(shown);
             d.coinBalance = readBalance(k, s, coin, BalanceSource::AllBalances);
             return d;
         },
-        [this, shown, coin, chart](Daily& d) {
-            // Only while the frame still shows the market read; what could not
-            // be read again keeps what it showed (the balance marked).
+        [this, shown, coin, chart](Daily& d, const workers::Fresh& fresh) {
+            // Only while the frame still shows the market read, and what no
+            // newer read showed; what could not be read again keeps what it
+            // showed (the balance marked).
             if (MarketName.toUpper() != shown || marketBaseCurrency.toUpper() != coin) return;
             quietStep([&] {
                 Label1->setText(shown);
-                if (chart) drawDailyChart(shown, d.candles);
+                if (chart && fresh(candlesFigure(shown, QStringLiteral("DAY_1")))) drawDailyChart(shown, d.candles);
                 applyCaptions();
-                Ticket->showCoinBalance(coin, freeBalanceOf(d.coinBalance));
+                if (fresh(balanceFigure(coin))) Ticket->showCoinBalance(coin, freeBalanceOf(d.coinBalance));
             });
         },
         Start::IfIdle);
@@ -656,7 +704,11 @@ void TFrame162::startSelectionRead(Start how) {
         bool pricesRead = false;  // the prices were asked for (the market is online)
         DeskPrices prices;
     };
+    QStringList figures{balanceFigure(coin)};
+    if (chart) figures << candlesFigure(market, QStringLiteral("DAY_1"));
+    if (online) figures << pricesFigure(market) << balanceFigure(quote);
     selectionRead_->start<Selection>(
+        figures,
         [market, coin, quote, k, s, chart, online] {
             Selection a;
             if (chart) a.candles = dailyCandles(market);
@@ -667,7 +719,7 @@ void TFrame162::startSelectionRead(Start how) {
             }
             return a;
         },
-        [this, market, coin, quote, chart](Selection& a) {
+        [this, market, coin, quote, chart](Selection& a, const workers::Fresh& fresh) {
             // Only while the frame still shows the market read (a timer's
             // pass reads the one it shows then). A quote changed meanwhile
             // named another market without a selection of its own: while the
@@ -677,15 +729,16 @@ void TFrame162::startSelectionRead(Start how) {
                 if (selectionPending_) startSelectionRead(Start::Anew);
                 return;
             }
+            // The figures no newer read showed.
             quietStep([&] {
                 Label1->setText(market);
-                if (chart) drawDailyChart(market, a.candles);
+                if (chart && fresh(candlesFigure(market, QStringLiteral("DAY_1")))) drawDailyChart(market, a.candles);
                 applyCaptions();
-                Ticket->showCoinBalance(coin, freeBalanceOf(a.coinBalance));
+                if (fresh(balanceFigure(coin))) Ticket->showCoinBalance(coin, freeBalanceOf(a.coinBalance));
                 Ticket->ComboBox2Change();
                 if (a.pricesRead) {
-                    applyTicker(market, a.prices.ticker);
-                    applyQuoteBalance(quote, a.prices.quoteBalance);
+                    if (fresh(pricesFigure(market)) && !rowOffline(currentRow())) applyTicker(market, a.prices.ticker);
+                    if (fresh(balanceFigure(quote))) applyQuoteBalance(quote, a.prices.quoteBalance);
                 }
             });
             selectionPending_ = false;
@@ -697,7 +750,11 @@ void TFrame162::startSelectionRead(Start how) {
 void TFrame162::Get_Ask_Bid() {
     if (!pricesReadable()) return;
     const QString market = MarketName.toUpper();
-    applyTicker(market, readTicker(market, TickerSource::AllTickers));
+    workers::readAtOnce<std::optional<TTicker>>(
+        this, {pricesFigure(market)}, [&] { return readTicker(market, TickerSource::AllTickers); },
+        [&](std::optional<TTicker>& ticker, const workers::Fresh& fresh) {
+            if (fresh.any()) applyTicker(market, ticker);
+        });
 }
 
 void TFrame162::applyTicker(const QString& market, const std::optional<TTicker>& t) {
@@ -707,7 +764,11 @@ void TFrame162::applyTicker(const QString& market, const std::optional<TTicker>&
 
 void TFrame162::Get_Free_MarketBase_Balance() {
     const QString quote = marketQuoteCurrency.toUpper();
-    applyQuoteBalance(quote, readBalance(key(), secret(), quote));
+    workers::readAtOnce<std::optional<TBalance>>(
+        this, {balanceFigure(quote)}, [&] { return readBalance(key(), secret(), quote); },
+        [&](std::optional<TBalance>& balance, const workers::Fresh& fresh) {
+            if (fresh.any()) applyQuoteBalance(quote, balance);
+        });
 }
 
 void TFrame162::applyQuoteBalance(const QString& quote, const std::optional<TBalance>& balance) {
@@ -730,6 +791,12 @@ void TFrame162::Label3Click() {
         platform::ShowError(QStringLiteral("Internet connection failed. Can not place order"));
         return;
     }
+    // A market the list gives as not online, or a quantity below its minimum,
+    // refuses with the row's own reason.
+    if (const QString refusal = marketRefusalNow(); !refusal.isEmpty()) {
+        platform::ShowInfo(refusal);
+        return;
+    }
     // Nothing is sent at prices or with a balance the exchange did not give now.
     if (const std::optional<QString> refusal = Ticket->tradeRefusal()) {
         platform::ShowInfo(*refusal);
@@ -737,6 +804,15 @@ void TFrame162::Label3Click() {
     }
     logIf(member_.tradeLog);
     PlaceOrder();
+}
+
+QString TFrame162::marketRefusalNow() const {
+    const ticket::TicketMarket& market = Ticket->shownMarket();
+    if (!market.chosen()) return {};  // the ticket says so itself
+    QString quantity;
+    if (Ticket->planTerms().basis != ticket::PlanBasis::BuyTotal && Ticket->quantity())
+        quantity = MyFloatToStr(*Ticket->quantity());
+    return ticket::marketRefusal(Markets->currentRow(), market.symbol, quantity, market.coin);
 }
 
 void TFrame162::PlaceOrder() {
@@ -757,12 +833,13 @@ void TFrame162::PlaceOrder() {
     order.sc = SC_Glob;
     order.prefix = investor->prefix;
     order.whereToSee = QStringLiteral("the open orders of the Trader card and the account's balances");
-    order.gate = [this, symbol = order.market]() -> QString {
-        // The list changed while the order window ran (a refresh): only the
-        // market still chosen is traded.
-        if (Markets->currentRow().c1.trimmed().toUpper() != symbol) return ticket::marketNoLongerChosenText(symbol);
-        return orderRefusalNow();
+    // The market as the list holds it when the order leaves (a refresh may
+    // have changed it while the order window ran): still the one chosen,
+    // online, and the quantity sent not below its minimum.
+    order.marketGate = [this, symbol = order.market, coin = order.coin](const QString& quantity) {
+        return ticket::marketRefusal(Markets->currentRow(), symbol, quantity, coin);
     };
+    order.gate = [this] { return orderRefusalNow(); };
     // A session that ended meanwhile leaves the frame as it is: nothing is
     // read for the next one.
     if (placeOrder(hostForms().get<TForm78>(), hostForms().get<TForm79>(), hostForms().get<TForm107>(),

@@ -222,6 +222,15 @@ private:
     void applyQuoteBalance(const QString& quote, const std::optional<TBalance>& balance);
     // The selection's steps that read nothing, before its reads.
     void selectionShown(const RDBMarket& row);
+    // A pass of the list kept the card's market: its row's status, minimum,
+    // notices and price decimals apply as a choice of it would (the ticket
+    // hidden while the market is offline and shown again once it is not, no
+    // prices shown as current while it is not online, read at once when it
+    // is online again), what the investor typed stays.
+    void rowKept();
+    // The market's own refusal of the ticket's order now (not online, below
+    // its minimum, no longer chosen); empty: it may go.
+    QString marketRefusalNow() const;
     // The selection's reads off the window thread, for the frame's market now.
     void startSelectionRead(Start how);
     // The daily chart with candles read for `market`; false without a filler.
@@ -256,6 +265,7 @@ private:
     // still awaited (a timer's pass starts it again when it did not run).
     workers::WindowRead* selectionRead_ = nullptr;
     bool selectionPending_ = false;
+    bool shownOffline_ = false;  // the row last shown was not online
 };
 
 // The steps of a host's "Trader" command.

@@ -53,6 +53,19 @@ QString marketNoLongerChosenText(const QString& market) {
            QStringLiteral(" is no longer the market chosen in the list. Check the market and trade again.");
 }
 
+QString marketRefusal(const RDBMarket& row, const QString& symbol, const QString& quantityText, const QString& coin) {
+    if (row.c1.trimmed().toUpper() != symbol.toUpper()) return marketNoLongerChosenText(symbol);
+    if (row.c5.toLower() != QLatin1String("online"))
+        return kMarketOfflineText + QStringLiteral(": the order on ") + symbol + QStringLiteral(" was not sent.");
+    if (quantityText.trimmed().isEmpty()) return {};
+    const Decimal minimum = numberOr0(row.c4);
+    if (numberOr0(quantityText) < minimum)
+        return QStringLiteral("The order was not sent: ") + quantityText + QLatin1Char(' ') + coin +
+               QStringLiteral(" is less than the minimum trade size of ") + symbol + QStringLiteral(", ") + row.c4 +
+               QLatin1Char(' ') + coin + QLatin1Char('.');
+    return {};
+}
+
 QString orderTypeName(OrderType type) {
     return type == OrderType::Limit ? QStringLiteral("LIMIT") : QStringLiteral("MARKET");
 }

@@ -64,6 +64,16 @@ QString noMarketText(const QString& quote);
 // The refusal of an order whose market stopped being the desk's market
 // while the order window ran (the list changed meanwhile).
 QString marketNoLongerChosenText(const QString& market);
+// What a market that is not online says (its mark on the desk, and the
+// refusal of an order on it).
+inline const QString kMarketOfflineText = QStringLiteral("Market is offline");
+// The refusal of an order of `quantityText` of `coin` on `symbol` by the row
+// the desk's list holds for its market now (its symbol c1, status c5 and
+// minimum trade size c4), as the last step before the order leaves asks it:
+// the market is no longer the one chosen, it is not online, or the quantity
+// is below its minimum. Empty: the market lets it go. An empty quantity (a
+// BUY by total before the order window sized it) is judged by the market alone.
+QString marketRefusal(const RDBMarket& row, const QString& symbol, const QString& quantityText, const QString& coin);
 QString orderTypeName(OrderType type);  // "LIMIT", "MARKET"
 
 // What choosing an order type does.

@@ -213,4 +213,71 @@ TEST_F(WindowReads, AnAnswerForAHiddenOrGoneWindowAnEndedSessionOrADroppedReadIs
     EXPECT_TRUE(answers.isEmpty());
 }
 
+// One rule for every read of a window's figures: an answer shows a figure
+// only if no read of it that started later has been shown already, whichever
+// read started it (another WindowRead of the window, a read made at once on
+// the window thread, a figure marked or cleared); figures it shares with no
+// newer read, and another window's reads, are left alone. Read "a" reads the
+// prices and the balance, "b" the prices only.
+TEST_F(WindowReads, ALateAnswerNeverReplacesANewerOneOfTheSameFigure) {
+    const QString prices = QStringLiteral("prices:ADA-BTC"), balance = QStringLiteral("balance:BTC");
+    struct Case {
+        const char* name;
+        QStringList steps;
+        QStringList shown;  // what the answers showed, in order
+    };
+    const Case cases[] = {
+        {"the newer answers first", {"start a", "start b", "answer b", "answer a"}, {"prices 2", "balance 1"}},
+        {"the answers in order", {"start a", "start b", "answer a", "answer b"}, {"prices 1", "balance 1", "prices 2"}},
+        {"a read at once after the read started", {"start a", "at once", "answer a"}, {"prices 3", "balance 1"}},
+        {"a read at once before the read started", {"at once", "start a", "answer a"}, {"prices 3", "prices 1", "balance 1"}},
+        {"the prices marked meanwhile", {"start a", "marked", "answer a"}, {"balance 1"}},
+        {"another window's read meanwhile", {"start a", "another window", "answer a"}, {"prices 1", "balance 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window, other;
+        window.show();
+        other.show();
+        Gate gateA, gateB;
+        auto* a = new WindowRead(&window, {80, QStringLiteral("Test.TReadA")}, &database);
+        auto* b = new WindowRead(&window, {81, QStringLiteral("Test.TReadB")}, &database);
+        QStringList shown;
+        int answered = 0;
+        const auto show = [&](int value) {
+            return [&, value](int&, const workers::Fresh& fresh) {
+                ++answered;
+                if (fresh(prices)) shown << QStringLiteral("prices %1").arg(value);
+                if (fresh(balance)) shown << QStringLiteral("balance %1").arg(value);
+            };
+        };
+        const auto through = [&](Gate& g, int value) {
+            return [&g, value] {
+                g.pass();
+                return value;
+            };
+        };
+        for (const QString& step : c.steps) {
+            const int before = answered;
+            if (step == QLatin1String("start a")) {
+                ASSERT_TRUE(a->start<int>({prices, balance}, through(gateA, 1), show(1)));
+            } else if (step == QLatin1String("start b")) {
+                ASSERT_TRUE(b->start<int>({prices}, through(gateB, 2), show(2)));
+            } else if (step == QLatin1String("answer a") || step == QLatin1String("answer b")) {
+                (step.endsWith(QLatin1Char('a')) ? gateA : gateB).letOneThrough();
+                ASSERT_TRUE(waitUntil([&] { return answered == before + 1; }, 10000));
+            } else if (step == QLatin1String("at once")) {
+                workers::readAtOnce<int>(&window, {prices}, [] { return 3; }, show(3));
+            } else if (step == QLatin1String("marked")) {
+                workers::FigureReads::of(&window).shownNow({prices});
+            } else if (step == QLatin1String("another window")) {
+                int ignored = 0;
+                workers::readAtOnce<int>(&other, {prices}, [] { return 4; }, [&](int&, const workers::Fresh&) { ++ignored; });
+            }
+        }
+        EXPECT_EQ(shown, c.shown);
+        ASSERT_TRUE(waitUntil([] { return workers::WindowReadsInFlight() == 0; }, 10000));
+    }
+}
+
 } // namespace window_read_test

@@ -241,7 +241,10 @@ TEST_F(OrderTicketTest, ASellWhoseBalanceCannotBeReadIsNotCutToZero) {
 }
 
 TEST_F(OrderTicketTest, ARefusedOrderGivesTheErrorBoxNeverThePopup) {
-    enterQuantity(Side::Buy, "0.005");  // below the exchange's minimum of 0.01
+    // The exchange refuses it (the ticket's own minimum lets it go: the desk
+    // refuses a quantity below the market's minimum itself).
+    ex.setTrap(ex.path(QStringLiteral("orders")), sandbox::Trap::answer(400, R"({"code":"MIN_TRADE_REQUIREMENT_NOT_MET"})"));
+    enterQuantity(Side::Buy, "0.05");
     ticket()->Set_MARKET();
     ft->Label38Click();
     ASSERT_EQ(orderPosts().size(), 1);

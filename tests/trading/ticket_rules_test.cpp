@@ -323,3 +323,41 @@ TEST(TicketRules, TradeRefusalByTheFiguresItSpends) {
     f.coinBalance = held(FigureState::Current, ada);
     EXPECT_EQ(figuresNote(f), QStringLiteral("The market's ask price could not be read from the exchange."));
 }
+
+// The last step's judgement of the market by the desk's row as listed then:
+// another market chosen, a status other than "online" (in any letter case),
+// a quantity below the row's minimum; a quantity equal to it, or none yet (a
+// BUY by total not sized), goes.
+TEST(TicketRules, TheMarketRefusesByItsRowAsListedNow) {
+    auto row = [](const char* symbol, const char* status, const char* minimum) {
+        RDBMarket r;
+        r.c1 = QString::fromLatin1(symbol);
+        r.c2 = QStringLiteral("ADA");
+        r.c5 = QString::fromLatin1(status);
+        r.c4 = QString::fromLatin1(minimum);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        RDBMarket row;
+        const char* quantity;
+        QString refusal;
+    };
+    const QString offline = QStringLiteral("Market is offline: the order on ADA-BTC was not sent.");
+    const Case cases[] = {
+        {"online, above the minimum", row("ADA-BTC", "online", "20"), "100", {}},
+        {"online in capitals, equal to the minimum", row("ada-btc", "ONLINE", "100"), "100", {}},
+        {"OFFLINE", row("ADA-BTC", "OFFLINE", "20"), "100", offline},
+        {"any other status", row("ADA-BTC", "maintenance", "20"), "100", offline},
+        {"offline, no quantity yet", row("ADA-BTC", "OFFLINE", "20"), "", offline},
+        {"below the minimum raised", row("ADA-BTC", "online", "500"), "100",
+         QStringLiteral("The order was not sent: 100 ADA is less than the minimum trade size of ADA-BTC, 500 ADA.")},
+        {"no quantity yet (a BUY by total)", row("ADA-BTC", "online", "500"), "", {}},
+        {"another market chosen", row("LTC-BTC", "online", "1"), "100", marketNoLongerChosenText(QStringLiteral("ADA-BTC"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(marketRefusal(c.row, QStringLiteral("ADA-BTC"), QString::fromLatin1(c.quantity), QStringLiteral("ADA")),
+                  c.refusal);
+    }
+}

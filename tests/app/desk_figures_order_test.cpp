@@ -1,0 +1,362 @@
+// The figures of a trading desk follow their sources in the order they were
+// read, on every desk an investor trades from: free trading and the Trader
+// card of each window that has one (the consumer account, the safe box, the
+// swap-balance and the deposit-distribution accounts), each driven as the
+// demo investor does on ADA-BTC.
+//
+// - The desk's own price read is held on its way while the price moves and
+//   the investor clicks ADA again: the click's prices are shown; when the
+//   held answer lands they stay, current, and a total is worked out at them.
+// - A pass of the market list keeps the desk's market while the service sets
+//   it offline, back online, and raises its minimum: the marks, the prices
+//   shown, the ticket and TRADE follow the row each time ("Market is offline",
+//   nothing sent; the prices read again once it is online; TRADE off below the
+//   new minimum). The minimum raised while the SELL window reads the balance
+//   refuses the order in its last step: nothing is sent, the investor reads why.
+// - A window opened over the free-trading desk closes (Holdings, the crypto
+//   deposit window): the desk reads its prices at once, not a period later.
+#include "journeys_fixture.h"
+
+#include "consumer_account/consumer_account_window.h"
+#include "core/keys.h"
+#include "core/schema.h"
+#include "devdb/seed.h"
+#include "funds/crypto_deposit_window.h"
+#include "platform/read_state.h"
+#include "products/account_cards.h"
+#include "products/deposit_distribution_window.h"
+#include "products/safe_box_window.h"
+#include "products/swap_balance_window.h"
+#include "shell/product_menu_windows.h"
+#include "trading/free_trading_window.h"
+#include "trading/holdings_window.h"
+#include "trading/order_ticket.h"
+#include "trading/quick_trade_frame.h"
+
+#include <QLabel>
+#include <QListWidget>
+
+namespace apptest {
+namespace desk_figures_order {
+
+using testing_support::SandboxTrap;
+
+Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)).value(); }
+
+// One desk as the investor reaches it.
+struct Desk {
+    QListWidget* list;
+    OrderTicket* ticket;
+    QLabel* ask;
+    QLabel* bid;
+    QLabel* minimum;              // "Min trade size"
+    QWidget* offlineMark;
+    QList<QWidget*> pricesShownIn;  // hidden while the market is OFFLINE
+    QTimer* priceTimer;
+    QTimer* listTimer;
+    QString accountKey;           // the plain key of the account it trades
+};
+
+class DeskFiguresOrder : public Journeys {
+protected:
+    void TearDown() override {
+        // A step that failed while an answer was held: the exchange lets it go.
+        ex.clearTraps();
+        ex.exchange().releaseHeld();
+        if (!status_.isEmpty()) setRow(status_, minimum_);
+        Journeys::TearDown();
+    }
+    static QString markets() { return db::Schema::physicalName(QStringLiteral("Markets")); }
+    // ADA-BTC's row as the service sets it.
+    void setRow(const QString& status, const QString& minimum) {
+        run(QStringLiteral("update %1 set c5=?, c4=? where c1='ADA-BTC'").arg(markets()), {status, minimum});
+    }
+    void rememberRow() {
+        QSqlQuery q(fixture.open());
+        ASSERT_TRUE(q.exec(QStringLiteral("select c5, c4 from %1 where c1='ADA-BTC'").arg(markets())));
+        ASSERT_TRUE(q.next());
+        status_ = q.value(0).toString();
+        minimum_ = q.value(1).toString();
+        ASSERT_EQ(status_.toLower(), QStringLiteral("online"));
+    }
+    void prices(const char* bid, const char* ask) {
+        ex.exchange().setTicker(QStringLiteral("ADA-BTC"), dec(bid), dec(bid), dec(ask));
+    }
+    QString plainKey(const QString& stored) const { return GetKey(running->Investor.snapshot()->prefix, stored); }
+    // The held request has reached the exchange.
+    bool arrived(const QString& relative, qsizetype from) const {
+        return waitUntil([&] {
+            const auto all = ex.requests();
+            for (qsizetype i = from; i < all.size(); ++i)
+                if (all[i].path == ex.path(relative)) return true;
+            return false;
+        }, 10000);
+    }
+    // The requests since `from` that ask the exchange to act.
+    QStringList writesSince(qsizetype from) const {
+        QStringList out;
+        const auto all = ex.requests();
+        for (qsizetype i = from; i < all.size(); ++i)
+            if (all[i].method != "GET") out << QString::fromLatin1(all[i].method) + QLatin1Char(' ') + all[i].path;
+        return out;
+    }
+
+    Desk frameDesk(TFrame162* f) {
+        return {f->ControlList1, f->Ticket, f->Label20, f->Label22, f->Label61, f->IconOffline, {f->TicketColumn},
+                f->Timer1, f->Timer2, plainKey(f->AK_Glob)};
+    }
+    // `check` on each desk, opened on ADA-BTC. The demo signs in with the
+    // safe box's extension.
+    void onEveryDesk(const std::function<void(const Desk&)>& check) {
+        ASSERT_NO_FATAL_FAILURE(rememberRow());
+        ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("demo"), devdb::Demo().password + QStringLiteral("Box7")));
+        auto* daily = platform::forms().get<TForm133>();
+        {
+            SCOPED_TRACE("the consumer account's Trader card");
+            auto* ca = platform::forms().get<TForm94>();
+            ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
+            auto* frame = ca->findChild<TFrame162*>();
+            ASSERT_TRUE(frame);
+            ASSERT_NO_FATAL_FAILURE(
+                openTraderCard(ca->entry(consumer_account::Entry::Trader).caption, frame, QStringLiteral("ADA")));
+            check(frameDesk(frame));
+            EXPECT_TRUE(click(ca->Label140));
+            settle();
+        }
+        {
+            SCOPED_TRACE("the safe box's Trader card");
+            auto* box = platform::forms().get<TForm136>();
+            ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->safeBox, box,
+                                              [box] { return box->cards->loadsRunning() == 0; }));
+            ASSERT_NO_FATAL_FAILURE(
+                openTraderCard(box->menu.find(QStringLiteral("Trader")).caption, box->Frame1571, QStringLiteral("ADA")));
+            check(frameDesk(box->Frame1571));
+            EXPECT_TRUE(click(box->Label53));
+            settle();
+        }
+        {
+            SCOPED_TRACE("the swap-balance account's Trader card");
+            if (daily->isVisible()) click(daily->closeCommand.caption);
+            inSwapBalanceAccount([&](TForm112* sb) {
+                ASSERT_NO_FATAL_FAILURE(
+                    openTraderCard(sb->entry(account::Entry::Trader).caption, sb->Frame1591, QStringLiteral("ADA")));
+                check(frameDesk(sb->Frame1591));
+            });
+        }
+        {
+            SCOPED_TRACE("the deposit-distribution account's Trader card");
+            inDistributionAccount([&](TForm126* dd) {
+                ASSERT_NO_FATAL_FAILURE(
+                    openTraderCard(dd->entry(account::Entry::Trader).caption, dd->Frame1601, QStringLiteral("ADA")));
+                check(frameDesk(dd->Frame1601));
+            });
+        }
+        {
+            SCOPED_TRACE("the free-trading desk");
+            auto* ft = platform::forms().get<TForm77>();
+            onlyHub();
+            ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
+            check({ft->ControlList1, ft->Ticket, ft->Label20, ft->Label22, ft->Label61, ft->Image5,
+                   {ft->Panel2, ft->Panel3}, ft->Timer1, ft->Timer2,
+                   plainKey(running->Investor.snapshot()->AK_FT_ReadTrade)});
+            EXPECT_TRUE(click(ft->closeEntry.caption));
+            settle();
+        }
+    }
+    // SELL by "Total minus fee" of `total` BTC on the desk's ticket.
+    static void sellTotal(const Desk& d, const QString& total) {
+        if (d.ticket->side() != OrderTicket::Side::Sell) ASSERT_TRUE(click(d.ticket->sell.caption));
+        if (d.ticket->mode() != OrderTicket::AmountMode::Total) ASSERT_TRUE(click(d.ticket->Image17));
+        ASSERT_EQ(d.ticket->mode(), OrderTicket::AmountMode::Total);
+        ASSERT_TRUE(retype(d.ticket->NumberBox2, total));
+    }
+    // SELL of `quantity` ADA typed on the desk's ticket.
+    static void sellQuantity(const Desk& d, const QString& quantity) {
+        if (d.ticket->side() != OrderTicket::Side::Sell) ASSERT_TRUE(click(d.ticket->sell.caption));
+        if (d.ticket->mode() != OrderTicket::AmountMode::Quantity) ASSERT_TRUE(click(d.ticket->Image17));
+        ASSERT_TRUE(retype(d.ticket->NumberBox2, quantity));
+    }
+
+    QString status_, minimum_;
+};
+
+// The desk's price read held while the price moves from 0.000005 to 0.000008
+// and the investor clicks ADA again: the click's prices stay when the held
+// answer lands, current, and "Total minus fee" 0.001 BTC is worked out at
+// the bid shown.
+TEST_F(DeskFiguresOrder, AHeldPriceAnswerNeverReplacesTheNewerOne) {
+    onEveryDesk([&](const Desk& d) {
+        prices("0.000005", "0.00000501");
+        timerFires(d.priceTimer);
+        ASSERT_EQ(d.bid->text(), QStringLiteral("0.00000500"));
+
+        const QString tickers = QStringLiteral("markets/tickers");
+        SandboxTrap held = SandboxTrap::hold();
+        held.method = "GET";
+        const qsizetype from = ex.requests().size();
+        ex.setTrap(ex.path(tickers), held);
+        timerStarts(d.priceTimer);
+        ASSERT_TRUE(arrived(tickers, from)) << "the desk's price read asked nothing";
+        // Held with the old prices; the market moves, and the investor's click reads now.
+        ex.clearTraps();
+        prices("0.000008", "0.00000801");
+        ASSERT_TRUE(pickMarket(d.list, QStringLiteral("ADA")));
+        ASSERT_EQ(d.bid->text(), QStringLiteral("0.00000800"));
+        ASSERT_EQ(d.ask->text(), QStringLiteral("0.00000801"));
+        ASSERT_NO_FATAL_FAILURE(sellTotal(d, QStringLiteral("0.001")));
+        const std::optional<Decimal> sized = d.ticket->quantity();
+        ASSERT_TRUE(sized.has_value());
+
+        ex.exchange().releaseHeld();
+        ASSERT_TRUE(testing_support::waitForWindowReads());
+        settle();
+        EXPECT_EQ(d.bid->text(), QStringLiteral("0.00000800")) << "the held answer replaced the click's";
+        EXPECT_EQ(d.ask->text(), QStringLiteral("0.00000801"));
+        EXPECT_EQ(platform::figureState(d.bid), platform::FigureState::Current);
+        ASSERT_TRUE(d.ticket->figures().bid.current());
+        EXPECT_EQ(*d.ticket->figures().bid.value, dec("0.000008"));
+        EXPECT_EQ(d.ticket->quantity(), sized) << "the total was worked out at the held answer's bid";
+    });
+}
+
+// A list pass keeps the desk's market while its row turns: OFFLINE, online
+// again, its minimum raised from the seed's to 500. Each time the desk shows
+// what the row says and trades by it.
+TEST_F(DeskFiguresOrder, APassThatKeepsTheMarketAppliesItsRow) {
+    for (const char* name : {"Form78", "Form79"})
+        onModal[QString::fromLatin1(name)] = [](QDialog* d) {
+            EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
+            return int(QDialog::Accepted);
+        };
+    onEveryDesk([&](const Desk& d) {
+        ex.exchange().setBalance(d.accountKey, QStringLiteral("ADA"), dec("3000"), dec("3000"));
+        prices("0.000005", "0.00000501");
+        timerFires(d.listTimer);
+        ASSERT_NO_FATAL_FAILURE(sellQuantity(d, QStringLiteral("100")));
+        ASSERT_TRUE(d.ticket->trade.isEnabled());
+        fakes().clock.advance(6);  // past the trade time lock
+
+        {
+            SCOPED_TRACE("offline");
+            setRow(QStringLiteral("OFFLINE"), minimum_);
+            timerFires(d.listTimer);
+            // Marked (a Trader card hides its ticket column with the marks in it).
+            EXPECT_FALSE(d.offlineMark->isHidden());
+            for (QWidget* shown : d.pricesShownIn) EXPECT_FALSE(shown->isVisible()) << shown->objectName().toStdString();
+            EXPECT_NE(platform::figureState(d.bid), platform::FigureState::Current) << d.bid->text().toStdString();
+            EXPECT_FALSE(d.ticket->figures().bid.current());
+            if (d.ticket->isVisible()) {
+                const qsizetype from = ex.requests().size();
+                const qsizetype told = fakes().dialogs.texts().size();
+                EXPECT_TRUE(click(d.ticket->trade.caption));
+                settle();
+                EXPECT_EQ(fakes().dialogs.texts().mid(told),
+                          QStringList{QStringLiteral("Market is offline: the order on ADA-BTC was not sent.")});
+                EXPECT_EQ(writesSince(from), QStringList());
+            }
+        }
+        {
+            SCOPED_TRACE("online again");
+            prices("0.000006", "0.00000601");
+            setRow(QStringLiteral("online"), minimum_);
+            timerFires(d.listTimer);
+            EXPECT_TRUE(d.offlineMark->isHidden());
+            for (QWidget* shown : d.pricesShownIn) EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
+            EXPECT_EQ(d.bid->text(), QStringLiteral("0.00000600"));
+            EXPECT_EQ(platform::figureState(d.bid), platform::FigureState::Current);
+            ASSERT_TRUE(d.ticket->figures().bid.current());
+            EXPECT_EQ(*d.ticket->figures().bid.value, dec("0.000006"));
+        }
+        {
+            SCOPED_TRACE("the minimum raised");
+            setRow(QStringLiteral("online"), QStringLiteral("500"));
+            timerFires(d.listTimer);
+            EXPECT_EQ(d.minimum->text(), QStringLiteral("500"));
+            EXPECT_EQ(d.ticket->shownMarket().minimumText, QStringLiteral("500"));
+            EXPECT_FALSE(d.ticket->trade.isEnabled()) << "TRADE on for 100 below the minimum of 500";
+        }
+        {
+            SCOPED_TRACE("the minimum raised while the SELL window reads the balance");
+            setRow(QStringLiteral("online"), minimum_);
+            timerFires(d.listTimer);
+            ASSERT_NO_FATAL_FAILURE(sellQuantity(d, QStringLiteral("100")));
+            ASSERT_TRUE(d.ticket->trade.isEnabled());
+            fakes().clock.advance(6);
+            const qsizetype from = ex.requests().size();
+            const qsizetype told = fakes().dialogs.texts().size();
+            bool raised = false;
+            testing_support::HeldRead read(ex, ex.path(QStringLiteral("balances")), [&] {
+                if (raised) return;
+                raised = true;
+                setRow(QStringLiteral("online"), QStringLiteral("500"));
+                timerStarts(d.listTimer);
+                EXPECT_TRUE(waitUntil([&] { return d.minimum->text() == QLatin1String("500"); }, 10000));
+            });
+            read.arm();
+            EXPECT_TRUE(click(d.ticket->trade.caption)) << said();
+            read.stop();
+            ex.clearTraps();
+            ex.exchange().releaseHeld();
+            settle();
+            EXPECT_TRUE(raised) << "no balance read was held";
+            EXPECT_EQ(fakes().dialogs.texts().mid(told),
+                      QStringList{QStringLiteral(
+                          "The order was not sent: 100 ADA is less than the minimum trade size of ADA-BTC, 500 ADA.")});
+            EXPECT_EQ(writesSince(from), QStringList()) << "the exchange was asked to act";
+        }
+        setRow(QStringLiteral("online"), minimum_);
+        timerFires(d.listTimer);
+    });
+}
+
+// A window the free-trading desk opened over itself closes: the desk reads
+// its prices at once, whatever moved while the window showed.
+TEST_F(DeskFiguresOrder, TheDeskReadsAtOnceWhenAWindowOverItCloses) {
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("demo"), devdb::Demo().password));
+    auto* ft = platform::forms().get<TForm77>();
+    struct Over {
+        const char* name;
+        QString window;
+        std::function<void()> open;   // the desk's command that opens it
+        std::function<void(QDialog*)> close;
+    };
+    const QList<Over> table{
+        {"the holdings", QStringLiteral("Form80"), [&] { EXPECT_TRUE(click(ft->balance.caption)) << said(); },
+         [](QDialog* d) { EXPECT_TRUE(click(static_cast<TForm80*>(d)->closeEntry.caption)); }},
+        {"the crypto deposit window", QStringLiteral("Form81"),
+         [&] {
+             EXPECT_TRUE(clickTab(ft->PageControl1, 1));
+             EXPECT_TRUE(click(ft->deposit.caption)) << said();
+         },
+         [](QDialog* d) { d->close(); }},
+    };
+    ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
+    int round = 0;
+    for (const Over& over : table) {
+        SCOPED_TRACE(over.name);
+        ++round;
+        prices("0.000005", "0.00000501");
+        timerFires(ft->Timer1);
+        ASSERT_EQ(ft->Label22->text(), QStringLiteral("0.00000500"));
+        bool ran = false;
+        // The price moves 22 % while the window shows over the desk.
+        onModal[over.window] = [&](QDialog* d) {
+            ran = true;
+            prices(round == 1 ? "0.0000061" : "0.0000062", round == 1 ? "0.00000611" : "0.00000621");
+            over.close(d);
+            return int(QDialog::Rejected);
+        };
+        over.open();
+        onModal.erase(over.window);
+        ASSERT_TRUE(ran) << said();
+        ASSERT_TRUE(testing_support::waitForWindowReads());
+        settle();
+        EXPECT_EQ(ft->Label22->text(), round == 1 ? QStringLiteral("0.00000610") : QStringLiteral("0.00000620"))
+            << "the desk kept the price read before the window opened";
+        EXPECT_EQ(platform::figureState(ft->Label22), platform::FigureState::Current);
+        ASSERT_TRUE(clickTab(ft->PageControl1, 0));
+    }
+}
+
+} // namespace desk_figures_order
+} // namespace apptest
