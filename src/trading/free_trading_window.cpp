@@ -728,19 +728,9 @@ void TForm77::EnableControls() {
 
 bool TForm77::pricesReadable() {
     const QString market = MarketName.toUpper();
-    // Prices cleared or marked here are newer than any answer of a read
-    // started before (workers::FigureReads).
     return trading::pricesReadable(
-        currentRow(), market, Label20, Label22,
-        [this, market] {
-            workers::FigureReads::of(this).shownNow({trading::pricesFigure(market)});
-            Ticket->forgetPrices();
-        },
-        [this] { return database().CheckConnection() == 1; },
-        [this, market] {
-            workers::FigureReads::of(this).shownNow({trading::pricesFigure(market)});
-            applyTicker(market, std::nullopt);
-        });
+        this, currentRow(), market, Label20, Label22, [this] { Ticket->forgetPrices(); },
+        [this] { return database().CheckConnection() == 1; }, [this, market] { applyTicker(market, std::nullopt); });
 }
 
 void TForm77::Timer1Timer() {

@@ -3,6 +3,7 @@
 #include "core/cipher.h"
 #include "core/numeric.h"
 #include "core/schema.h"
+#include "core/window_read.h"
 #include "exchange/quillmont_api.h"
 #include "platform/current_row.h"
 #include "platform/icons.h"
@@ -441,7 +442,7 @@ DeskPrices readDeskPrices(const QString& market, const QString& quote, const QSt
     return p;
 }
 
-bool pricesReadable(const RDBMarket& row, const QString& market, QLabel* ask, QLabel* bid,
+bool pricesReadable(QWidget* owner, const RDBMarket& row, const QString& market, QLabel* ask, QLabel* bid,
                     const std::function<void()>& forgetPrices, const std::function<bool()>& connected,
                     const std::function<void()>& keepMarked) {
     if (row.c2.isEmpty() || market.isEmpty()) {
@@ -452,11 +453,16 @@ bool pricesReadable(const RDBMarket& row, const QString& market, QLabel* ask, QL
     if (row.c5.toLower() != QLatin1String("online")) {
         // The prices of a market that is not online are not read: none shown.
         for (QLabel* price : {ask, bid}) platform::clearFigure(price);
+        // Prices cleared here are newer than any answer of a read started
+        // before (workers::FigureReads).
+        workers::FigureReads::of(owner).shownNow({pricesFigure(market)});
         forgetPrices();
         return false;
     }
     if (!connected()) {
-        // Not read now: those shown are kept, marked as not current.
+        // Not read now: those shown are kept, marked as not current (newer
+        // than any answer of a read started before).
+        workers::FigureReads::of(owner).shownNow({pricesFigure(market)});
         keepMarked();
         return false;
     }

@@ -268,7 +268,9 @@ std::optional<TBalance> readBalance(const QString& key, const QString& secret, c
 // has none read: cleared, and `forgetPrices` makes the ticket forget them.
 // Without a connection (`connected`, asked only then) those shown are kept,
 // marked as not current by `keepMarked`.
-bool pricesReadable(const RDBMarket& row, const QString& market, QLabel* ask, QLabel* bid,
+// What is cleared or marked counts as shown now among `owner`'s figures
+// (workers::FigureReads): an answer of a read started before is older.
+bool pricesReadable(QWidget* owner, const RDBMarket& row, const QString& market, QLabel* ask, QLabel* bid,
                     const std::function<void()>& forgetPrices, const std::function<bool()>& connected,
                     const std::function<void()>& keepMarked);
 
