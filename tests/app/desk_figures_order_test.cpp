@@ -85,21 +85,10 @@ protected:
     QString plainKey(const QString& stored) const { return GetKey(running->Investor.snapshot()->prefix, stored); }
     // The held request has reached the exchange.
     bool arrived(const QString& relative, qsizetype from) const {
-        return waitUntil([&] {
-            const auto all = ex.requests();
-            for (qsizetype i = from; i < all.size(); ++i)
-                if (all[i].path == ex.path(relative)) return true;
-            return false;
-        }, 10000);
+        return waitUntil([&] { return ex.cameSince(relative, from); }, 10000);
     }
     // The requests since `from` that ask the exchange to act.
-    QStringList writesSince(qsizetype from) const {
-        QStringList out;
-        const auto all = ex.requests();
-        for (qsizetype i = from; i < all.size(); ++i)
-            if (all[i].method != "GET") out << QString::fromLatin1(all[i].method) + QLatin1Char(' ') + all[i].path;
-        return out;
-    }
+    QStringList writesSince(qsizetype from) const { return ex.writesSince(from); }
 
     Desk frameDesk(TFrame162* f) {
         return {f->ControlList1, f->Ticket, f->Label20, f->Label22, f->Label61, f->IconOffline, {f->TicketColumn},

@@ -41,12 +41,7 @@ protected:
     }
     // The held request has reached the exchange (the read waits for it).
     bool arrived(const QString& relative, qsizetype from) const {
-        return waitUntil([&] {
-            const auto all = ex.requests();
-            for (qsizetype i = from; i < all.size(); ++i)
-                if (all[i].path == ex.path(relative)) return true;
-            return false;
-        }, 10000);
+        return waitUntil([&] { return ex.cameSince(relative, from); }, 10000);
     }
     // The exchange answers what it held, and holds nothing more; the reads land.
     void release() {

@@ -470,13 +470,7 @@ protected:
     }
     // The requests of the exchange since number `from` that ask it to act
     // (anything but a read): method and path.
-    QStringList writesSince(qsizetype from) const {
-        QStringList out;
-        const auto all = ex.requests();
-        for (qsizetype i = from; i < all.size(); ++i)
-            if (all[i].method != "GET") out << QString::fromLatin1(all[i].method) + QLatin1Char(' ') + all[i].path;
-        return out;
-    }
+    QStringList writesSince(qsizetype from) const { return ex.writesSince(from); }
     // How many rows the table holds (a decision deletes the request it takes).
     Count rowsOf(const QString& logical) {
         return [this, table = db::Schema::physicalName(logical)] {

@@ -123,6 +123,21 @@ SandboxRequest SandboxExchange::lastRequest() const {
     return all.isEmpty() ? SandboxRequest{} : all.last();
 }
 
+bool SandboxExchange::cameSince(const QString& relative, qsizetype from) const {
+    const auto all = requests();
+    for (qsizetype i = from; i < all.size(); ++i)
+        if (all[i].path == path(relative)) return true;
+    return false;
+}
+
+QStringList SandboxExchange::writesSince(qsizetype from) const {
+    QStringList out;
+    const auto all = requests();
+    for (qsizetype i = from; i < all.size(); ++i)
+        if (all[i].method != "GET") out << QString::fromLatin1(all[i].method) + QLatin1Char(' ') + all[i].path;
+    return out;
+}
+
 void SandboxExchange::clearRequests() { d->exchange.clearRequests(); }
 void SandboxExchange::reset() { d->exchange.reset(); }
 sandbox::Exchange& SandboxExchange::exchange() { return d->exchange; }

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -67,6 +68,12 @@ public:
     // Every request received since start or the last reset/clearRequests, in order.
     QList<SandboxRequest> requests() const;
     SandboxRequest lastRequest() const;  // empty record when none
+    // Whether a request to `relative` (as path() gives it) came at number
+    // `from` or later.
+    bool cameSince(const QString& relative, qsizetype from) const;
+    // The requests since number `from` that ask the exchange to act
+    // (anything but a read): method and path.
+    QStringList writesSince(qsizetype from) const;
     void clearRequests();
     // Back to the data file's market data, no accounts, traps or records.
     void reset();
