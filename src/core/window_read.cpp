@@ -159,24 +159,7 @@ bool WindowRead::eventFilter(QObject* watched, QEvent* event) {
 
 int WindowReadsInFlight() { return g_inFlight.load(); }
 
-QTimer* readAgainWhileShown(QWidget* shown, WorkerId id, const QString& name, int intervalMs,
-                            std::function<bool()> failed, std::function<std::function<bool()>()> probe,
-                            std::function<void()> refill) {
-    auto* reads = new WindowRead(shown, std::move(id));
-    QTimer* follower = platform::followWhileShown(shown, intervalMs, name, [reads, failed = std::move(failed), probe = std::move(probe),
-                                                                refill = std::move(refill)] {
-        if (!failed()) return;
-        std::function<bool()> read = probe();
-        if (!read) return;
-        reads->start<bool>(std::move(read),
-                           [failed, refill](bool& answered) {
-                               if (answered && failed()) refill();
-                           },
-                           WindowRead::Start::IfIdle);
-    });
-    follower->setProperty(kReadsAgain, true);
-    return follower;
-}
+void markReadsAgain(QTimer* follower) { follower->setProperty(kReadsAgain, true); }
 
 bool readsAgainWhileShown(const QTimer* follower) { return follower->property(kReadsAgain).toBool(); }
 

@@ -96,6 +96,9 @@ public:
     void FillCurrencies();
     void SelectCurrency();
     void LoadAddress();
+    // Shows the coin's address of the account's addresses as read (`read`
+    // false: the read failed); reads nothing.
+    void showAddress(const TAddresses& addresses, bool read);
     void GenerateNew();
     void ShowAllAddresses();
     void CopyAddressClick();

@@ -52,6 +52,21 @@ struct PollLimits {
 };
 PollLimits pollLimits();
 
+// The consumer account's addresses for paying a shortfall in `coinUpper`,
+// read on any thread with the key pair as stored: when the list answers
+// without an address of the coin, one is generated and the list read again
+// after each pause of `limits` until the address is in it (or the attempts
+// are spent, or `goOn` says to stop). `read`: the first list answered;
+// `whole`: and the coin's address in it is read whole (its identity read).
+struct ShortfallAddress {
+    TAddresses addresses;
+    bool read = false;
+    bool whole = false;
+};
+ShortfallAddress readShortfallAddress(const QString& prefix, const QString& ak, const QString& sc,
+                                      const QString& coinUpper, const PollLimits& limits,
+                                      const std::function<bool()>& goOn = {});
+
 } // namespace fees
 
 class TForm88 : public platform::WindowBase {
@@ -110,8 +125,11 @@ private:
     void showView(const fees::FeesView& v);
     // The balance, the fee and their notes of `v` (the shortfall's address rows untouched).
     void showFigures(const fees::FeesView& v);
+    // The shortfall's address as its read (off the window thread) answered.
+    void showAddress(const fees::ShortfallAddress& answer, const QString& coinUpper);
     fees::FeesView view_;
     bool showing_ = false;  // a view is being shown (its address awaited)
+    workers::WindowRead* addressReads_ = nullptr;
     bool addressRead_ = true;  // false: the shortfall's address could not be read (or not whole)
     workers::WindowRead* balanceReads_ = nullptr;
     void setShortfallVisible(bool on);
