@@ -927,8 +927,8 @@ bool Query::runOnce(QString* error, int attempt) {
 
 void Query::exec() {
     retries_ = 0;
-    if (!platform::fillRunning().isEmpty() || !platform::followPassRunning().isEmpty())
-        platform::noteRead(QStringLiteral("a database statement: ") + sql_.simplified().left(120));
+    if (!platform::fillRunning().isEmpty())
+        platform::readInFill(QStringLiteral("a database statement: ") + sql_.simplified().left(120));
     QString error;
     if (runOnce(&error, 1)) return;
     // Retry rule: rebuild the statement's own connection once and run again

@@ -1,6 +1,7 @@
 #include "core/window_read.h"
 
 #include "core/database.h"
+#include "platform/fill_reads.h"
 #include "platform/read_state.h"
 #include "platform/session_end.h"
 #include "platform/window_thread.h"
@@ -90,6 +91,9 @@ void WindowRead::State::finished(const std::shared_ptr<State>& self, quint64 num
         // Nothing escapes into the event loop: a failing refill is reported
         // as its worker's failure would be.
         try {
+            // The answer is applied as a pass is: nothing read here
+            // (platform/fill_reads.h).
+            const platform::FollowPassRunning marked(id.slotText + QStringLiteral(" (its answer applied)"));
             apply();
         } catch (...) {
             if (id.reportsFailure && env.state) reportWorkerFailure(*env.state, id.number);

@@ -47,13 +47,14 @@ QStringList readsMadeInFill();
 QStringList takeReadsMadeInFill();
 
 // A follower or periodic pass (a timer of followWhileShown,
-// platform/read_state.h) reads nothing on the window thread either: it
-// starts its reads off it (workers::WindowRead) and applies what they
-// answered. The timer marks each pass on the window thread
-// (FollowPassRunning); a read made while one runs (an exchange call, a
-// database statement: the same layers ask followPassRunning()) is written
-// to the diagnostic output and kept (readsMadeInFollowPass()); the test main
-// fails the test that ran such a window.
+// platform/read_state.h) never waits on the exchange on the window thread
+// either: it starts its reads off it (workers::WindowRead) and applies what
+// they answered. The timer marks each pass on the window thread
+// (FollowPassRunning), and so does a window read (core/window_read.h) the
+// apply of each answer; an exchange call made while one runs (the exchange
+// client asks followPassRunning()) is written to the diagnostic output and
+// kept (readsMadeInFollowPass()); the test main fails the test that ran
+// such a window.
 class FollowPassRunning {
 public:
     explicit FollowPassRunning(const QString& timer);

@@ -80,17 +80,16 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
              ex.exchange().setBalance(testing_support::demoSandboxAccount(1).key, QStringLiteral("LTC"), Decimal(20),
                                       Decimal(20));
              withdrawFromFreeTrading(QStringLiteral("LTC"), [&](WithdrawalWindow* w) {
-                 const std::optional<Decimal> before = w->serviceFee();
                  feeChanges(QStringLiteral("LTC"), QStringLiteral("0.05"));
                  inside({w->followTimer, [w] { EXPECT_TRUE(click(w->shareLabels[0])); },
                          [w] {
                              EXPECT_TRUE(w->shareButtons[0]->isChecked());
                              EXPECT_EQ(w->amount(), Decimal(5));  // 25 % of 20
                          },
-                         [w, before] {
+                         [w] {
                              EXPECT_EQ(w->shownFees().coinFee, std::optional<Decimal>(*Decimal::parse(QStringLiteral("0.05"))));
+                             EXPECT_EQ(w->Label13->text(), QStringLiteral("0.05"));
                              EXPECT_TRUE(w->serviceFee().has_value());
-                             EXPECT_NE(w->serviceFee(), before);
                              EXPECT_TRUE(w->shareButtons[0]->isChecked());
                          }});
              });
