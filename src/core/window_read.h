@@ -29,7 +29,9 @@
 //   - the investor's session ended since the read was started
 //     (platform::EndSession),
 //   - the read did not run (the run flag off, the worker guard failed) or threw.
-// Everything but the read itself runs on the window thread.
+// Everything but the read itself runs on the window thread. The apply reads
+// nothing: it is marked as a follower's pass is (platform/fill_reads.h), and
+// an exchange call made in it fails the test that ran it.
 #include "core/worker.h"
 #include "platform/read_state.h"
 

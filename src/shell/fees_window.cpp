@@ -67,6 +67,7 @@ ShortfallAddress readShortfallAddress(const QString& prefix, const QString& ak, 
     if (!out.whole || !out.addresses.GetAddress(coinUpper).cryptoAddress.isEmpty()) return out;
     // No address for the coin yet: ask for one and wait for it.
     api.GenerateAddress(pair.key, pair.secret, coinUpper, true);
+    out.generated = true;
     for (int i = 0; i < limits.attempts && (!goOn || goOn()); ++i) {
         QThread::msleep(static_cast<unsigned long>(limits.pauseMs));
         TQuillmontApi poll;
@@ -166,6 +167,11 @@ TForm88::TForm88(QWidget* parent) : platform::WindowBase(QStringLiteral("Form88"
     balanceReads_ = new workers::WindowRead(this, {109, QStringLiteral("Form88.TBalanceRead.Execute")});
     addressReads_ = new workers::WindowRead(this, {109, QStringLiteral("Form88.TAddressRead.Execute")});
     followTimer = platform::followWhileShown(this, 5000, QStringLiteral("FollowTimer"), [this] { followReads(); });
+}
+
+void TForm88::setDatabase(db::Database* database) {
+    balanceReads_->setDatabase(database);
+    addressReads_->setDatabase(database);
 }
 
 void TForm88::showEvent(QShowEvent* e) {
@@ -320,7 +326,8 @@ void TForm88::showAddress(const fees::ShortfallAddress& answer, const QString& c
             w->hide();
         return;
     }
-    if (Label17->text().isEmpty()) {
+    // An address generated now without a tag shows no tag row.
+    if (answer.generated && Label17->text().isEmpty()) {
         Label13->hide();
         Label17->hide();
         Image3->hide();

@@ -17,6 +17,7 @@ class ProgramState;
 class QMovie;
 class QTimer;
 namespace workers { class WindowRead; }
+namespace db { class Database; }
 namespace platform { class ReadNote; }
 namespace exchange { struct ExchangeCaches; }
 
@@ -62,6 +63,7 @@ struct ShortfallAddress {
     TAddresses addresses;
     bool read = false;
     bool whole = false;
+    bool generated = false;  // the account had none: one was asked for (and polled for)
 };
 ShortfallAddress readShortfallAddress(const QString& prefix, const QString& ak, const QString& sc,
                                       const QString& coinUpper, const PollLimits& limits,
@@ -102,6 +104,9 @@ public:
     void FormShow();
     void Image16Click();
     void Image3Click();
+
+    // The guard of the window's reads (default: the program's database).
+    void setDatabase(db::Database* database);
 
     // Reloads the service settings (the main window registers its Load_Options).
     platform::Link<void()> reloadSettings{this, "reloadSettings"};
