@@ -117,12 +117,18 @@ struct World {
             }
         fixture = std::make_unique<testing_support::TestDatabase>();
         fixture->connect(database);
+        // The follower reads of a view (workers::readAgainWhileShown) are
+        // guarded by the program's database, as in the program.
+        fixture->connect(db::Database::instance());
         QMap<QString, QString> config = sandbox.configValues();
         config.insert(QStringLiteral("fees_window/poll_attempts"), QStringLiteral("3"));
         config.insert(QStringLiteral("fees_window/poll_pause_ms"), QStringLiteral("0"));
         platform::Config::setCurrent(testing_support::testConfigWith(config));
         testing_support::makeClientCurrent(state, caches);
         ROptions o = testing_support::tradingOptions();
+        // The consumer account's monthly fee: 10 EUR paid in XRP.
+        o.FeeCurrency = Encipher(QStringLiteral("XRP"));
+        o.CA_FeeQuantity = Encipher(QStringLiteral("10"));
         state.Options.replace(o);
         RInvestor r;
         r.login = investor::loginKey(QStringLiteral("demo"));
@@ -197,6 +203,7 @@ struct World {
         (new QVBoxLayout(&rsWindow))->addWidget(rsPanel);
         rsWindow.show();
         monthlyFee = std::make_unique<TForm88>();
+        monthlyFee->setDatabase(&database);
         testing_support::waitForWindowReads(60000);
     }
     // Every window with a follower shown again in the state its follower
@@ -251,6 +258,7 @@ struct World {
         database.clearWindows();
         forms.clear();
         database.releaseConnections();
+        db::Database::instance().releaseConnections();
         testing_support::clearClientCurrent();
     }
 };
@@ -338,17 +346,25 @@ void BM_FollowersAgainstASlowExchange(benchmark::State& s) {
         }
         testing_support::waitUntil([&] { return fired >= int(followers.size()); }, 10000);
         for (const auto& c : connections) QObject::disconnect(c);
-        for (QTimer* t : followers) t->start(5000);
+        // No further tick while the reads land.
+        for (QTimer* t : followers) t->start(600000);
         testing_support::waitForWindowReads(60000);
+        for (QTimer* t : followers) t->start(5000);
         landed = std::max(landed, run.elapsed());
         longest = std::max(longest, gap.restart());
         tick.stop();
         stalls.push_back(double(longest));
         w.sandbox.clearTraps();
         // What the followers read is shown.
-        recovered = recovered && w.withdrawal->MaxQuantity == ((iteration - 1) % 2 ? QStringLiteral("5.2") : QStringLiteral("4.2")) &&
-                    !w.deposit->Edit1->text().isEmpty() && !w.crypto->Memo2->toPlainText().isEmpty() &&
-                    !w.rsPanel->messageEdit->text().isEmpty();
+        const bool shown[] = {
+            w.withdrawal->MaxQuantity == ((iteration - 1) % 2 ? QStringLiteral("5.2") : QStringLiteral("4.2")),
+            !w.deposit->Edit1->text().isEmpty(), !w.crypto->Memo2->toPlainText().isEmpty(),
+            !w.rsPanel->messageEdit->text().isEmpty(), !w.monthlyFee->Label18->text().isEmpty()};
+        for (size_t i = 0; i < std::size(shown); ++i)
+            if (!shown[i]) {
+                recovered = false;
+                std::fprintf(stderr, "follower %zu did not show what it read\n", i);
+            }
     }
     w.sandbox.clearTraps();
     s.counters["longest_stall_ms"] = double(longest);
