@@ -146,7 +146,7 @@ public:
     void Copy(int field);
     // While the panel shows no reference because the address could not be
     // read, each tick reads the addresses again off the window thread; once
-    // they answer, the instructions are filled again.
+    // they answer, the instructions are filled again with that answer.
     QTimer* followTimer = nullptr;
 
 private:
