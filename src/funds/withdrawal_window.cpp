@@ -625,32 +625,24 @@ void WithdrawalWindow::takeOwnReads(const OwnReads& reads) {
     tickers_ = reads.tickers;
     if (IsFiatCurrency(Coin.toUpper()))
         takeFiatAsk(tickers_ ? tickers_->GetTicker(QStringLiteral("BTC-") + Coin.toUpper()).AskRate : exchange::Figure());
-    bool shareAgain = false;
     if (reads.balanceAsked) {
-        const bool wasRead = balanceRead_;
         balanceRead_ = reads.balance.has_value();
         if (reads.balance) {
             const Decimal available = reads.balance->isNegative() ? Decimal() : *reads.balance;
-            const Decimal before = withdrawal::lineValue(MaxQuantity);
-            if (!wasRead || available != before) {
+            if (available != withdrawal::lineValue(MaxQuantity)) {
                 // An amount the share chosen gave (not one typed since) is
-                // that share of the balance read now.
-                shareAgain = !wasRead || amount_ == withdrawal::lineValue(WithDrawalAmount);
+                // that share of the balance read now; a typed amount stays,
+                // within it.
+                const bool share = amount_ == withdrawal::lineValue(WithDrawalAmount);
                 MaxQuantity = MyFloatToStr(available);
-                if (!shareAgain) {
-                    // A typed amount stays, within the balance read now.
-                    NumberBox1Change();
-                    return;
-                }
+                if (share) CalculateProfit();
+                else NumberBox1Change();
+                return;
             }
         }
     }
-    if (shareAgain) {
-        CalculateProfit();
-    } else {
-        applyFee(lastVariant_);
-        judge(amount_);
-    }
+    applyFee(lastVariant_);
+    judge(amount_);
 }
 
 WithdrawalWindow::SendFigures WithdrawalWindow::figuresToSend() {

@@ -14,6 +14,7 @@
 #include "core/window_read.h"
 #include "funds/automated_trading_withdrawal_window.h"
 #include "funds/crypto_deposit_window.h"
+#include "funds/withdrawal_fee.h"
 #include "products/account_crypto_card.h"
 #include "products/balance_statement_windows.h"
 #include "products/regular_saving_panels.h"
@@ -35,6 +36,7 @@ struct Following {
     std::function<void()> click;    // the investor's click while the read is held
     std::function<void()> clicked;  // the click was handled
     std::function<void()> read;     // once the read answered: the window shows what it answered
+    std::function<void()> then = {};  // what the row checks afterwards
 };
 
 class FollowerReads : public Journeys {
@@ -114,6 +116,18 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
                              EXPECT_TRUE(retype(w->NumberBox1, QStringLiteral("4.9")));
                              EXPECT_EQ(w->amount(), *Decimal::parse(QStringLiteral("4.9")));
                              EXPECT_EQ(w->Label24->text(), QString());
+                         },
+                         [this, w] {
+                             // A pass whose balance read fails refuses Send and
+                             // keeps the amount typed; the next one answers.
+                             onGet(QStringLiteral("balances"), SandboxTrap::answer(500));
+                             ASSERT_NO_FATAL_FAILURE(runningTimerFires(w->followTimer));
+                             EXPECT_EQ(w->Label24->text(), withdrawal::kBalanceNotRead);
+                             EXPECT_FALSE(w->send.caption->isEnabled());
+                             ex.clearTraps();
+                             ASSERT_NO_FATAL_FAILURE(runningTimerFires(w->followTimer));
+                             EXPECT_EQ(w->Label24->text(), QString());
+                             EXPECT_EQ(w->amount(), *Decimal::parse(QStringLiteral("4.9")));
                          }});
              });
          }},
@@ -248,6 +262,7 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
             ex.exchange().releaseHeld();
             settle();
             ASSERT_NO_FATAL_FAILURE(w.read());
+            if (w.then) ASSERT_NO_FATAL_FAILURE(w.then());
         });
         EXPECT_TRUE(ran) << said();
     }
