@@ -215,12 +215,12 @@ void TForm88::FormShow() {
     setShortfallVisible(false);
 
     balanceReads_->drop();
-    showing_ = false;
     showView(fees::computeFeesView(ProgramState::current(), exchange::ExchangeCaches::current()));
 }
 
 void TForm88::followReads() {
-    if (!isVisible() || showing_) return;
+    // The shortfall's address awaited: the view follows once it came.
+    if (!isVisible() || addressReads_->busy()) return;
     ProgramState& state = ProgramState::current();
     exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
     if (!view_.available) {
@@ -231,7 +231,7 @@ void TForm88::followReads() {
                 return fees::readFeeCoinBalance(prefix, ak, sc, coin);
             },
             [this](std::optional<Decimal>& available) {
-                if (!showing_ && available)
+                if (!addressReads_->busy() && available)
                     showView(fees::computeFeesView(ProgramState::current(), exchange::ExchangeCaches::current(), available));
             },
             workers::WindowRead::Start::IfIdle);
@@ -261,7 +261,7 @@ void TForm88::followReads() {
         },
         [this](std::optional<TAddresses>& addresses) {
             const QString coin = view_.coin.toUpper();
-            if (showing_ || !view_.shortfall || !addresses || !IdentityNotRead(addresses->GetAddress(coin), coin).isEmpty())
+            if (addressReads_->busy() || !view_.shortfall || !addresses || !IdentityNotRead(addresses->GetAddress(coin), coin).isEmpty())
                 return;
             // Read whole now: shown as the showing shows it, with this answer
             // (an account without an address yet has one generated off the
@@ -279,7 +279,6 @@ void TForm88::followReads() {
 }
 
 void TForm88::showView(const fees::FeesView& v) {
-    if (showing_) return;
     view_ = v;
     addressRead_ = true;
     Label18->clear();
@@ -293,10 +292,11 @@ void TForm88::showView(const fees::FeesView& v) {
     addressReads_->drop();
     if (!v.shortfall) return;
     setShortfallVisible(true);
+    addressRead_ = false;  // until its read answers whole (the follower reads again otherwise)
     // The address to pay the shortfall to is read off the window thread
     // (generated and awaited there when the account has none yet); its
-    // answer fills the rows. The follower waits for it meanwhile.
-    showing_ = true;
+    // answer fills the rows. The follower waits for it meanwhile (a read
+    // dropped, the window hidden or the read not run, waits for nothing).
     const QString coinUpper = v.coin.toUpper();
     const auto investor = ProgramState::current().Investor.snapshot();
     addressReads_->start<fees::ShortfallAddress>(
@@ -304,10 +304,7 @@ void TForm88::showView(const fees::FeesView& v) {
          state = &ProgramState::current(), limits = fees::pollLimits()] {
             return fees::readShortfallAddress(prefix, ak, sc, coinUpper, limits, [state] { return state->CanStart(); });
         },
-        [this, coinUpper](fees::ShortfallAddress& answer) {
-            showing_ = false;
-            showAddress(answer, coinUpper);
-        });
+        [this, coinUpper](fees::ShortfallAddress& answer) { showAddress(answer, coinUpper); });
     // Awaited while the read runs (an address generated takes a moment).
     ActivityIndicator1->show();
 }

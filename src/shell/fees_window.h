@@ -133,7 +133,6 @@ private:
     // The shortfall's address as its read (off the window thread) answered.
     void showAddress(const fees::ShortfallAddress& answer, const QString& coinUpper);
     fees::FeesView view_;
-    bool showing_ = false;  // a view is being shown (its address awaited)
     workers::WindowRead* addressReads_ = nullptr;
     bool addressRead_ = true;  // false: the shortfall's address could not be read (or not whole)
     workers::WindowRead* balanceReads_ = nullptr;
