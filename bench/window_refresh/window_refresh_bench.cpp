@@ -5,7 +5,14 @@
 // loopback sandbox exchange answers every request after 2 s: each iteration
 // fires every timer's pass and every Refresh command of the four, as the
 // investor's windows do over a minute, and waits until every refill has
-// landed. The counters: the
+// landed. A second benchmark runs the windows with a follower the same way:
+// the free-trading withdrawal (a fee changed by the currencies' pass, money
+// arriving), the profit withdrawal (its prices failed at the opening), the
+// crypto deposit window, an account window's Crypto card and the
+// regular-savings deposit instructions (their address failed at the
+// opening) and the monthly fee window (a shortfall whose address failed at
+// the opening: read again, generated and polled for), every follower
+// ticking at once. The counters: the
 // longest gap between two 1 ms ticks of the window thread meanwhile (goal:
 // below 50 ms; when the window thread waited for the exchange it was the
 // whole answer time) and the time until the last refill landed.
@@ -19,6 +26,13 @@
 #include "core/program_state.h"
 #include "core/refresh_workers.h"
 #include "core/window_read.h"
+#include "funds/automated_trading_withdrawal_window.h"
+#include "funds/crypto_deposit_window.h"
+#include "funds/free_trading_withdrawal_window.h"
+#include "funds/funds_windows.h"
+#include "products/account_crypto_card.h"
+#include "products/regular_saving_panels.h"
+#include "shell/fees_window.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/config.h"
@@ -38,7 +52,11 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -52,6 +70,8 @@ namespace {
 
 const QString kFtKey = QStringLiteral("ft-key-0001"), kFtSecret = QStringLiteral("ft-secret-0001");
 const QString kDdKey = QStringLiteral("dd-key-0004"), kDdSecret = QStringLiteral("dd-secret-0004");
+const QString kCaKey = QStringLiteral("ca-key-0002"), kCaSecret = QStringLiteral("ca-secret-0002");
+const QString kRsKey = QStringLiteral("rs-key-0006"), kRsSecret = QStringLiteral("rs-secret-0006");
 constexpr int kAnswerMs = 2000;
 constexpr double kGoalMs = 50;
 
@@ -68,11 +88,24 @@ struct World {
     QWidget accountWindow;
     account::AccountCards* cards = nullptr;
     std::unique_ptr<TForm143> overview;
+    // The windows with a follower.
+    TForm86* withdrawal = nullptr;
+    TForm49* profit = nullptr;
+    TForm81* deposit = nullptr;
+    account::CryptoCard* crypto = nullptr;
+    QWidget rsWindow;
+    RegularSavingDepositPanel* rsPanel = nullptr;
+    std::unique_ptr<TForm88> monthlyFee;
 
     World() {
         sandbox.start();
         sandbox.addAccount(kFtKey, kFtSecret, {{"BTC", "0.75"}, {"ETH", "4.2"}, {"LTC", "12"}, {"ADA", "2500"}});
         sandbox.addAccount(kDdKey, kDdSecret, {{"BTC", "0.02"}, {"XRP", "120"}, {"EUR", "50"}});
+        sandbox.addAccount(kCaKey, kCaSecret, {});  // nothing to pay the monthly fee with: a shortfall
+        sandbox.addAccount(kRsKey, kRsSecret, {{"EUR", "10"}});
+        sandbox.exchange().addAddress(kDdKey, QStringLiteral("ETH"), QStringLiteral("0xdd00dd00dd00dd00dd00dd00dd00dd00dd00dd00"));
+        sandbox.exchange().addAddress(kFtKey, QStringLiteral("ETH"), QStringLiteral("0xf7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f7"));
+        sandbox.exchange().addAddress(kRsKey, QStringLiteral("EUR"), QStringLiteral("rs-eur-reference-0006"));
         for (const QString& key : {kFtKey, kDdKey})
             for (int i = 0; i < 20; ++i) {
                 sandbox::OrderSeed seed;
@@ -84,9 +117,18 @@ struct World {
             }
         fixture = std::make_unique<testing_support::TestDatabase>();
         fixture->connect(database);
-        platform::Config::setCurrent(testing_support::testConfigWith(sandbox.configValues()));
+        // The follower reads of a view (workers::readAgainWhileShown) are
+        // guarded by the program's database, as in the program.
+        fixture->connect(db::Database::instance());
+        QMap<QString, QString> config = sandbox.configValues();
+        config.insert(QStringLiteral("fees_window/poll_attempts"), QStringLiteral("3"));
+        config.insert(QStringLiteral("fees_window/poll_pause_ms"), QStringLiteral("0"));
+        platform::Config::setCurrent(testing_support::testConfigWith(config));
         testing_support::makeClientCurrent(state, caches);
         ROptions o = testing_support::tradingOptions();
+        // The consumer account's monthly fee: 10 EUR paid in XRP.
+        o.FeeCurrency = Encipher(QStringLiteral("XRP"));
+        o.CA_FeeQuantity = Encipher(QStringLiteral("10"));
         state.Options.replace(o);
         RInvestor r;
         r.login = investor::loginKey(QStringLiteral("demo"));
@@ -96,15 +138,22 @@ struct World {
         r.SC_FT_ReadTrade = WrapKey(r.prefix, kFtSecret);
         r.AK_DD_ReadTrade = WrapKey(r.prefix, kDdKey);
         r.SC_DD_ReadTrade = WrapKey(r.prefix, kDdSecret);
+        r.AK_CA_ReadTrade = WrapKey(r.prefix, kCaKey);
+        r.SC_CA_ReadTrade = WrapKey(r.prefix, kCaSecret);
+        r.AK_RS_ROnly = WrapKey(r.prefix, kRsKey);
+        r.SC_RS_ROnly = WrapKey(r.prefix, kRsSecret);
+        r.CanFIATDeposit = Encipher(QStringLiteral("true"));
         r.IsVerified = state.sc.snapshot()->TR;
         r.BankCurrency = Encipher(QStringLiteral("EUR"));
         r.CA_IsFeePaid = QStringLiteral("true");
         state.Investor.replace(r);
         TQuillmontApi api;
         caches.CurrencyList.replace(api.GetCurrencies());
+        exchange::RefreshTickers(caches);
         refresh::RefreshDBMarkets(state, database.CON_4);
         registerCoreWindows(forms, state, database);
         registerTradingWindows(forms, database);
+        registerFundsWindows(forms, database);
         // Free trading, shown as its menu command shows it.
         ft = forms.get<TForm77>();
         ft->show();
@@ -135,10 +184,71 @@ struct World {
         // The accounts overview, the free-trading account's coins in its grid.
         overview = std::make_unique<TForm143>(state, database);
         overview->show();
+        // The windows with a follower, each shown as its command shows it.
+        withdrawal = forms.get<TForm86>();
+        withdrawal->setDatabase(&database);
+        withdrawal->Coin = QStringLiteral("ETH");
+        profit = forms.get<TForm49>();
+        profit->setDatabase(&database);
+        profit->Coin = QStringLiteral("ETH");
+        profit->inputs = [] { return atwithdrawal::ProfitInputs{QStringLiteral("yes"), QStringLiteral("0.5")}; };
+        profit->restoreRefresh = [](bool) {};
+        deposit = forms.get<TForm81>();
+        deposit->priznak = QStringLiteral("DD");
+        crypto = new account::CryptoCard(account::Kind::DepositDistribution, panel);
+        panel->setCurrentWidget(crypto->card);
+        crypto->setCoins({QStringLiteral("ETH"), QStringLiteral("BTC")}, true);
+        rsPanel = new RegularSavingDepositPanel({QStringLiteral("SWIFT "), QStringLiteral("Try again later."), false, {}},
+                                                &rsWindow);
+        (new QVBoxLayout(&rsWindow))->addWidget(rsPanel);
+        rsWindow.show();
+        monthlyFee = std::make_unique<TForm88>();
+        monthlyFee->setDatabase(&database);
         testing_support::waitForWindowReads(60000);
     }
+    // Every window with a follower shown again in the state its follower
+    // reads in: a fee changed and money arrived (the withdrawal), and the
+    // reads of the others failing at their opening.
+    void followersAtTheirStates(int iteration) {
+        sandbox.clearTraps();
+        for (QWidget* window : std::initializer_list<QWidget*>{withdrawal, profit, deposit, monthlyFee.get()})
+            if (window->isVisible()) window->hide();
+        withdrawal->show();
+        // A fee changed by the currencies' pass, and money arriving.
+        for (const QJsonValue& c : sandbox.exchange().currencies()) {
+            QJsonObject currency = c.toObject();
+            if (currency.value(QStringLiteral("symbol")).toString() != QLatin1String("ETH")) continue;
+            currency.insert(QStringLiteral("txFee"), iteration % 2 ? QStringLiteral("0.003") : QStringLiteral("0.0025"));
+            sandbox.exchange().putCurrency(currency);
+        }
+        exchange::RefreshCurrencies(caches);
+        const Decimal available = iteration % 2 ? *Decimal::parse(QStringLiteral("5.2")) : *Decimal::parse(QStringLiteral("4.2"));
+        sandbox.exchange().setBalance(kFtKey, QStringLiteral("ETH"), available, available);
+        // The reads the others follow, failing at their opening.
+        for (const char* path : {"addresses", "markets/tickers"}) {
+            testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
+            fails.method = "GET";
+            sandbox.setTrap(sandbox.path(QString::fromLatin1(path)), fails);
+        }
+        profit->show();
+        deposit->Label1->setText(QStringLiteral("ETH"));
+        deposit->show();
+        crypto->LoadAddress();
+        rsPanel->Fill(state, QStringLiteral("EUR"));
+        monthlyFee->show();
+        testing_support::waitForWindowReads(60000);
+        sandbox.clearTraps();
+    }
+    QList<QTimer*> followers() const {
+        return {withdrawal->followTimer, profit->followTimer, deposit->followTimer, crypto->followTimer,
+                rsPanel->followTimer, monthlyFee->followTimer};
+    }
+
     ~World() {
         testing_support::waitForWindowReads(60000);
+        for (QWidget* window : std::initializer_list<QWidget*>{withdrawal, profit, deposit, monthlyFee.get(), &rsWindow})
+            window->hide();
+        monthlyFee.reset();
         ft->CloseWindow();
         overview->close();
         overview.reset();
@@ -148,6 +258,7 @@ struct World {
         database.clearWindows();
         forms.clear();
         database.releaseConnections();
+        db::Database::instance().releaseConnections();
         testing_support::clearClientCurrent();
     }
 };
@@ -203,6 +314,64 @@ void BM_RefreshAgainstASlowExchange(benchmark::State& s) {
     s.counters["overview_coins"] = double(coins);
 }
 BENCHMARK(BM_RefreshAgainstASlowExchange)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every window with a follower brought to the state its follower reads in
+// (a fee change, money arriving, a recovery, a shortfall), then every
+// follower ticking at once while the exchange answers each request after
+// 2 s, until every read landed: the window thread never waits on them.
+void BM_FollowersAgainstASlowExchange(benchmark::State& s) {
+    World& w = *world;
+    qint64 longest = 0, landed = 0;
+    int iteration = 0;
+    bool recovered = true;
+    for (auto _ : s) {
+        s.PauseTiming();
+        w.followersAtTheirStates(iteration++);
+        w.sandbox.setTrap(w.sandbox.path(QStringLiteral("*")), testing_support::SandboxTrap::delay(kAnswerMs));
+        s.ResumeTiming();
+        QElapsedTimer gap, run;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+        gap.start();
+        run.start();
+        tick.start();
+        // Every follower's next tick now.
+        const QList<QTimer*> followers = w.followers();
+        int fired = 0;
+        std::vector<QMetaObject::Connection> connections;
+        for (QTimer* t : followers) {
+            connections.push_back(QObject::connect(t, &QTimer::timeout, [&fired] { ++fired; }));
+            t->start(0);
+        }
+        testing_support::waitUntil([&] { return fired >= int(followers.size()); }, 10000);
+        for (const auto& c : connections) QObject::disconnect(c);
+        // No further tick while the reads land.
+        for (QTimer* t : followers) t->start(600000);
+        testing_support::waitForWindowReads(60000);
+        for (QTimer* t : followers) t->start(5000);
+        landed = std::max(landed, run.elapsed());
+        longest = std::max(longest, gap.restart());
+        tick.stop();
+        stalls.push_back(double(longest));
+        w.sandbox.clearTraps();
+        // What the followers read is shown.
+        const bool shown[] = {
+            w.withdrawal->MaxQuantity == ((iteration - 1) % 2 ? QStringLiteral("5.2") : QStringLiteral("4.2")),
+            !w.deposit->Edit1->text().isEmpty(), !w.crypto->Memo2->toPlainText().isEmpty(),
+            !w.rsPanel->messageEdit->text().isEmpty(), !w.monthlyFee->Label18->text().isEmpty()};
+        for (size_t i = 0; i < std::size(shown); ++i)
+            if (!shown[i]) {
+                recovered = false;
+                std::fprintf(stderr, "follower %zu did not show what it read\n", i);
+            }
+    }
+    w.sandbox.clearTraps();
+    s.counters["longest_stall_ms"] = double(longest);
+    s.counters["all_landed_ms"] = double(landed);
+    s.counters["followers_read"] = recovered ? 1 : 0;
+}
+BENCHMARK(BM_FollowersAgainstASlowExchange)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -149,23 +149,62 @@ TFrame38::TFrame38(atopt::PageContext context, QWidget* parent) : QWidget(parent
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 1 && PageControl2->currentIndex() == 1) TabSheet4Show();
     });
-    // Addresses that could not be read are read again while their tab shows.
-    const auto probe = [this](bool coinWhole) {
-        ProgramState& st = ctx_.S();
-        const auto investor = st.Investor.snapshot();
-        const QString coin = coinWhole ? Decipher(st.Options.snapshot()->FeeCurrency) : QString();
-        return std::function<bool()>([prefix = investor->prefix, ak = investor->AK, sc = investor->SR, coin] {
-            return AddressesReadWhole(prefix, ak, sc, coin);
-        });
-    };
-    cryptoFollowTimer = workers::readAgainWhileShown(
+    // Addresses that could not be read are read again while their tab shows,
+    // off the window thread; the tab is filled with what the read answered.
+    cryptoFollowTimer = workers::readAgainWhileShown<atopt::CryptoDepositAddress>(
         crypto, {115, QStringLiteral("Frame38.TAddressRead.Execute")}, QStringLiteral("CryptoFollowTimer"), 5000,
-        [this] { return cryptoUnread_; }, [probe] { return probe(true); },
-        [this] { FillCrypto(false); });  // the address made then shows; no box comes of a tick
-    referenceFollowTimer = workers::readAgainWhileShown(
+        [this] { return cryptoUnread_; },
+        [this] {
+            ProgramState& st = ctx_.S();
+            const auto investor = st.Investor.snapshot();
+            return std::function<std::optional<atopt::CryptoDepositAddress>()>(
+                [prefix = investor->prefix, ak = investor->AK, sc = investor->SR,
+                 coin = Decipher(st.Options.snapshot()->FeeCurrency)]() -> std::optional<atopt::CryptoDepositAddress> {
+                    // The address made then shows; no box comes of a tick.
+                    atopt::CryptoDepositAddress a = atopt::ReadCryptoDepositAddress(prefix, ak, sc, coin, false);
+                    if (!a.read || !a.notRead.isEmpty()) return std::nullopt;
+                    return a;
+                });
+        },
+        std::function<void(atopt::CryptoDepositAddress&)>(
+            [this](atopt::CryptoDepositAddress& address) { showCrypto(address); }));
+    referenceFollowTimer = workers::readAgainWhileShown<TAddresses>(
         account, {115, QStringLiteral("Frame38.TReferenceRead.Execute")}, QStringLiteral("ReferenceFollowTimer"), 5000,
-        [this] { return referenceUnread_; }, [probe] { return probe(false); }, [this] { TabSheet3Show(); });
+        [this] { return referenceUnread_; },
+        [this] {
+            const auto investor = ctx_.S().Investor.snapshot();
+            return std::function<std::optional<TAddresses>()>(
+                [prefix = investor->prefix, ak = investor->AK, sc = investor->SR] {
+                    return ReadAddressesWhole(prefix, ak, sc);
+                });
+        },
+        std::function<void(TAddresses&)>([this](TAddresses& addresses) { showReference(&addresses); }));
 }
+
+namespace atopt {
+
+CryptoDepositAddress ReadCryptoDepositAddress(const QString& prefix, const QString& ak, const QString& sc,
+                                              const QString& coin, bool told) {
+    CryptoDepositAddress out;
+    out.coin = coin;
+    const QString key = GetKey(prefix, ak);
+    const QString secret = GetKey(prefix, sc);
+    TQuillmontApi api;
+    out.address = api.GetAddresses(key, secret).GetAddress(coin);
+    // A list the exchange did not give is no account without an address:
+    // nothing is generated over it.
+    out.read = api.lastStatus() == exchange::CallStatus::Ok;
+    // An address of a coin whose type was not read, or given without the tag
+    // its coin needs, is an identity not read: nothing shown, copied or
+    // generated over it.
+    out.notRead = out.read && !coin.isEmpty() ? IdentityNotRead(out.address, coin) : QString();
+    if (!out.notRead.isEmpty()) out.address = TAddress{};
+    if (out.read && out.notRead.isEmpty() && out.address.cryptoAddress.isEmpty() && !coin.isEmpty())
+        out.address = api.GenerateAddress(key, secret, coin, told);
+    return out;
+}
+
+} // namespace atopt
 
 QString TFrame38::refusalNow(bool fiat) const {
     ProgramState& s = ctx_.S();
@@ -184,32 +223,25 @@ QString TFrame38::refusalNow(bool fiat) const {
 void TFrame38::FillCrypto(bool told) {
     ProgramState& s = ctx_.S();
     const auto investor = s.Investor.snapshot();
-    const QString coin = Decipher(s.Options.snapshot()->FeeCurrency);
-    Label2->setText(QStringLiteral("Default cryptocurrency : ") + coin);
-    const QString key = GetKey(investor->prefix, investor->AK);
-    const QString secret = GetKey(investor->prefix, investor->SR);
-    TQuillmontApi api;
-    TAddress address = api.GetAddresses(key, secret).GetAddress(coin);
-    // A list the exchange did not give is no account without an address:
-    // nothing is generated over it, and the empty field says why.
-    const bool read = api.lastStatus() == exchange::CallStatus::Ok;
-    // An address of a coin whose type was not read, or given without the tag
-    // its coin needs, is an identity not read: nothing shown, copied or
-    // generated over it, and the empty field says why.
-    const QString notRead = read && !coin.isEmpty() ? IdentityNotRead(address, coin) : QString();
-    const bool identityLacked = !notRead.isEmpty();
-    cryptoUnread_ = !read || identityLacked;
-    if (identityLacked) address = TAddress{};
-    if (read && !identityLacked && address.cryptoAddress.isEmpty() && !coin.isEmpty())
-        address = api.GenerateAddress(key, secret, coin, told);
-    Edit3->setPlaceholderText(!read ? atopt::kAddressNotRead : notRead);
-    Edit3->setText(address.cryptoAddress);
-    Edit4->setText(address.cryptoAddressTag);
+    showCrypto(atopt::ReadCryptoDepositAddress(investor->prefix, investor->AK, investor->SR,
+                                               Decipher(s.Options.snapshot()->FeeCurrency), told));
+}
+
+void TFrame38::showCrypto(const atopt::CryptoDepositAddress& a) {
+    const auto investor = ctx_.S().Investor.snapshot();
+    Label2->setText(QStringLiteral("Default cryptocurrency : ") + a.coin);
+    // The empty field says why no address shows.
+    cryptoUnread_ = !a.read || !a.notRead.isEmpty();
+    Edit3->setPlaceholderText(!a.read ? atopt::kAddressNotRead : a.notRead);
+    Edit3->setText(a.address.cryptoAddress);
+    Edit4->setText(a.address.cryptoAddressTag);
     for (platform::IconLabel* t : ticks) t->hide();
     Panel2->setVisible(investor->CanFIATDeposit == Encipher(QStringLiteral("true")));
 }
 
-void TFrame38::TabSheet3Show() {
+void TFrame38::TabSheet3Show() { showReference(nullptr); }
+
+void TFrame38::showReference(const TAddresses* readAddresses) {
     ProgramState& s = ctx_.S();
     const auto investor = s.Investor.snapshot();
     if (investor->AK.isEmpty()) {
@@ -221,10 +253,17 @@ void TFrame38::TabSheet3Show() {
     RichEdit2->clear();
     RichEdit3->clear();
     const QString currency = Decipher(investor->BankCurrency);
-    TQuillmontApi api;
-    const QString address =
-        api.GetAddresses(GetKey(investor->prefix, investor->AK), GetKey(investor->prefix, investor->SR)).GetAddress(currency).cryptoAddress;
-    const bool read = api.lastStatus() == exchange::CallStatus::Ok;
+    QString address;
+    bool read = true;
+    if (readAddresses) {
+        address = readAddresses->GetAddress(currency).cryptoAddress;
+    } else {
+        TQuillmontApi api;
+        address = api.GetAddresses(GetKey(investor->prefix, investor->AK), GetKey(investor->prefix, investor->SR))
+                      .GetAddress(currency)
+                      .cryptoAddress;
+        read = api.lastStatus() == exchange::CallStatus::Ok;
+    }
     referenceUnread_ = !read;
     const atopt::ServiceBankAccount bank = atopt::ServiceBankAccountFor(*s.Options.snapshot(), currency);
     RichEdit2->setText(bank.iban);

@@ -5,6 +5,7 @@
 // fiat money the service's bank account with the payment reference and the
 // investor's own bank account.
 #include "analytics/option_page_parts.h"
+#include "exchange/exchange_records.h"
 #include "platform/read_only_text.h"
 
 class QTabWidget;
@@ -13,6 +14,19 @@ class QTimer;
 // The address field's and the reference's word while the account's addresses could not be read.
 namespace atopt {
 inline const QString kAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
+
+// The deposit address of `coin` on the account of the stored key pair, read
+// on any thread: generated when the account has none yet (`told`: the
+// generation's own message shown), never over a list not read (`read`
+// false) nor over an identity not read (`notRead` says why; no address).
+struct CryptoDepositAddress {
+    QString coin;
+    bool read = false;
+    QString notRead;
+    TAddress address;
+};
+CryptoDepositAddress ReadCryptoDepositAddress(const QString& prefix, const QString& ak, const QString& sc,
+                                              const QString& coin, bool told);
 } // namespace atopt
 // The Deposit card's refusal while automated trading runs (deposits not enabled).
 inline const QString kDepositWhileRunning = QStringLiteral("Can not deposit now. Automated trading is running");
@@ -55,6 +69,12 @@ public:
     // thread; once they answer, the tab is filled as its showing fills it.
     QTimer* cryptoFollowTimer = nullptr;
     QTimer* referenceFollowTimer = nullptr;
+
+private:
+    // The crypto tab with the address read; the deposit account's tab with
+    // the addresses a read answered (none: read here). Neither reads else.
+    void showCrypto(const atopt::CryptoDepositAddress& address);
+    void showReference(const TAddresses* readAddresses);
 
 private:
     atopt::PageContext ctx_;

@@ -1,6 +1,7 @@
 #include "core/window_read.h"
 
 #include "core/database.h"
+#include "platform/fill_reads.h"
 #include "platform/read_state.h"
 #include "platform/session_end.h"
 #include "platform/window_thread.h"
@@ -116,6 +117,9 @@ void WindowRead::State::finished(const std::shared_ptr<State>& self, quint64 num
         // Nothing escapes into the event loop: a failing refill is reported
         // as its worker's failure would be.
         try {
+            // The answer is applied as a pass is: nothing read here
+            // (platform/fill_reads.h).
+            const platform::FollowPassRunning marked(id.slotText + QStringLiteral(" (its answer applied)"));
             // The figures no newer read of the owner has shown already.
             const Fresh fresh = figures.isEmpty() ? Fresh() : FigureReads::of(owner).answered(figureRead, figures);
             apply(fresh);
@@ -188,24 +192,7 @@ bool WindowRead::eventFilter(QObject* watched, QEvent* event) {
 
 int WindowReadsInFlight() { return g_inFlight.load(); }
 
-QTimer* readAgainWhileShown(QWidget* shown, WorkerId id, const QString& name, int intervalMs,
-                            std::function<bool()> failed, std::function<std::function<bool()>()> probe,
-                            std::function<void()> refill) {
-    auto* reads = new WindowRead(shown, std::move(id));
-    QTimer* follower = platform::followWhileShown(shown, intervalMs, name, [reads, failed = std::move(failed), probe = std::move(probe),
-                                                                refill = std::move(refill)] {
-        if (!failed()) return;
-        std::function<bool()> read = probe();
-        if (!read) return;
-        reads->start<bool>(std::move(read),
-                           [failed, refill](bool& answered) {
-                               if (answered && failed()) refill();
-                           },
-                           WindowRead::Start::IfIdle);
-    });
-    follower->setProperty(kReadsAgain, true);
-    return follower;
-}
+void markReadsAgain(QTimer* follower) { follower->setProperty(kReadsAgain, true); }
 
 bool readsAgainWhileShown(const QTimer* follower) { return follower->property(kReadsAgain).toBool(); }
 

@@ -29,7 +29,9 @@
 //   - the investor's session ended since the read was started
 //     (platform::EndSession),
 //   - the read did not run (the run flag off, the worker guard failed) or threw.
-// Everything but the read itself runs on the window thread.
+// Everything but the read itself runs on the window thread. The apply reads
+// nothing: it is marked as a follower's pass is (platform/fill_reads.h), and
+// an exchange call made in it fails the test that ran it.
 //
 // A read may name the figures it reads (FigureReads below: "prices:ADA-BTC",
 // "balance:BTC"); its apply then learns which of them its answer may show.
@@ -39,6 +41,7 @@
 // an opening's), success or failure alike: a late answer never replaces a
 // newer one.
 #include "core/worker.h"
+#include "platform/read_state.h"
 
 #include <QHash>
 #include <QObject>
@@ -173,15 +176,44 @@ int WindowReadsInFlight();
 // A view that marks what it shows (or refuses a command) because a read it
 // makes when it is filled failed, and whose fill reads and acts at once (as
 // its opening runs it), follows that read while it shows: every `intervalMs`
-// while `failed()` says so, `probe()` (taken on the window thread, run off
-// it as a window read of `shown`, process `id`) makes the read again; once it
-// answers (true), `refill()` fills the view again on the window thread. The
+// while `failed()` says so, `probe()` (taken on the window thread) gives the
+// read, which runs off it as a window read of `shown` (process `id`) and
+// returns its answer, or nullopt while it still fails; once it answers,
+// `refill(answer)` fills the view again on the window thread with that
+// answer, as its opening fills it, and reads nothing itself (a fill that
+// reads again would wait on the exchange on the window thread). The
 // follower timer (a child of `shown`, object name `name`) runs only while
 // `shown` shows.
+template <class T>
 QTimer* readAgainWhileShown(QWidget* shown, WorkerId id, const QString& name, int intervalMs,
-                            std::function<bool()> failed, std::function<std::function<bool()>()> probe,
-                            std::function<void()> refill);
+                            std::function<bool()> failed,
+                            std::function<std::function<std::optional<T>()>()> probe,
+                            std::function<void(T&)> refill);
+// Marks a timer as made by readAgainWhileShown.
+void markReadsAgain(QTimer* follower);
 // A timer made by readAgainWhileShown.
 bool readsAgainWhileShown(const QTimer* follower);
+
+template <class T>
+QTimer* readAgainWhileShown(QWidget* shown, WorkerId id, const QString& name, int intervalMs,
+                            std::function<bool()> failed,
+                            std::function<std::function<std::optional<T>()>()> probe,
+                            std::function<void(T&)> refill) {
+    auto* reads = new WindowRead(shown, std::move(id));
+    QTimer* follower = platform::followWhileShown(
+        shown, intervalMs, name,
+        [reads, failed = std::move(failed), probe = std::move(probe), refill = std::move(refill)] {
+            if (!failed()) return;
+            std::function<std::optional<T>()> read = probe();
+            if (!read) return;
+            reads->start<std::optional<T>>(std::move(read),
+                                           [failed, refill](std::optional<T>& answer) {
+                                               if (answer && failed()) refill(*answer);
+                                           },
+                                           WindowRead::Start::IfIdle);
+        });
+    markReadsAgain(follower);
+    return follower;
+}
 
 } // namespace workers

@@ -215,11 +215,13 @@ std::optional<RAddress> ReadAddress(const QString& ap, const QString& sc, const 
     return PickAddress(addresses, Currency);
 }
 
-bool AddressesReadWhole(const QString& prefix, const QString& ak, const QString& sc, const QString& coin) {
+std::optional<TAddresses> ReadAddressesWhole(const QString& prefix, const QString& ak, const QString& sc,
+                                             const QString& coin) {
     const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
-    if (pair.isEmpty()) return false;
+    if (pair.isEmpty()) return std::nullopt;
     TQuillmontApi api;
-    const TAddresses addresses = api.GetAddresses(pair.key, pair.secret);
-    if (api.lastStatus() != exchange::CallStatus::Ok) return false;
-    return coin.isEmpty() || IdentityNotRead(addresses.GetAddress(coin), coin).isEmpty();
+    TAddresses addresses = api.GetAddresses(pair.key, pair.secret);
+    if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
+    if (!coin.isEmpty() && !IdentityNotRead(addresses.GetAddress(coin), coin).isEmpty()) return std::nullopt;
+    return addresses;
 }

@@ -150,8 +150,10 @@ RAddress PrintAddress(const QString& ap, const QString& sc, const QString& Curre
 std::optional<RAddress> ReadAddress(const QString& ap, const QString& sc, const QString& Currency);
 
 // A read of an account's deposit addresses again (the pair as stored,
-// unwrapped for the one call; on any thread): true when it answered and,
-// `coin` given, that coin's address is read whole (its identity read). The
-// follower of a view whose address could not be read asks it.
-bool AddressesReadWhole(const QString& prefix, const QString& ak, const QString& sc, const QString& coin = {});
+// unwrapped for the one call; on any thread): the list when it answered and,
+// `coin` given, that coin's address is read whole (its identity read);
+// nullopt otherwise. The follower of a view whose address could not be read
+// makes it and fills the view with its answer.
+std::optional<TAddresses> ReadAddressesWhole(const QString& prefix, const QString& ak, const QString& sc,
+                                             const QString& coin = {});
 

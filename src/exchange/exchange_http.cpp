@@ -133,9 +133,9 @@ HttpResponse performTimed(const HttpRequest& request, const HttpSettings& settin
 }
 
 HttpResponse Perform(const HttpRequest& request, const HttpSettings& given) {
-    if (!platform::fillRunning().isEmpty())
-        platform::readInFill(QStringLiteral("an exchange call: ") + QString::fromLatin1(request.method) + QLatin1Char(' ') +
-                             QUrl::fromEncoded(request.url).path());
+    if (!platform::fillRunning().isEmpty() || !platform::followPassRunning().isEmpty())
+        platform::noteRead(QStringLiteral("an exchange call: ") + QString::fromLatin1(request.method) + QLatin1Char(' ') +
+                           QUrl::fromEncoded(request.url).path());
     HttpSettings settings = given;
     if (CallDeadline* deadline = threadDeadline) {
         const long left = static_cast<long>(deadline->left().count());

@@ -288,9 +288,11 @@ void TForm49::FormShow() {
     priceReads_->drop();
     routePricesRead_ = true;
     {
+        // Read once for the showing; the follower reads them again while it shows.
         TQuillmontApi api;
-        const TTickers tickers = api.GetTickers();
-        takePrices(api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TTickers>(tickers) : std::nullopt);
+        TTickers tickers = api.GetTickers();
+        tickers_ = api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TTickers>(std::move(tickers)) : std::nullopt;
+        takePrices(tickers_);
     }
     // The blockchain fees as the shared read holds them now, with its state:
     // a fee the answer lacked shows nothing and judges nothing.
@@ -383,14 +385,10 @@ void TForm49::startPriceReads() {
         },
         [this](std::optional<TTickers>& tickers) {
             if (settingUp_ || !isVisible()) return;
-            if (!pricesRead_) takePrices(tickers);
-            // The minimum judged at the prices just read (none: not judged).
-            const TTickers none;
-            heldTickers_ = tickers ? &*tickers : &none;
-            struct Release {
-                const TTickers*& held;
-                ~Release() { held = nullptr; }
-            } release{heldTickers_};
+            // The newest answer, success or failure: the amounts converted and
+            // the minimum judged at the prices just read (none: neither).
+            tickers_ = std::move(tickers);
+            takePrices(tickers_);
             showFees();
             showConverted();
             MinimalAmount();
@@ -400,7 +398,7 @@ void TForm49::startPriceReads() {
 
 bool TForm49::followSharedReads() {
     if (settingUp_ || !isVisible()) return false;
-    if (!pricesAnswered()) startPriceReads();
+    startPriceReads();
     const withdrawal::SharedFees now =
         withdrawal::sharedFeesOf(exchange::ExchangeCaches::current(), Coin.toUpper(), feeCurrency());
     if (now.sameFigures(fees_)) {
@@ -455,13 +453,13 @@ void TForm49::MinimalAmount() {
         feeRead = fees_.coinFee.has_value();
         if (!feeRead || *fees_.coinFee * Decimal(5) > limit) ok = false;
     } else if (RadioButton2->isChecked()) {
-        TQuillmontApi api;
-        const bool held = heldTickers_ != nullptr;
-        const TTickers tickers = held ? *heldTickers_ : api.GetTickers();
-        // A fee converted at prices nobody read is no fee of 0 that any amount covers.
-        const exchange::Figure bid = BtcBidOf(tickers, feeCurrency());
-        const exchange::Figure ask = BtcAskOf(tickers, Coin);
-        pricesRead = (held || api.lastStatus() == exchange::CallStatus::Ok) && bid && ask;
+        // At the tickers last read (the showing's, or the follower's newest
+        // answer): the minimum never waits on the exchange on the window
+        // thread. A fee converted at prices nobody read is no fee of 0 that
+        // any amount covers.
+        const exchange::Figure bid = tickers_ ? BtcBidOf(*tickers_, feeCurrency()) : exchange::Figure();
+        const exchange::Figure ask = tickers_ ? BtcAskOf(*tickers_, Coin) : exchange::Figure();
+        pricesRead = bid && ask;
         feeRead = fees_.feeCoinFee.has_value();
         if (!pricesRead || !feeRead) {
             ok = false;

@@ -127,10 +127,11 @@ public:
     // Brings the fees shown to the shared read as the last pass left it
     // (followTimer runs it while the window shows): a fee or a state that
     // changed shows and the minimum is judged again, with nothing chosen
-    // again. True when a fee or its state changed. Prices the window could
-    // not read (at the showing, or for the default currency's minimum) are
-    // read again then, off the window thread: their answer offers the default
-    // currency and judges the minimum again, with nothing chosen again.
+    // again. True when a fee or its state changed. The prices are read again
+    // then, off the window thread, at every pass: their newest answer
+    // converts the amounts, offers the default currency (or not) and judges
+    // the minimum again, with nothing chosen again. The minimum never reads
+    // prices itself: it judges by the tickers last read.
     bool followSharedReads();
     // Whether the window's prices answered (the showing's, the default
     // currency's minimum's).
@@ -169,9 +170,9 @@ private:
     Decimal bid_, ask_;
     // false: the default currency's minimum was judged without its prices.
     bool routePricesRead_ = true;
-    // The tickers read again by the follower, the prices the minimum is
-    // judged by while its answer is taken (none: it reads its own).
-    const TTickers* heldTickers_ = nullptr;
+    // The tickers last read (the showing's, then the follower's newest
+    // answer), the prices the minimum is judged by (nullopt: not read).
+    std::optional<TTickers> tickers_;
     QString routeNotice_;  // why the default currency is not offered (empty: it is)
     workers::WindowRead* priceReads_ = nullptr;
     db::Database* database_ = nullptr;

@@ -214,20 +214,21 @@ TForm81::TForm81(QWidget* parent) : platform::WindowBase(QStringLiteral("Form81"
     Q_UNUSED(orange);
     applyHeights();
     // An address that could not be read is read again while the window shows.
-    followTimer = workers::readAgainWhileShown(
+    followTimer = workers::readAgainWhileShown<TAddresses>(
         this, {113, QStringLiteral("Form81.TAddressRead.Execute")}, QStringLiteral("FollowTimer"), 5000,
         [this] { return addressUnread_ && !Label1->text().isEmpty(); },
-        [this]() -> std::function<bool()> {
+        [this]() -> std::function<std::optional<TAddresses>()> {
             const auto account = deposits::productAccount(priznak);
             if (!account) return {};
             return [a = *account, coin = Label1->text()] {
-                return AddressesReadWhole(a.prefix, a.wrappedKey, a.wrappedSecret, coin);
+                return ReadAddressesWhole(a.prefix, a.wrappedKey, a.wrappedSecret, coin);
             };
         },
-        [this] {
-            LoadAddress();
+        std::function<void(TAddresses&)>([this](TAddresses& addresses) {
+            // The addresses the follower read: nothing read again here.
+            showAddress(addresses, true);
             applyHeights();
-        });
+        }));
 }
 
 db::Database& TForm81::database() const { return database_ ? *database_ : db::Database::instance(); }
@@ -320,16 +321,20 @@ void TForm81::SelectCurrency() {
 }
 
 void TForm81::LoadAddress() {
-    FooterLabel->setText(kCryptoFooter);
     TAddresses addresses;
     bool read = true;
     if (const auto account = deposits::productAccount(priznak)) {
-        ProductName->setText(account->name);
         const ApiKeyPair keys = account->unwrap();
         TQuillmontApi api;
         addresses = api.GetAddresses(keys.key, keys.secret);
         read = api.lastStatus() == exchange::CallStatus::Ok;
     }
+    showAddress(addresses, read);
+}
+
+void TForm81::showAddress(const TAddresses& addresses, bool read) {
+    FooterLabel->setText(kCryptoFooter);
+    if (const auto account = deposits::productAccount(priznak)) ProductName->setText(account->name);
     TAddress a = addresses.GetAddress(Label1->text());
     // An address of a coin whose type was not read, or given without the tag
     // its coin needs, is no identity to show or copy: a deposit made from it

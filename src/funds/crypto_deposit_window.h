@@ -96,6 +96,9 @@ public:
     void FillCurrencies();
     void SelectCurrency();
     void LoadAddress();
+    // Shows the coin's address of the account's addresses as read (`read`
+    // false: the read failed); reads nothing.
+    void showAddress(const TAddresses& addresses, bool read);
     void GenerateNew();
     void ShowAllAddresses();
     void CopyAddressClick();
@@ -103,7 +106,7 @@ public:
     QList<int> rowHeights() const;
     // While an address that could not be read (or not whole) shows, each tick
     // reads the addresses again off the window thread; once they answer whole,
-    // the address is loaded as choosing the coin loads it.
+    // the address they answered is shown as choosing the coin shows it.
     QTimer* followTimer = nullptr;
 
 protected:

@@ -390,16 +390,17 @@ void WithdrawalWindow::FormShow() {
         db::Database& guard = database_ ? *database_ : db::Database::instance();
         const bool connected = guard.CheckConnection() == 1;
         const auto rows = state.DBMarketList.snapshot();
+        // The prices of the fee (and of a fiat coin's minimum), read once for
+        // the showing; the follower reads them again while the window shows.
+        {
+            TQuillmontApi api;
+            TTickers tickers = api.GetTickers();
+            tickers_ = api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TTickers>(std::move(tickers))
+                                                                    : std::nullopt;
+        }
         if (IsFiatCurrency(coin)) {
             fiatBtcMinimum_ = GetMinTradeSize(*rows, connected, QStringLiteral("BTC"), coin);
-            exchange::Figure ask;
-            if (fiatBtcMinimum_ > Decimal()) {
-                TQuillmontApi api;
-                const TTickers tickers = api.GetTickers();
-                if (api.lastStatus() == exchange::CallStatus::Ok)
-                    ask = tickers.GetTicker(QStringLiteral("BTC-") + coin).AskRate;
-            }
-            takeFiatAsk(ask);
+            takeFiatAsk(tickers_ ? tickers_->GetTicker(QStringLiteral("BTC-") + coin).AskRate : exchange::Figure());
         } else {
             MinTradeSize = GetMinTradeSize(*rows, connected, coin, QStringLiteral("BTC"));
         }
@@ -533,24 +534,16 @@ void WithdrawalWindow::applyFee(withdrawal::FeeVariant variant) {
     lastVariant_ = variant;
     takeBlockchainFees();
     withdrawal::FeeInput in = feeInput();
-    // One ticker list for the whole computation, read when a conversion is
-    // first needed (or the one the follower read again).
+    // The tickers as last read (the opening's, or the follower's newest
+    // answer): no computation reads them itself, so none waits on the
+    // exchange on the window thread.
     std::function<std::optional<Decimal>(const Decimal&)> conversion;
     const Decimal btFee = withdrawal::lineValue(Decipher(ProgramState::current().Options.snapshot()->BTFee));
     const QString coin = in.coin, fee = in.feeCurrency;
     pricesRead_ = true;
     in.convert = [this, &conversion, coin, fee, btFee](const Decimal& amount) {
-        if (!conversion) {
-            if (heldTickers_) {
-                conversion = withdrawal::feeConversion(*heldTickers_, coin, fee, btFee);
-            } else {
-                TQuillmontApi api;
-                const TTickers tickers = api.GetTickers();
-                // Tickers not read give no value (never one at prices of 0).
-                conversion = withdrawal::feeConversion(api.lastStatus() == exchange::CallStatus::Ok ? tickers : TTickers(),
-                                                       coin, fee, btFee);
-            }
-        }
+        // Tickers not read give no value (never one at prices of 0).
+        if (!conversion) conversion = withdrawal::feeConversion(tickers_ ? *tickers_ : TTickers(), coin, fee, btFee);
         const std::optional<Decimal> value = conversion(amount);
         // A price not read: the follower reads the prices again.
         if (!value) pricesRead_ = false;
@@ -598,24 +591,22 @@ void WithdrawalWindow::followSharedReads() {
     // A submission carries the figures it took; the window follows again once it ended.
     if (working || settingUp_ || !isVisible()) return;
     bringToSharedRead();
-    if (!ownReadsAnswered()) startOwnReads();
+    startOwnReads();
 }
 
 void WithdrawalWindow::startOwnReads() {
     const auto investor = ProgramState::current().Investor.snapshot();
     const WithdrawalKey& k = Keys[size_t(member_.keyIndex)];
     const QString coin = Coin.toUpper();
-    const bool balance = !balanceRead_ && !coin.isEmpty();
     ownReads_->start<OwnReads>(
-        [balance, prefix = investor->prefix, ak = k.ak, sc = k.sc, coin] {
+        [prefix = investor->prefix, ak = k.ak, sc = k.sc, coin] {
             OwnReads out;
-            if (balance) {
-                const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
-                if (!pair.isEmpty()) {
-                    TQuillmontApi api;
-                    const Decimal available = api.GetBalance_fast(pair.key, pair.secret, coin).Available;
-                    if (api.lastStatus() == exchange::CallStatus::Ok) out.balance = available;
-                }
+            const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
+            if (!pair.isEmpty() && !coin.isEmpty()) {
+                out.balanceAsked = true;
+                TQuillmontApi api;
+                const Decimal available = api.GetBalance_fast(pair.key, pair.secret, coin).Available;
+                if (api.lastStatus() == exchange::CallStatus::Ok) out.balance = available;
             }
             TQuillmontApi api;
             TTickers tickers = api.GetTickers();
@@ -628,27 +619,30 @@ void WithdrawalWindow::startOwnReads() {
 void WithdrawalWindow::takeOwnReads(const OwnReads& reads) {
     // A submission or a showing under way decides alone.
     if (working || settingUp_ || !isVisible()) return;
-    const bool balanceNow = !balanceRead_ && reads.balance.has_value();
-    if (balanceNow) {
-        const Decimal available = reads.balance->isNegative() ? Decimal() : *reads.balance;
-        MaxQuantity = MyFloatToStr(available);
-        balanceRead_ = true;
+    // The newest answers, success or failure: prices not read convert
+    // nothing, a balance not read judges nothing (Send refused until the
+    // next pass answers).
+    tickers_ = reads.tickers;
+    if (IsFiatCurrency(Coin.toUpper()))
+        takeFiatAsk(tickers_ ? tickers_->GetTicker(QStringLiteral("BTC-") + Coin.toUpper()).AskRate : exchange::Figure());
+    if (reads.balanceAsked) {
+        balanceRead_ = reads.balance.has_value();
+        if (reads.balance) {
+            const Decimal available = reads.balance->isNegative() ? Decimal() : *reads.balance;
+            if (available != withdrawal::lineValue(MaxQuantity)) {
+                // An amount the share chosen gave (not one typed since) is
+                // that share of the balance read now; a typed amount stays,
+                // within it.
+                const bool share = amount_ == withdrawal::lineValue(WithDrawalAmount);
+                MaxQuantity = MyFloatToStr(available);
+                if (share) CalculateProfit();
+                else NumberBox1Change();
+                return;
+            }
+        }
     }
-    if (!askRead_ && reads.tickers) takeFiatAsk(reads.tickers->GetTicker(QStringLiteral("BTC-") + Coin.toUpper()).AskRate);
-    // The computation converts at the prices just read (none: nothing converted).
-    const TTickers none;
-    heldTickers_ = reads.tickers ? &*reads.tickers : &none;
-    struct Release {
-        const TTickers*& held;
-        ~Release() { held = nullptr; }
-    } release{heldTickers_};
-    if (balanceNow) {
-        // The share chosen, of the balance read now.
-        CalculateProfit();
-    } else {
-        applyFee(lastVariant_);
-        judge(amount_);
-    }
+    applyFee(lastVariant_);
+    judge(amount_);
 }
 
 WithdrawalWindow::SendFigures WithdrawalWindow::figuresToSend() {

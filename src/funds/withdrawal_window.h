@@ -134,9 +134,12 @@ public:
     // left it (followTimer runs it while the window shows, except while a
     // submission runs): a fee or a state that changed shows, the service fee
     // is computed again and Send judged again, with nothing chosen again.
-    // The window's own reads that failed (the balance, the fiat's ask, the
-    // prices of the fee) are started again then; their answer computes the
-    // fee again (and, the balance read now, the share chosen).
+    // The window's own reads (the balance the amount is judged by, the
+    // prices of the fee and the fiat's ask) are made again then, off the
+    // window thread, at every pass; their newest answer computes the fee
+    // again and judges the amount (a balance that changed: the share chosen
+    // of it, or a typed amount within it). No computation of the fee reads
+    // on the window thread: it converts at the tickers last read.
     void followSharedReads();
     // Whether the window's own reads answered: the balance and the fiat's ask
     // at the opening (or since), the prices of the last fee computation.
@@ -229,6 +232,7 @@ private:
     // What the window's own reads read again gave (the balance when it was
     // not read, the tickers).
     struct OwnReads {
+        bool balanceAsked = false;  // the account's balance was asked (a key pair and a coin)
         std::optional<Decimal> balance;
         std::optional<TTickers> tickers;
     };
@@ -240,7 +244,7 @@ private:
     Decimal amount_;
     bool sendAllowed_ = false;
     QString refusal_;
-    bool balanceRead_ = true;  // false: the account's balance could not be read at the opening
+    bool balanceRead_ = true;  // false: the account's balance could not be read (its last read failed)
     bool feeComputed_ = true;
     withdrawal::SharedFees fees_;          // as last taken from the shared read
     std::optional<Decimal> serviceFee_;    // computed from them (nullopt: not computed)
@@ -254,9 +258,10 @@ private:
     // false: a conversion of the last fee computation had no price (its
     // tickers not read, or their answer lacked one): read again while shown.
     bool pricesRead_ = true;
-    // The tickers read again by the follower, the prices of the computation
-    // its answer runs (none: each computation reads its own).
-    const TTickers* heldTickers_ = nullptr;
+    // The tickers last read, the prices of every computation of the fee
+    // (the opening's read, then the follower's newest answer; nullopt: not
+    // read, nothing converted).
+    std::optional<TTickers> tickers_;
     workers::WindowRead* ownReads_ = nullptr;
     bool settingUp_ = false;
 };

@@ -21,6 +21,14 @@ QStringList& reads() {
     static QStringList list;
     return list;
 }
+
+// The follow pass running on this thread (its timer), if any.
+thread_local QString runningPass;
+thread_local bool passRunning = false;
+QStringList& passReads() {
+    static QStringList list;
+    return list;
+}
 } // namespace
 
 FillRunning::FillRunning(const QString& view) : outer_(runningView), hadOuter_(running) {
@@ -51,6 +59,44 @@ QStringList readsMadeInFill() {
 QStringList takeReadsMadeInFill() {
     const QMutexLocker locker(&readsLock());
     return std::exchange(reads(), {});
+}
+
+FollowPassRunning::FollowPassRunning(const QString& timer) : outer_(runningPass), hadOuter_(passRunning) {
+    runningPass = timer;
+    passRunning = true;
+}
+
+FollowPassRunning::~FollowPassRunning() {
+    runningPass = std::move(outer_);
+    passRunning = hadOuter_;
+}
+
+QString followPassRunning() {
+    return passRunning ? (runningPass.isEmpty() ? QStringLiteral("(unnamed timer)") : runningPass) : QString();
+}
+
+void readInFollowPass(const QString& what) {
+    if (!passRunning) return;
+    const QString line = followPassRunning() + QStringLiteral(": ") + what;
+    qWarning().noquote() << "A read made on the window thread by a follower's pass (it reads off the window thread):"
+                         << line;
+    const QMutexLocker locker(&readsLock());
+    passReads() << line;
+}
+
+QStringList readsMadeInFollowPass() {
+    const QMutexLocker locker(&readsLock());
+    return passReads();
+}
+
+QStringList takeReadsMadeInFollowPass() {
+    const QMutexLocker locker(&readsLock());
+    return std::exchange(passReads(), {});
+}
+
+void noteRead(const QString& what) {
+    if (running) readInFill(what);
+    if (passRunning) readInFollowPass(what);
 }
 
 } // namespace platform

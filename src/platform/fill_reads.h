@@ -46,4 +46,38 @@ QStringList readsMadeInFill();
 // The same, emptying the list.
 QStringList takeReadsMadeInFill();
 
+// A follower or periodic pass (a timer of followWhileShown,
+// platform/read_state.h) never waits on the exchange on the window thread
+// either: it starts its reads off it (workers::WindowRead) and applies what
+// they answered. The timer marks each pass on the window thread
+// (FollowPassRunning), and so does a window read (core/window_read.h) the
+// apply of each answer; an exchange call made while one runs (the exchange
+// client asks followPassRunning()) is written to the diagnostic output and
+// kept (readsMadeInFollowPass()); the test main fails the test that ran
+// such a window.
+class FollowPassRunning {
+public:
+    explicit FollowPassRunning(const QString& timer);
+    ~FollowPassRunning();
+    FollowPassRunning(const FollowPassRunning&) = delete;
+    FollowPassRunning& operator=(const FollowPassRunning&) = delete;
+
+private:
+    QString outer_;
+    bool hadOuter_;
+};
+
+// The timer whose pass runs on this thread ("Form77.FollowTimer"); empty when none.
+QString followPassRunning();
+// A read made on this thread: inside a pass it is written to the diagnostic
+// output and kept; outside one nothing happens.
+void readInFollowPass(const QString& what);
+// The reads made inside passes since the last take ("Form77.FollowTimer: an
+// exchange call: GET /v3/markets/tickers"), and the same emptying the list.
+QStringList readsMadeInFollowPass();
+QStringList takeReadsMadeInFollowPass();
+
+// Both checks above for one read.
+void noteRead(const QString& what);
+
 } // namespace platform

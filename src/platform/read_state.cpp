@@ -1,4 +1,5 @@
 #include "platform/read_state.h"
+#include "platform/fill_reads.h"
 
 #include "platform/seams.h"
 
@@ -237,8 +238,12 @@ QTimer* followWhileShown(QWidget* shown, int intervalMs, const QString& name, st
     auto* timer = new QTimer(shown);
     timer->setObjectName(name);
     timer->setInterval(intervalMs);
-    auto guarded = [](std::function<void()> pass) {
-        return [pass = std::move(pass)] {
+    // Each pass is marked while it runs (platform/fill_reads.h): it reads
+    // nothing on the window thread.
+    auto guarded = [timer](std::function<void()> pass) {
+        return [pass = std::move(pass), timer] {
+            const QWidget* window = static_cast<QWidget*>(timer->parent())->window();
+            const FollowPassRunning marked(window->objectName() + QLatin1Char('.') + timer->objectName());
             try {
                 pass();
             } catch (...) {

@@ -148,15 +148,15 @@ CryptoCard::CryptoCard(Kind k, QStackedWidget* panel) : QObject(panel), kind(k) 
     connect(Image35, &platform::ClickLabel::clicked, this, [this] { platform::ShowInfo(Image35->toolTip()); });
     connect(generateNew, &platform::ClickLabel::clicked, this, &CryptoCard::Label39Click);
     // An address that could not be read is read again while the card shows.
-    followTimer = workers::readAgainWhileShown(
+    followTimer = workers::readAgainWhileShown<TAddresses>(
         card, {114, QStringLiteral("CryptoCard.TAddressRead.Execute")}, QStringLiteral("CryptoFollowTimer"), 5000,
         [this] { return addressUnread_ && !Label37->text().isEmpty(); },
         [this] {
-            return std::function<bool()>([wrapped = wrappedPair(kind), coin = Label37->text().toUpper()] {
-                return AddressesReadWhole(wrapped.prefix, wrapped.key, wrapped.secret, coin);
+            return std::function<std::optional<TAddresses>()>([wrapped = wrappedPair(kind), coin = Label37->text().toUpper()] {
+                return ReadAddressesWhole(wrapped.prefix, wrapped.key, wrapped.secret, coin);
             });
         },
-        [this] { LoadAddress(); });
+        std::function<void(TAddresses&)>([this](TAddresses& addresses) { showAddress(addresses, true); }));
 }
 
 void CryptoCard::Print_Currencies() {
@@ -238,17 +238,23 @@ void CryptoCard::preload() {
 }
 
 void CryptoCard::LoadAddress() {
+    TAddresses addresses;
+    bool read = true;
+    if (!Label37->text().isEmpty()) {
+        const Pair pair = unwrapPair(kind);
+        TQuillmontApi api;
+        addresses = api.GetAddresses(pair.key, pair.secret);
+        read = api.lastStatus() == exchange::CallStatus::Ok;
+    }
+    showAddress(addresses, read);
+}
+
+void CryptoCard::showAddress(const TAddresses& addresses, bool read) {
     const QString coin = Label37->text();
     Label46->setText(QStringLiteral("Depositing tokens and cryptocurrencies other than XXX to this address may result "
                                     "in Your funds being lost."));
     TAddress a;
-    bool read = true;
-    if (!coin.isEmpty()) {
-        const Pair pair = unwrapPair(kind);
-        TQuillmontApi api;
-        a = api.GetAddresses(pair.key, pair.secret).GetAddress(coin.toUpper());
-        read = api.lastStatus() == exchange::CallStatus::Ok;
-    }
+    if (!coin.isEmpty()) a = addresses.GetAddress(coin.toUpper());
     // An address of a coin whose type was not read, or given without the tag
     // its coin needs, is no identity to show or copy (a deposit without the
     // tag is lost).

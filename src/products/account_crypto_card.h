@@ -4,6 +4,7 @@
 // for deposits), the coin's notice, its deposit address and tag with copy
 // commands, and "Generate new".
 #include "core/worker.h"
+#include "exchange/exchange_records.h"
 #include "products/account_cards.h"
 #include "products/account_rules.h"
 
@@ -83,6 +84,9 @@ public:
     void setCoins(const QStringList& coins, bool ok);
     void ComboBox1Change();
     void LoadAddress();
+    // Shows the coin's address of the addresses as read (`read` false: the
+    // read failed); reads nothing.
+    void showAddress(const TAddresses& addresses, bool read);
     void Label39Click();  // "Generate new"
     void Label38Click();  // "Show all addresses"
     void CopyAddress();
@@ -98,7 +102,7 @@ public:
     void preload();
     // While an address that could not be read (or not whole) shows, each tick
     // reads the addresses again off the window thread; once they answer whole,
-    // the address is loaded as choosing the coin loads it.
+    // the address they answered is shown as choosing the coin shows it.
     QTimer* followTimer = nullptr;
 
 private:

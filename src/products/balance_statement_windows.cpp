@@ -138,34 +138,48 @@ TForm115::TForm115(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
 
 void TForm115::followReads() {
     if (!isVisible() || controlling_ || unread_ == Unread::None || !Form109) return;
-    const auto again = [this] {
-        if (isVisible() && !controlling_) QuillmontControl();
-    };
     if (unread_ == Unread::Fees) {
         // The currencies as the last pass left them: answering, and another list than the control judged.
         const exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
-        if (!caches.CurrenciesState.get().failing() && caches.CurrencyList.snapshot() != controlledWith_) again();
-        return;
+        if (caches.CurrenciesState.get().failing() || caches.CurrencyList.snapshot() == controlledWith_) return;
     }
-    // The read that failed, read again off the window thread; the control runs once it answers.
+    // The balances and the prices read again off the window thread; the
+    // control runs again with what they answered (once the read that failed
+    // answers), reading nothing itself.
     const auto investor = Form109->programState().Investor.snapshot();
-    probes_->start<bool>(
-        [balances = unread_ == Unread::Balances, prefix = investor->prefix, ak = investor->AK_SB_ReadTrade,
-         sc = investor->SC_SB_ReadTrade] {
-            TQuillmontApi api;
-            if (balances) {
-                const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
-                if (pair.isEmpty()) return true;
-                api.GetBalances(pair.key, pair.secret);
+    probes_->start<ControlReads>(
+        [prefix = investor->prefix, ak = investor->AK_SB_ReadTrade, sc = investor->SC_SB_ReadTrade] {
+            ControlReads out;
+            ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
+            if (pair.isEmpty()) {
+                out.balances = TBalances();
             } else {
-                api.GetTickers();
+                TQuillmontApi api;
+                TBalances b = api.GetBalances(pair.key, pair.secret);
+                if (api.lastStatus() == exchange::CallStatus::Ok) out.balances = std::move(b);
             }
-            return api.lastStatus() == exchange::CallStatus::Ok;
+            pair = {};
+            TQuillmontApi api;
+            TTickers t = api.GetTickers();
+            if (api.lastStatus() == exchange::CallStatus::Ok) out.tickers = std::move(t);
+            return out;
         },
-        [again](bool& answered) {
-            if (answered) again();
+        [this](ControlReads& reads) {
+            if (!isVisible() || controlling_) return;
+            // The read that failed still fails: the control stays as it said.
+            if (!reads.balances || (unread_ == Unread::Prices && !reads.tickers)) return;
+            controlWith(reads);
         },
         workers::WindowRead::Start::IfIdle);
+}
+
+bool TForm115::controlWith(const ControlReads& reads) {
+    heldTickers_ = &reads.tickers;
+    struct Release {
+        const std::optional<TTickers>*& held;
+        ~Release() { held = nullptr; }
+    } release{heldTickers_};
+    return runControl(reads.balances);
 }
 
 sbreq::RCalFee TForm115::CalculateFee(const QString& coin, const Decimal& quantity) {
@@ -198,10 +212,16 @@ sbreq::RCalFee TForm115::CalculateFee(const QString& coin, const Decimal& quanti
     std::optional<TTickers> tickers;
     env.convert = [this, &tickers, btFee](const QString& sell, const Decimal& quantity, const QString& buy) {
         if (!tickers) {
-            TQuillmontApi api;
-            tickers = api.GetTickers();
-            // Prices not given convert to nothing: the control says so.
-            if (api.lastStatus() != exchange::CallStatus::Ok) pricesUnread_ = true;
+            if (heldTickers_) {
+                // The prices the follower's read answered: nothing read here.
+                tickers = heldTickers_->value_or(TTickers());
+                if (!*heldTickers_) pricesUnread_ = true;
+            } else {
+                TQuillmontApi api;
+                tickers = api.GetTickers();
+                // Prices not given convert to nothing: the control says so.
+                if (api.lastStatus() != exchange::CallStatus::Ok) pricesUnread_ = true;
+            }
         }
         return CALCULATE_Ammount(*tickers, sell, quantity, buy, btFee);
     };
@@ -219,7 +239,9 @@ sbreq::RCalFee TForm115::CalculateFee(const QString& coin, const Decimal& quanti
     return sbreq::CalculateFee(env, coin, quantity);
 }
 
-bool TForm115::QuillmontControl() {
+bool TForm115::QuillmontControl() { return runControl(readBalances ? readBalances() : TBalances()); }
+
+bool TForm115::runControl(const std::optional<TBalances>& read) {
     controlling_ = true;
     struct Done {
         bool& flag;
@@ -227,7 +249,6 @@ bool TForm115::QuillmontControl() {
     } done{controlling_};
     controlledWith_ = exchange::ExchangeCaches::current().CurrencyList.snapshot();
     unread_ = Unread::None;
-    const std::optional<TBalances> read = readBalances ? readBalances() : TBalances();
     // Balances the exchange did not give are no empty account.
     if (!read) {
         unread_ = Unread::Balances;

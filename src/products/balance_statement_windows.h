@@ -6,6 +6,7 @@
 //  - TForm116, the partner-balance statement: one declaration and the
 //    confirmation of the partner's balance (c10 requester / c8 recipient).
 // Rules: products/swap_statements.h.
+#include "exchange/exchange_records.h"
 #include "platform/link.h"
 #include "platform/window_base.h"
 #include "products/swap_statements.h"
@@ -54,12 +55,20 @@ public:
 
     // A control that ended on a read that failed (the balances, the prices,
     // the blockchain fees) is run again while the statement shows, once that
-    // read answers: each tick the balances or the prices are read again off
-    // the window thread, and the currencies looked at as the last pass left
-    // them; the control runs again when they answer (the declarations ticked
-    // stay).
+    // read answers: each tick (for the blockchain fees, once the currencies
+    // as the last pass left them answer another list) the balances and the
+    // prices are read again off the window thread, and the control runs
+    // again with what they answered, reading nothing on the window thread
+    // (the declarations ticked stay).
     QTimer* followTimer = nullptr;
     void followReads();
+    // What the follower's read answered (nullopt: not read).
+    struct ControlReads {
+        std::optional<TBalances> balances;
+        std::optional<TTickers> tickers;
+    };
+    // The control with the balances and prices given (no exchange call).
+    bool controlWith(const ControlReads& reads);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -72,6 +81,10 @@ private:
     std::shared_ptr<const TCurrencies> controlledWith_;  // the currencies the last control judged by
     bool controlling_ = false;
     workers::WindowRead* probes_ = nullptr;
+    // The control of these balances (nullopt: not read).
+    bool runControl(const std::optional<TBalances>& balances);
+    // The prices a control with the follower's reads converts at (none: it reads its own).
+    const std::optional<TTickers>* heldTickers_ = nullptr;
 };
 
 class TForm116 : public platform::WindowBase {

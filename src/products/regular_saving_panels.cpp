@@ -425,16 +425,20 @@ RegularSavingDepositPanel::RegularSavingDepositPanel(Mode mode, QWidget* parent)
     column->addStretch(1);
     notAllowedLabel->hide();
     incompleteLabel->hide();
-    followTimer = workers::readAgainWhileShown(
+    followTimer = workers::readAgainWhileShown<TAddresses>(
         this, {116, p + QStringLiteral("DepositInstructions.TAddressRead.Execute")}, QStringLiteral("FollowTimer"), 5000,
         [this] { return addressUnread_ && filledState_; },
         [this] {
             const auto investor = filledState_->Investor.snapshot();
-            return std::function<bool()>([prefix = investor->prefix, ak = investor->AK_RS_ROnly, sc = investor->SC_RS_ROnly] {
-                return AddressesReadWhole(prefix, ak, sc);
-            });
+            return std::function<std::optional<TAddresses>()>(
+                [prefix = investor->prefix, ak = investor->AK_RS_ROnly, sc = investor->SC_RS_ROnly] {
+                    return ReadAddressesWhole(prefix, ak, sc);
+                });
         },
-        [this] { Fill(*filledState_, filledCurrency_); });
+        std::function<void(TAddresses&)>([this](TAddresses& addresses) {
+            // The addresses the follower read: nothing read again here.
+            Fill(*filledState_, filledCurrency_, &addresses);
+        }));
 }
 
 void RegularSavingDepositPanel::FillFrom(const RInvestor& investor) {
@@ -443,7 +447,8 @@ void RegularSavingDepositPanel::FillFrom(const RInvestor& investor) {
     fromCurrency->setText(QStringLiteral("Currency ") + Decipher(investor.BankCurrency));
 }
 
-void RegularSavingDepositPanel::Fill(const ProgramState& state, const QString& accountCurrency) {
+void RegularSavingDepositPanel::Fill(const ProgramState& state, const QString& accountCurrency,
+                                     const TAddresses* readAddresses) {
     filledState_ = &state;
     filledCurrency_ = accountCurrency;
     addressUnread_ = false;
@@ -464,7 +469,10 @@ void RegularSavingDepositPanel::Fill(const ProgramState& state, const QString& a
     const QString bank = Decipher(investor->BankCurrency);
     QString address;
     bool read = false;
-    {
+    if (readAddresses) {
+        address = readAddresses->GetAddress(bank).cryptoAddress;
+        read = true;
+    } else {
         ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly);
         TQuillmontApi api;
         address = api.GetAddresses(pair.key, pair.secret).GetAddress(bank).cryptoAddress;

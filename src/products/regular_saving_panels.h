@@ -4,6 +4,7 @@
 // transfer instructions and the fee lines. The two windows differ in the
 // minimum's factor, in what the search does and in the column widths; the
 // panels take those as their mode.
+#include "exchange/exchange_records.h"
 #include "platform/current_row.h"
 #include "platform/read_only_text.h"
 #include "platform/window_base.h"
@@ -138,12 +139,14 @@ public:
     // The FROM lines from the investor's own bank account.
     void FillFrom(const RInvestor& investor);
     // The instructions: receiving account of `accountCurrency`, the reference
-    // from the product account's deposit address of the bank currency.
-    void Fill(const ProgramState& state, const QString& accountCurrency);
+    // from the product account's deposit address of the bank currency (read
+    // here, or taken from `readAddresses`, the addresses a read made
+    // elsewhere answered).
+    void Fill(const ProgramState& state, const QString& accountCurrency, const TAddresses* readAddresses = nullptr);
     void Copy(int field);
     // While the panel shows no reference because the address could not be
     // read, each tick reads the addresses again off the window thread; once
-    // they answer, the instructions are filled again.
+    // they answer, the instructions are filled again with that answer.
     QTimer* followTimer = nullptr;
 
 private:

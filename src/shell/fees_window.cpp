@@ -55,6 +55,32 @@ FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches, 
     return v;
 }
 
+ShortfallAddress readShortfallAddress(const QString& prefix, const QString& ak, const QString& sc,
+                                      const QString& coinUpper, const PollLimits& limits,
+                                      const std::function<bool()>& goOn) {
+    ShortfallAddress out;
+    const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
+    TQuillmontApi api;
+    out.addresses = api.GetAddresses(pair.key, pair.secret);
+    out.read = api.lastStatus() == exchange::CallStatus::Ok;
+    out.whole = out.read && IdentityNotRead(out.addresses.GetAddress(coinUpper), coinUpper).isEmpty();
+    if (!out.whole || !out.addresses.GetAddress(coinUpper).cryptoAddress.isEmpty()) return out;
+    // No address for the coin yet: ask for one and wait for it.
+    api.GenerateAddress(pair.key, pair.secret, coinUpper, true);
+    out.generated = true;
+    for (int i = 0; i < limits.attempts && (!goOn || goOn()); ++i) {
+        QThread::msleep(static_cast<unsigned long>(limits.pauseMs));
+        TQuillmontApi poll;
+        TAddresses polled = poll.GetAddresses(pair.key, pair.secret);
+        if (poll.lastStatus() != exchange::CallStatus::Ok) continue;
+        const TAddress a = polled.GetAddress(coinUpper);
+        if (!IdentityNotRead(a, coinUpper).isEmpty()) continue;
+        out.addresses = std::move(polled);
+        if (!a.cryptoAddress.isEmpty()) break;
+    }
+    return out;
+}
+
 PollLimits pollLimits() {
     const platform::Config& c = platform::Config::current();
     PollLimits l;
@@ -139,7 +165,13 @@ TForm88::TForm88(QWidget* parent) : platform::WindowBase(QStringLiteral("Form88"
     Image5->hide();
     Image2->hide();
     balanceReads_ = new workers::WindowRead(this, {109, QStringLiteral("Form88.TBalanceRead.Execute")});
+    addressReads_ = new workers::WindowRead(this, {109, QStringLiteral("Form88.TAddressRead.Execute")});
     followTimer = platform::followWhileShown(this, 5000, QStringLiteral("FollowTimer"), [this] { followReads(); });
+}
+
+void TForm88::setDatabase(db::Database* database) {
+    balanceReads_->setDatabase(database);
+    addressReads_->setDatabase(database);
 }
 
 void TForm88::showEvent(QShowEvent* e) {
@@ -187,7 +219,8 @@ void TForm88::FormShow() {
 }
 
 void TForm88::followReads() {
-    if (!isVisible() || showing_) return;
+    // The shortfall's address awaited: the view follows once it came.
+    if (!isVisible() || addressReads_->busy()) return;
     ProgramState& state = ProgramState::current();
     exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
     if (!view_.available) {
@@ -198,7 +231,7 @@ void TForm88::followReads() {
                 return fees::readFeeCoinBalance(prefix, ak, sc, coin);
             },
             [this](std::optional<Decimal>& available) {
-                if (!showing_ && available)
+                if (!addressReads_->busy() && available)
                     showView(fees::computeFeesView(ProgramState::current(), exchange::ExchangeCaches::current(), available));
             },
             workers::WindowRead::Start::IfIdle);
@@ -228,68 +261,70 @@ void TForm88::followReads() {
         },
         [this](std::optional<TAddresses>& addresses) {
             const QString coin = view_.coin.toUpper();
-            if (!showing_ && addresses && IdentityNotRead(addresses->GetAddress(coin), coin).isEmpty()) showView(view_);
+            if (addressReads_->busy() || !view_.shortfall || !addresses || !IdentityNotRead(addresses->GetAddress(coin), coin).isEmpty())
+                return;
+            // Read whole now: shown as the showing shows it, with this answer
+            // (an account without an address yet has one generated off the
+            // window thread, as the showing does).
+            if (addresses->GetAddress(coin).cryptoAddress.isEmpty()) {
+                showView(view_);
+                return;
+            }
+            for (QWidget* w : {static_cast<QWidget*>(Image16), static_cast<QWidget*>(Label13),
+                               static_cast<QWidget*>(Label17), static_cast<QWidget*>(Image3)})
+                w->show();
+            showAddress({std::move(*addresses), true, true}, coin);
         },
         workers::WindowRead::Start::IfIdle);
 }
 
 void TForm88::showView(const fees::FeesView& v) {
-    if (showing_) return;
-    showing_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{showing_};
     view_ = v;
     addressRead_ = true;
-    ProgramState& state = ProgramState::current();
     Label18->clear();
     Label17->clear();
     Image5->hide();
     Image2->hide();
+    ActivityIndicator1->hide();
     setShortfallVisible(false);
     showFigures(v);
     addressNote->reset();
+    addressReads_->drop();
     if (!v.shortfall) return;
-
-    const QString coinUpper = v.coin.toUpper();
     setShortfallVisible(true);
-    const auto investor = state.Investor.snapshot();
-    const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
-    TQuillmontApi api;
-    const TAddresses addresses = api.GetAddresses(pair.key, pair.secret);
-    const bool read = api.lastStatus() == exchange::CallStatus::Ok;
-    fillAddress(addresses, read, coinUpper);
-    addressRead_ = read && IdentityNotRead(addresses.GetAddress(coinUpper), coinUpper).isEmpty();
+    addressRead_ = false;  // until its read answers whole (the follower reads again otherwise)
+    // The address to pay the shortfall to is read off the window thread
+    // (generated and awaited there when the account has none yet); its
+    // answer fills the rows. The follower waits for it meanwhile (a read
+    // dropped, the window hidden or the read not run, waits for nothing).
+    const QString coinUpper = v.coin.toUpper();
+    const auto investor = ProgramState::current().Investor.snapshot();
+    addressReads_->start<fees::ShortfallAddress>(
+        [prefix = investor->prefix, ak = investor->AK_CA_ReadTrade, sc = investor->SC_CA_ReadTrade, coinUpper,
+         state = &ProgramState::current(), limits = fees::pollLimits()] {
+            return fees::readShortfallAddress(prefix, ak, sc, coinUpper, limits, [state] { return state->CanStart(); });
+        },
+        [this, coinUpper](fees::ShortfallAddress& answer) { showAddress(answer, coinUpper); });
+    // Awaited while the read runs (an address generated takes a moment).
+    ActivityIndicator1->show();
+}
+
+void TForm88::showAddress(const fees::ShortfallAddress& answer, const QString& coinUpper) {
+    ActivityIndicator1->hide();
+    fillAddress(answer.addresses, answer.read, coinUpper);
+    addressRead_ = answer.whole;
     // An address list the exchange did not give is no account without an
     // address, nor is an address of a coin whose type was not read or one
     // without the tag its coin needs: nothing is generated, nothing to copy,
     // and the note says so.
-    if (!read || !IdentityNotRead(addresses.GetAddress(coinUpper), coinUpper).isEmpty()) {
+    if (!answer.whole) {
         for (QWidget* w : {static_cast<QWidget*>(Image16), static_cast<QWidget*>(Label13),
                            static_cast<QWidget*>(Label17), static_cast<QWidget*>(Image3)})
             w->hide();
         return;
     }
-    if (!Label18->text().isEmpty()) return;
-
-    // No address for the coin yet: ask for one and wait for it, keeping the window responsive.
-    api.GenerateAddress(pair.key, pair.secret, coinUpper, true);
-    ActivityIndicator1->show();
-    const fees::PollLimits limits = fees::pollLimits();
-    for (int i = 0; i < limits.attempts && Label18->text().isEmpty() && isVisible(); ++i) {
-        QElapsedTimer pause;
-        pause.start();
-        do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            if (pause.elapsed() < limits.pauseMs) QThread::msleep(10);
-        } while (pause.elapsed() < limits.pauseMs);
-        TQuillmontApi poll;
-        const TAddresses polled = poll.GetAddresses(pair.key, pair.secret);
-        fillAddress(polled, poll.lastStatus() == exchange::CallStatus::Ok, coinUpper);
-    }
-    ActivityIndicator1->hide();
-    if (Label17->text().isEmpty()) {
+    // An address generated now without a tag shows no tag row.
+    if (answer.generated && Label17->text().isEmpty()) {
         Label13->hide();
         Label17->hide();
         Image3->hide();

@@ -17,6 +17,7 @@ class ProgramState;
 class QMovie;
 class QTimer;
 namespace workers { class WindowRead; }
+namespace db { class Database; }
 namespace platform { class ReadNote; }
 namespace exchange { struct ExchangeCaches; }
 
@@ -51,6 +52,22 @@ struct PollLimits {
     int pauseMs = 1000;
 };
 PollLimits pollLimits();
+
+// The consumer account's addresses for paying a shortfall in `coinUpper`,
+// read on any thread with the key pair as stored: when the list answers
+// without an address of the coin, one is generated and the list read again
+// after each pause of `limits` until the address is in it (or the attempts
+// are spent, or `goOn` says to stop). `read`: the first list answered;
+// `whole`: and the coin's address in it is read whole (its identity read).
+struct ShortfallAddress {
+    TAddresses addresses;
+    bool read = false;
+    bool whole = false;
+    bool generated = false;  // the account had none: one was asked for (and polled for)
+};
+ShortfallAddress readShortfallAddress(const QString& prefix, const QString& ak, const QString& sc,
+                                      const QString& coinUpper, const PollLimits& limits,
+                                      const std::function<bool()>& goOn = {});
 
 } // namespace fees
 
@@ -88,6 +105,9 @@ public:
     void Image16Click();
     void Image3Click();
 
+    // The guard of the window's reads (default: the program's database).
+    void setDatabase(db::Database* database);
+
     // Reloads the service settings (the main window registers its Load_Options).
     platform::Link<void()> reloadSettings{this, "reloadSettings"};
 
@@ -110,8 +130,10 @@ private:
     void showView(const fees::FeesView& v);
     // The balance, the fee and their notes of `v` (the shortfall's address rows untouched).
     void showFigures(const fees::FeesView& v);
+    // The shortfall's address as its read (off the window thread) answered.
+    void showAddress(const fees::ShortfallAddress& answer, const QString& coinUpper);
     fees::FeesView view_;
-    bool showing_ = false;  // a view is being shown (its address awaited)
+    workers::WindowRead* addressReads_ = nullptr;
     bool addressRead_ = true;  // false: the shortfall's address could not be read (or not whole)
     workers::WindowRead* balanceReads_ = nullptr;
     void setShortfallVisible(bool on);

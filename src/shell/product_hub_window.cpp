@@ -811,6 +811,7 @@ void registerHubWindow(platform::Forms& forms, db::Database& database) {
     hub->Form133 = forms.create<TForm133>();
     hub->Form134 = forms.create<TForm134>();
     hub->Form88 = forms.create<TForm88>();
+    hub->Form88->setDatabase(&database);
     for (ProductMenuBase* menu : {static_cast<ProductMenuBase*>(hub->Form132.data()),
                                   static_cast<ProductMenuBase*>(hub->Form133.data()),
                                   static_cast<ProductMenuBase*>(hub->Form134.data())})

@@ -1,4 +1,5 @@
-// A window's fill reads nothing: a database statement or an exchange call
+// A window's fill reads nothing, and a follower's pass or a window read's
+// apply calls the exchange nothing (below): a database statement or an exchange call
 // made inside a follower's fill (reload(), refill(), quietly()) is written to
 // the diagnostic output and kept (platform::readsMadeInFill()), and the test
 // main fails the test that ran such a window, naming the window, the view
@@ -8,15 +9,19 @@
 #include "core/database.h"
 #include "core/program_state.h"
 #include "core/schema.h"
+#include "core/window_read.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/current_row.h"
 #include "platform/fill_reads.h"
+#include "platform/read_state.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -47,6 +52,7 @@ protected:
     void TearDown() override {
         exchange::ExchangeCaches::setCurrent(nullptr);
         platform::takeReadsMadeInFill();
+        platform::takeReadsMadeInFollowPass();
     }
 
     // The rows a fill lists.
@@ -117,6 +123,76 @@ TEST_F(FillReads, AStatementOrAnExchangeCallInsideAFillIsKeptNamingTheWindow) {
     statement();
     exchangeCall();
     EXPECT_TRUE(platform::readsMadeInFill().isEmpty());
+}
+
+// A follower's pass, and a window read's apply, call the exchange nothing
+// on the window thread: a call made in either is kept naming its timer or
+// read; the read itself off the window thread, a call outside them, and
+// another thread's call while a pass runs are not.
+TEST_F(FillReads, AnExchangeCallInAFollowersPassOrAReadsApplyIsKeptNamingIt) {
+    const QString call = QStringLiteral("an exchange call: GET ") + sandbox->path(QStringLiteral("currencies"));
+    std::function<void()> pass;
+    QTimer* follow = platform::followWhileShown(grid, 60000, QStringLiteral("FollowTimer"), [&] {
+        if (pass) pass();
+    });
+    auto* read = new workers::WindowRead(&window, {900, QStringLiteral("Form900.TRead.Execute")}, &database);
+    read->setState(&state);
+    const auto tick = [&] {
+        bool fired = false;
+        const QMetaObject::Connection c = QObject::connect(follow, &QTimer::timeout, [&fired, follow] {
+            fired = true;
+            follow->start(60000);  // one pass
+        });
+        follow->start(0);
+        EXPECT_TRUE(testing_support::waitUntil([&fired] { return fired; }, 5000));
+        QObject::disconnect(c);
+    };
+    const struct Case {
+        const char* name;
+        std::function<void()> inPass;
+        QStringList kept;
+    } cases[] = {
+        {"a call in the pass", [] { exchangeCall(); }, {QStringLiteral("Form900.FollowTimer: ") + call}},
+        {"another thread's call while the pass runs",
+         [] {
+             std::thread worker([] { exchangeCall(); });
+             worker.join();
+         },
+         {}},
+        {"the pass's read off the window thread, and a call in its apply",
+         [&] {
+             read->start<int>(
+                 [] {
+                     exchangeCall();
+                     return 1;
+                 },
+                 [](int&) { exchangeCall(); });
+         },
+         {QStringLiteral("Form900.TRead.Execute (its answer applied): ") + call}},
+        {"the read and an apply that reads nothing",
+         [&] {
+             read->start<int>(
+                 [] {
+                     exchangeCall();
+                     return 1;
+                 },
+                 [](int&) {});
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::takeReadsMadeInFollowPass();
+        pass = c.inPass;
+        tick();
+        EXPECT_TRUE(testing_support::waitUntil([] { return workers::WindowReadsInFlight() == 0; }, 10000));
+        EXPECT_TRUE(platform::followPassRunning().isEmpty()) << "a pass still counts as running after it ended";
+        EXPECT_EQ(platform::takeReadsMadeInFollowPass(), c.kept);
+    }
+    pass = {};
+    // Outside a pass nothing is kept.
+    exchangeCall();
+    EXPECT_TRUE(platform::readsMadeInFollowPass().isEmpty());
 }
 
 } // namespace

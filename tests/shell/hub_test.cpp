@@ -7,6 +7,7 @@
 #include "shell/product_states.h"
 
 #include "hub_fixture.h"
+#include "support/client_context.h"
 #include "platform/read_state.h"
 #include "platform/seams.h"
 
@@ -783,6 +784,7 @@ TEST_F(FeesWindow, BalanceCoveringTheFeeShowsNoAddress) {
     makeHub();
     auto* w = forms.get<TForm88>();
     w->show();  // fee 10 EUR = 25 XRP, balance 100 XRP
+    testing_support::waitForWindowReads();
     EXPECT_EQ(w->Label2->text(), QStringLiteral("10 EUR"));
     EXPECT_EQ(w->Label5->text(), QStringLiteral("transfered as XRP"));
     EXPECT_EQ(w->Label7->text(), QStringLiteral("100 XRP"));
@@ -799,6 +801,7 @@ TEST_F(FeesWindow, ABalanceThatCannotBeReadShowsNoneAndNoShortfall) {
     auto* w = forms.get<TForm88>();
     ex.exchange().setBalance(hubtest::kCaKey, QStringLiteral("XRP"), *Decimal::parse(u"3"), *Decimal::parse(u"3"));
     w->show();  // short: the address part shows
+    testing_support::waitForWindowReads();
     EXPECT_FALSE(w->Label10->isHidden());
     EXPECT_TRUE(w->balanceNote->isHidden());
     w->close();
@@ -806,6 +809,7 @@ TEST_F(FeesWindow, ABalanceThatCannotBeReadShowsNoneAndNoShortfall) {
     fails.method = "GET";
     ex.setTrap(ex.path(QStringLiteral("balances")), fails);
     w->show();
+    testing_support::waitForWindowReads();  // the address is read off the window thread
     EXPECT_EQ(w->Label7->text(), QString());
     EXPECT_EQ(platform::figureState(w->Label7), platform::FigureState::NotRead);
     EXPECT_FALSE(w->balanceNote->isHidden());
@@ -836,6 +840,8 @@ TEST_F(FeesWindow, AFeeOrAnAddressThatCannotBeReadShowsNoneAndGeneratesNothing) 
         exchange::RefreshTickers(caches);  // the ticker pass meets the failure
         ex.clearTraps();
         w->show();
+    testing_support::waitForWindowReads();  // the address is read off the window thread
+        testing_support::waitForWindowReads();  // the address is read off the window thread
         EXPECT_EQ(w->Label9->text(), QStringLiteral("50 XRP"));
         EXPECT_EQ(platform::figureState(w->Label9), platform::FigureState::NotCurrent);
         EXPECT_FALSE(w->feeNote->isHidden());
@@ -852,6 +858,8 @@ TEST_F(FeesWindow, AFeeOrAnAddressThatCannotBeReadShowsNoneAndGeneratesNothing) 
         ex.setTrap(ex.path(QStringLiteral("addresses")), fails);
         ex.clearRequests();
         w->show();
+    testing_support::waitForWindowReads();  // the address is read off the window thread
+        testing_support::waitForWindowReads();  // the address is read off the window thread
         EXPECT_EQ(w->Label9->text(), QStringLiteral("50 XRP"));
         EXPECT_TRUE(w->feeNote->isHidden());
         EXPECT_FALSE(w->Label10->isHidden());
@@ -864,6 +872,8 @@ TEST_F(FeesWindow, AFeeOrAnAddressThatCannotBeReadShowsNoneAndGeneratesNothing) 
         ex.clearTraps();
         w->close();
         w->show();
+    testing_support::waitForWindowReads();  // the address is read off the window thread
+        testing_support::waitForWindowReads();  // the address is read off the window thread
         EXPECT_EQ(w->Label18->text(), QStringLiteral("rExistingAddress"));
         EXPECT_FALSE(w->Image16->isHidden());
         EXPECT_TRUE(w->addressNote->isHidden());
@@ -884,6 +894,8 @@ TEST_F(FeesWindow, AFeeOrAnAddressThatCannotBeReadShowsNoneAndGeneratesNothing) 
         state.sc.update([](RShortCuts& sc) { sc.Memo = QStringLiteral("MEMO_NEEDED"); });
         ex.clearRequests();
         w->show();
+    testing_support::waitForWindowReads();  // the address is read off the window thread
+        testing_support::waitForWindowReads();  // the address is read off the window thread
         EXPECT_EQ(w->Label18->text(), QString());
         EXPECT_TRUE(w->Image16->isHidden());
         EXPECT_FALSE(w->addressNote->isHidden());
@@ -900,6 +912,7 @@ TEST_F(FeesWindow, ShortfallShowsTheExistingAddressOrWaitsForANewOne) {
     ex.exchange().setBalance(hubtest::kCaKey, QStringLiteral("XRP"), *Decimal::parse(u"3"), *Decimal::parse(u"3"));
     ex.exchange().addAddress(hubtest::kCaKey, QStringLiteral("XRP"), QStringLiteral("rExistingAddress"));
     w->show();
+    testing_support::waitForWindowReads();  // the address is read off the window thread
     EXPECT_FALSE(w->Label10->isHidden());
     EXPECT_EQ(w->Label18->text(), QStringLiteral("rExistingAddress"));
     EXPECT_FALSE(w->Label13->isHidden());  // the tag row stays, even empty
@@ -919,6 +932,7 @@ TEST_F(FeesWindow, ShortfallShowsTheExistingAddressOrWaitsForANewOne) {
             return v;
         }()));
     w->show();
+    testing_support::waitForWindowReads();  // the address is read off the window thread
     EXPECT_TRUE(w->Label18->text().startsWith(QStringLiteral("sbx1")));
     EXPECT_FALSE(w->Label17->text().isEmpty());  // XRP carries a tag
     EXPECT_TRUE(w->ActivityIndicator1->isHidden());

@@ -115,6 +115,19 @@ class NoReadInFill : public ::testing::EmptyTestEventListener {
                           << reads.join(QLatin1Char('\n')).toStdString();
     }
 };
+
+// A read (an exchange call, a database statement) made on the window thread
+// by a follower's or periodic pass (platform/fill_reads.h) fails the test
+// that ran the window: the pass reads off the window thread.
+class NoReadInFollowPass : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { platform::takeReadsMadeInFollowPass(); }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        const QStringList reads = platform::takeReadsMadeInFollowPass();
+        if (!reads.isEmpty())
+            ADD_FAILURE() << "a follower's pass read on the window thread instead of off it:\n"
+                          << reads.join(QLatin1Char('\n')).toStdString();
+    }
+};
 }
 
 int main(int argc, char** argv) {
@@ -131,6 +144,7 @@ int main(int argc, char** argv) {
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetFakes);
     ::testing::UnitTest::GetInstance()->listeners().Append(new NoRowMadeCurrentUnasked);
     ::testing::UnitTest::GetInstance()->listeners().Append(new NoReadInFill);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new NoReadInFollowPass);
     ::testing::UnitTest::GetInstance()->listeners().Append(testing_support::newGuardListener());
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,273 @@
+// A follower's pass never keeps the investor waiting: it reads off the window
+// thread and applies what its read answered. One row per window with a
+// follower that reads the exchange, each brought to the state in which its
+// follower reads (a fee changed by a pass, a read that failed answering
+// again, a shortfall to pay): the follower's read is held at the exchange,
+// the pass runs, and the investor's click is handled while that read is
+// still on its way; once it answers the window shows it. (The test main
+// fails any test in which a follower's pass called the exchange or the
+// database on the window thread.)
+#include "journeys_fixture.h"
+
+#include "analytics/at_deposit_page.h"
+#include "core/cipher.h"
+#include "core/window_read.h"
+#include "funds/automated_trading_withdrawal_window.h"
+#include "funds/crypto_deposit_window.h"
+#include "funds/withdrawal_fee.h"
+#include "products/account_crypto_card.h"
+#include "products/balance_statement_windows.h"
+#include "products/regular_saving_panels.h"
+#include "shell/fees_window.h"
+
+#include <QCheckBox>
+#include <QJsonObject>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace apptest {
+namespace {
+
+using testing_support::SandboxTrap;
+
+// A window as the row leaves it, its follower about to read.
+struct Following {
+    QTimer* follow = nullptr;
+    std::function<void()> click;    // the investor's click while the read is held
+    std::function<void()> clicked;  // the click was handled
+    std::function<void()> read;     // once the read answered: the window shows what it answered
+    std::function<void()> then = {};  // what the row checks afterwards
+};
+
+class FollowerReads : public Journeys {
+protected:
+    void onGet(const QString& relative, SandboxTrap trap) {
+        trap.method = "GET";
+        ex.setTrap(ex.path(relative), trap);
+    }
+    static void currenciesPass() { exchange::RefreshCurrencies(exchange::ExchangeCaches::current()); }
+    // The blockchain fee of `coin` set to `fee` at the exchange, and a pass of
+    // the currencies read taking it.
+    void feeChanges(const QString& coin, const QString& fee) {
+        for (const QJsonValue& c : ex.exchange().currencies()) {
+            QJsonObject currency = c.toObject();
+            if (currency.value(QStringLiteral("symbol")).toString() != coin) continue;
+            currency.insert(QStringLiteral("txFee"), fee);
+            ex.exchange().putCurrency(currency);
+        }
+        currenciesPass();
+    }
+    bool asked(const QString& relative, qsizetype from) const {
+        const QList<testing_support::SandboxRequest> all = ex.requests();
+        for (qsizetype i = from; i < all.size(); ++i)
+            if (all[i].method == "GET" && all[i].path == ex.path(relative)) return true;
+        return false;
+    }
+};
+
+TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto failing = [this](const char* relative) { onGet(QString::fromLatin1(relative), SandboxTrap::answer(500)); };
+    const auto told = [](const QString& text) {
+        return [text] { EXPECT_TRUE(fakes().dialogs.texts().contains(text)) << text.toStdString(); };
+    };
+    const struct Row {
+        const char* name;
+        const char* read;  // the path the follower reads (held)
+        std::function<void(const std::function<void(const Following&)>&)> open;
+    } rows[] = {
+        {"the free-trading withdrawal, a fee changed by the currencies' pass", "markets/tickers",
+         [&](const auto& inside) {
+             ex.exchange().setBalance(testing_support::demoSandboxAccount(1).key, QStringLiteral("LTC"), Decimal(20),
+                                      Decimal(20));
+             withdrawFromFreeTrading(QStringLiteral("LTC"), [&](WithdrawalWindow* w) {
+                 feeChanges(QStringLiteral("LTC"), QStringLiteral("0.05"));
+                 inside({w->followTimer, [w] { EXPECT_TRUE(click(w->shareLabels[0])); },
+                         [w] {
+                             EXPECT_TRUE(w->shareButtons[0]->isChecked());
+                             EXPECT_EQ(w->amount(), Decimal(5));  // 25 % of 20
+                         },
+                         [w] {
+                             EXPECT_EQ(w->shownFees().coinFee, std::optional<Decimal>(*Decimal::parse(QStringLiteral("0.05"))));
+                             EXPECT_EQ(w->Label13->text(), QStringLiteral("0.05"));
+                             EXPECT_TRUE(w->serviceFee().has_value());
+                             EXPECT_TRUE(w->shareButtons[0]->isChecked());
+                         }});
+             });
+         }},
+        {"the free-trading withdrawal, money arriving while it shows", "balances",
+         [&](const auto& inside) {
+             const QString key = testing_support::demoSandboxAccount(1).key;
+             ex.exchange().setBalance(key, QStringLiteral("LTC"), *Decimal::parse(QStringLiteral("4.2")),
+                                      *Decimal::parse(QStringLiteral("4.2")));
+             withdrawFromFreeTrading(QStringLiteral("LTC"), [&](WithdrawalWindow* w) {
+                 // 4.9 typed is cut to the 4.2 available.
+                 EXPECT_TRUE(retype(w->NumberBox1, QStringLiteral("4.9")));
+                 EXPECT_EQ(w->amount(), *Decimal::parse(QStringLiteral("4.2")));
+                 ex.exchange().setBalance(key, QStringLiteral("LTC"), *Decimal::parse(QStringLiteral("5.2")),
+                                          *Decimal::parse(QStringLiteral("5.2")));
+                 inside({w->followTimer, [w] { EXPECT_TRUE(click(w->shareLabels[1])); },
+                         [w] { EXPECT_TRUE(w->shareButtons[1]->isChecked()); },
+                         [w] {
+                             // The balance read now: 50 % of it, and 4.9 typed stays.
+                             EXPECT_EQ(w->MaxQuantity, QStringLiteral("5.2"));
+                             EXPECT_EQ(w->amount(), *Decimal::parse(QStringLiteral("2.6")));
+                             EXPECT_TRUE(retype(w->NumberBox1, QStringLiteral("4.9")));
+                             EXPECT_EQ(w->amount(), *Decimal::parse(QStringLiteral("4.9")));
+                             EXPECT_EQ(w->Label24->text(), QString());
+                         },
+                         [this, w] {
+                             // A pass whose balance read fails refuses Send and
+                             // keeps the amount typed; the next one answers.
+                             onGet(QStringLiteral("balances"), SandboxTrap::answer(500));
+                             ASSERT_NO_FATAL_FAILURE(runningTimerFires(w->followTimer));
+                             EXPECT_EQ(w->Label24->text(), withdrawal::kBalanceNotRead);
+                             EXPECT_FALSE(w->send.caption->isEnabled());
+                             ex.clearTraps();
+                             ASSERT_NO_FATAL_FAILURE(runningTimerFires(w->followTimer));
+                             EXPECT_EQ(w->Label24->text(), QString());
+                             EXPECT_EQ(w->amount(), *Decimal::parse(QStringLiteral("4.9")));
+                         }});
+             });
+         }},
+        {"automated trading's profit withdrawal, its prices failed and answering", "markets/tickers",
+         [&](const auto& inside) {
+             withdrawProfit(
+                 [&](TForm49* w) {
+                     ex.clearTraps();
+                     inside({w->followTimer, [w] { EXPECT_TRUE(click(w->shareButtons[1])); },
+                             [w] { EXPECT_TRUE(w->shareButtons[1]->isChecked()); },
+                             [w] {
+                                 EXPECT_TRUE(w->RadioButton2->isEnabled());
+                                 EXPECT_NE(w->Label29->text(), QString());
+                                 EXPECT_TRUE(w->shareButtons[1]->isChecked());
+                             }});
+                 },
+                 [&] { failing("markets/tickers"); });
+         }},
+        {"free trading's crypto deposit window, its address failed and answering", "addresses",
+         [&](const auto& inside) {
+             failing("addresses");
+             inFreeTradingDeposit(QStringLiteral("ADA"), [&](TForm81* w) {
+                 settle();
+                 ex.clearTraps();
+                 inside({w->followTimer, [w] { EXPECT_TRUE(click(w->MinDepositInfo)); },
+                         told(QStringLiteral("If the minimum amount is not met, the deposit will remain in your blockchain "
+                                             "address until another deposit is made to meet the minimum amount required.")),
+                         [w] { EXPECT_NE(w->Edit1->text(), QString()); }});
+             });
+         }},
+        {"the swap-balance account's Crypto card, its address failed and answering", "addresses",
+         [&](const auto& inside) {
+             failing("addresses");
+             inSwapBalanceAccount([&](TForm112* window) {
+                 account::CryptoCard* crypto = window->crypto;
+                 ASSERT_TRUE(click(window->entry(account::Entry::Crypto).caption)) << said();
+                 ASSERT_TRUE(waitUntil([&] { return crypto->ComboBox1->count() > 1; }, 20000)) << said();
+                 ASSERT_TRUE(testing_support::choose(crypto->ComboBox1, QStringLiteral("ETH")));
+                 settle();
+                 ex.clearTraps();
+                 inside({crypto->followTimer, [crypto] { EXPECT_TRUE(click(crypto->Image35)); },
+                         told(crypto->Image35->toolTip()), [crypto] { EXPECT_NE(crypto->Memo2->toPlainText(), QString()); }});
+             });
+         }},
+        {"automated trading's Deposit page, its address failed and answering", "addresses",
+         [&](const auto& inside) {
+             failing("addresses");
+             inAutomatedTradingOptions([&](TForm102* options) {
+                 ASSERT_TRUE(click(options->deposit.caption)) << said();
+                 settle();
+                 ex.clearTraps();
+                 TFrame38* page = options->Frame381;
+                 inside({page->cryptoFollowTimer, [page] { EXPECT_TRUE(click(page->copyPictures[0])); },
+                         [page] { EXPECT_TRUE(page->ticks[0]->isVisible() || !fakes().dialogs.texts().isEmpty()); },
+                         [page] { EXPECT_NE(page->Edit3->text(), QString()); }});
+             });
+         }},
+        {"the regular-savings deposit instructions, the address failed and answering", "addresses",
+         [&](const auto& inside) {
+             auto* investment = platform::forms().get<TForm132>();
+             auto* rs = platform::forms().get<TForm74>();
+             if (!rs->isVisible())
+                 ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::investmentSolutions, investment, investment->regularSaving, rs));
+             failing("addresses");
+             ASSERT_TRUE(click(rs->depositEntry.caption)) << said();
+             settle();
+             ex.clearTraps();
+             RegularSavingDepositPanel* panel = rs->depositPanel;
+             inside({panel->followTimer, [panel] { EXPECT_TRUE(click(panel->helpIcon)); },
+                     told(QStringLiteral("Without a message, it is not possible to credit your account")),
+                     [panel] { EXPECT_NE(panel->messageEdit->text(), QString()); }});
+             rs->close();
+         }},
+        {"the swap-balance statement, its balances failed and answering", "balances",
+         [&](const auto& inside) {
+             onSwapBalanceToolbar([&](TForm109* toolbar) {
+                 ASSERT_TRUE(waitUntil([&] { return toolbar->request.found; }, 20000)) << said();
+                 failing("balances");
+                 ownStatement(toolbar, [&](TForm115* statement) {
+                     ex.clearTraps();
+                     EXPECT_EQ(statement->Label5->text(), QStringLiteral("The balances could not be read."));
+                     inside({statement->followTimer, [statement] { EXPECT_TRUE(click(statement->CheckBox1)); },
+                             [statement] { EXPECT_TRUE(statement->CheckBox1->isChecked()); },
+                             [statement] {
+                                 EXPECT_NE(statement->Label5->text(), QStringLiteral("The balances could not be read."));
+                                 EXPECT_TRUE(statement->CheckBox1->isChecked());
+                             }});
+                 });
+             });
+         }},
+        {"the monthly fee window, a shortfall whose address failed and answering", "addresses",
+         [&](const auto& inside) {
+             auto* ft = platform::forms().get<TForm77>();
+             const QString coin = Decipher(ProgramState::current().Options.snapshot()->FeeCurrency).toUpper();
+             ex.exchange().setBalance(testing_support::demoSandboxAccount(2).key, coin, Decimal(), Decimal());
+             ASSERT_NO_FATAL_FAILURE(openFreeTrading());
+             failing("addresses");
+             inModal<TForm88>(
+                 QStringLiteral("Form88"), [&] { EXPECT_TRUE(click(ft->monthlyFee.caption)) << said(); },
+                 [&](TForm88* w) {
+                     settle();
+                     ASSERT_TRUE(w->view().shortfall);
+                     ex.clearTraps();
+                     // Close answered at once; the read's answer, dropped, shows nothing.
+                     inside({w->followTimer, [w] { EXPECT_TRUE(click(w->closeCommand.caption)); },
+                             [w] { EXPECT_FALSE(w->isVisible()); }, [] {}});
+                 });
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ex.clearTraps();
+        onlyHub();
+        bool ran = false;
+        row.open([&](const Following& w) {
+            ran = true;
+            settle();
+            // The follower's read held at the exchange.
+            SandboxTrap hold = SandboxTrap::hold();
+            hold.method = "GET";
+            const qsizetype from = ex.requests().size();
+            ex.setTrap(ex.path(QString::fromLatin1(row.read)), hold);
+            ASSERT_NO_FATAL_FAILURE(timerStarts(w.follow));
+            EXPECT_TRUE(waitUntil([&] { return asked(QString::fromLatin1(row.read), from); }, 10000))
+                << "the follower did not read " << row.read;
+            // The click, handled while the read is still held: it was
+            // started off the window thread and is on its way.
+            ASSERT_NO_FATAL_FAILURE(w.click());
+            ASSERT_NO_FATAL_FAILURE(w.clicked());
+            EXPECT_GT(workers::WindowReadsInFlight(), 0) << "the follower's read is not on its way off the window thread";
+            ex.clearTraps();
+            ex.exchange().releaseHeld();
+            settle();
+            ASSERT_NO_FATAL_FAILURE(w.read());
+            if (w.then) ASSERT_NO_FATAL_FAILURE(w.then());
+        });
+        EXPECT_TRUE(ran) << said();
+    }
+    ex.clearTraps();
+}
+
+} // namespace
+} // namespace apptest
