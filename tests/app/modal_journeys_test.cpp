@@ -35,6 +35,7 @@
 #include "products/swap_balance_window.h"
 #include "products/swap_request_confirmation_window.h"
 #include "shell/account_control.h"
+#include "shell/account_settings_window.h"
 #include "shell/product_menu_windows.h"
 
 #include <QCheckBox>
