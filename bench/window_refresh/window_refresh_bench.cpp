@@ -266,6 +266,31 @@ struct World {
 World* world = nullptr;
 std::vector<double> stalls;
 
+// The window thread's longest stall: the longest gap between two 1 ms ticks
+// of it (or a step's end) from its making until `end`, and the time until then.
+class StallWatch {
+public:
+    explicit StallWatch(qint64& longest) : longest_(longest) {
+        tick_.setInterval(1);
+        QObject::connect(&tick_, &QTimer::timeout, [this] { mark(); });
+        gap_.start();
+        run_.start();
+        tick_.start();
+    }
+    void mark() { longest_ = std::max(longest_, gap_.restart()); }
+    qint64 elapsed() const { return run_.elapsed(); }
+    void end() {
+        mark();
+        tick_.stop();
+        stalls.push_back(double(longest_));
+    }
+
+private:
+    qint64& longest_;
+    QElapsedTimer gap_, run_;
+    QTimer tick_;
+};
+
 // Every timer's pass and every Refresh command of the three windows at once,
 // the exchange answering each request after 2 s, until every refill landed.
 void BM_RefreshAgainstASlowExchange(benchmark::State& s) {
@@ -274,16 +299,10 @@ void BM_RefreshAgainstASlowExchange(benchmark::State& s) {
     qint64 longest = 0, landed = 0;
     int rows = 0, coins = 0;
     for (auto _ : s) {
-        QElapsedTimer gap, run;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
-        gap.start();
-        run.start();
-        tick.start();
+        StallWatch watch(longest);
         const auto step = [&](const std::function<void()>& f) {
             f();
-            longest = std::max(longest, gap.restart());
+            watch.mark();
             QCoreApplication::processEvents();
         };
         // The timers' passes.
@@ -300,10 +319,8 @@ void BM_RefreshAgainstASlowExchange(benchmark::State& s) {
         step([&] { w.cards->ShowOpenOrders(); });
         step([&] { w.overview->Image13->click(); });
         testing_support::waitForWindowReads(60000);
-        landed = std::max(landed, run.elapsed());
-        longest = std::max(longest, gap.restart());
-        tick.stop();
-        stalls.push_back(double(longest));
+        landed = std::max(landed, watch.elapsed());
+        watch.end();
         rows = w.ft->StringGrid1->rowCount() + w.frame->StringGrid1->rowCount() + w.cards->ordersGrid->rowCount();
         coins = w.overview->StringGrid1->rowCount();
     }
@@ -329,13 +346,7 @@ void BM_FollowersAgainstASlowExchange(benchmark::State& s) {
         w.followersAtTheirStates(iteration++);
         w.sandbox.setTrap(w.sandbox.path(QStringLiteral("*")), testing_support::SandboxTrap::delay(kAnswerMs));
         s.ResumeTiming();
-        QElapsedTimer gap, run;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
-        gap.start();
-        run.start();
-        tick.start();
+        StallWatch watch(longest);
         // Every follower's next tick now.
         const QList<QTimer*> followers = w.followers();
         int fired = 0;
@@ -350,10 +361,8 @@ void BM_FollowersAgainstASlowExchange(benchmark::State& s) {
         for (QTimer* t : followers) t->start(600000);
         testing_support::waitForWindowReads(60000);
         for (QTimer* t : followers) t->start(5000);
-        landed = std::max(landed, run.elapsed());
-        longest = std::max(longest, gap.restart());
-        tick.stop();
-        stalls.push_back(double(longest));
+        landed = std::max(landed, watch.elapsed());
+        watch.end();
         w.sandbox.clearTraps();
         // What the followers read is shown.
         const bool shown[] = {

@@ -9,94 +9,94 @@
 namespace platform {
 
 namespace {
-// The fill running on this thread (its view), if any.
-thread_local QString runningView;
-thread_local bool running = false;
+
+// One kind of code that reads nothing on its thread: what runs on each
+// thread, and the reads made inside it, kept for the test main.
+struct Watch {
+    const char* unnamed;  // the name said of one that gave none
+    const char* warning;  // the diagnostic output's words before each read
+    QStringList kept;
+};
 
 QMutex& readsLock() {
     static QMutex lock;
     return lock;
 }
-QStringList& reads() {
-    static QStringList list;
-    return list;
+
+Watch& fills() {
+    static Watch w{"(unnamed view)", "A read made inside a fill (a window's fill reads nothing; its read reads):", {}};
+    return w;
 }
 
-// The follow pass running on this thread (its timer), if any.
-thread_local QString runningPass;
-thread_local bool passRunning = false;
-QStringList& passReads() {
-    static QStringList list;
-    return list;
+Watch& passes() {
+    static Watch w{"(unnamed timer)",
+                   "A read made on the window thread by a follower's pass (it reads off the window thread):", {}};
+    return w;
 }
+
+QString runningName(const detail::Running& running, const Watch& watch) {
+    if (!running.on) return {};
+    return running.name.isEmpty() ? QString::fromLatin1(watch.unnamed) : running.name;
+}
+
+void keep(const detail::Running& running, Watch& watch, const QString& what) {
+    if (!running.on) return;
+    const QString line = runningName(running, watch) + QStringLiteral(": ") + what;
+    qWarning().noquote() << watch.warning << line;
+    const QMutexLocker locker(&readsLock());
+    watch.kept << line;
+}
+
+QStringList kept(const Watch& watch) {
+    const QMutexLocker locker(&readsLock());
+    return watch.kept;
+}
+
+QStringList take(Watch& watch) {
+    const QMutexLocker locker(&readsLock());
+    return std::exchange(watch.kept, {});
+}
+
 } // namespace
 
-FillRunning::FillRunning(const QString& view) : outer_(runningView), hadOuter_(running) {
-    runningView = view;
-    running = true;
+namespace detail {
+
+Running& fillOnThisThread() {
+    thread_local Running running;
+    return running;
 }
 
-FillRunning::~FillRunning() {
-    runningView = std::move(outer_);
-    running = hadOuter_;
+Running& passOnThisThread() {
+    thread_local Running running;
+    return running;
 }
 
-QString fillRunning() { return running ? (runningView.isEmpty() ? QStringLiteral("(unnamed view)") : runningView) : QString(); }
-
-void readInFill(const QString& what) {
-    if (!running) return;
-    const QString line = fillRunning() + QStringLiteral(": ") + what;
-    qWarning().noquote() << "A read made inside a fill (a window's fill reads nothing; its read reads):" << line;
-    const QMutexLocker locker(&readsLock());
-    reads() << line;
+RunMark::RunMark(Running& running, const QString& name)
+    : running_(running), outer_(running.name), hadOuter_(running.on) {
+    running_.name = name;
+    running_.on = true;
 }
 
-QStringList readsMadeInFill() {
-    const QMutexLocker locker(&readsLock());
-    return reads();
+RunMark::~RunMark() {
+    running_.name = std::move(outer_);
+    running_.on = hadOuter_;
 }
 
-QStringList takeReadsMadeInFill() {
-    const QMutexLocker locker(&readsLock());
-    return std::exchange(reads(), {});
-}
+} // namespace detail
 
-FollowPassRunning::FollowPassRunning(const QString& timer) : outer_(runningPass), hadOuter_(passRunning) {
-    runningPass = timer;
-    passRunning = true;
-}
+QString fillRunning() { return runningName(detail::fillOnThisThread(), fills()); }
+void readInFill(const QString& what) { keep(detail::fillOnThisThread(), fills(), what); }
+QStringList readsMadeInFill() { return kept(fills()); }
+QStringList takeReadsMadeInFill() { return take(fills()); }
 
-FollowPassRunning::~FollowPassRunning() {
-    runningPass = std::move(outer_);
-    passRunning = hadOuter_;
-}
-
-QString followPassRunning() {
-    return passRunning ? (runningPass.isEmpty() ? QStringLiteral("(unnamed timer)") : runningPass) : QString();
-}
-
-void readInFollowPass(const QString& what) {
-    if (!passRunning) return;
-    const QString line = followPassRunning() + QStringLiteral(": ") + what;
-    qWarning().noquote() << "A read made on the window thread by a follower's pass (it reads off the window thread):"
-                         << line;
-    const QMutexLocker locker(&readsLock());
-    passReads() << line;
-}
-
-QStringList readsMadeInFollowPass() {
-    const QMutexLocker locker(&readsLock());
-    return passReads();
-}
-
-QStringList takeReadsMadeInFollowPass() {
-    const QMutexLocker locker(&readsLock());
-    return std::exchange(passReads(), {});
-}
+QString followPassRunning() { return runningName(detail::passOnThisThread(), passes()); }
+void readInFollowPass(const QString& what) { keep(detail::passOnThisThread(), passes(), what); }
+QStringList readsMadeInFollowPass() { return kept(passes()); }
+QStringList takeReadsMadeInFollowPass() { return take(passes()); }
 
 void noteRead(const QString& what) {
-    if (running) readInFill(what);
-    if (passRunning) readInFollowPass(what);
+    readInFill(what);
+    readInFollowPass(what);
 }
 
 } // namespace platform

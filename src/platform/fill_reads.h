@@ -17,18 +17,34 @@
 
 namespace platform {
 
-// A fill of `view` (its window and view by object name, "Form82.StringGrid1")
-// runs on this thread while the object lives; fills may nest.
-class FillRunning {
+namespace detail {
+// What runs on one thread of one kind (a fill, a pass): its name, whether one runs.
+struct Running {
+    QString name;
+    bool on = false;
+};
+// Marks `running` with `name` while it lives; marks nest.
+class RunMark {
 public:
-    explicit FillRunning(const QString& view);
-    ~FillRunning();
-    FillRunning(const FillRunning&) = delete;
-    FillRunning& operator=(const FillRunning&) = delete;
+    RunMark(Running& running, const QString& name);
+    ~RunMark();
+    RunMark(const RunMark&) = delete;
+    RunMark& operator=(const RunMark&) = delete;
 
 private:
+    Running& running_;
     QString outer_;
     bool hadOuter_;
+};
+Running& fillOnThisThread();
+Running& passOnThisThread();
+} // namespace detail
+
+// A fill of `view` (its window and view by object name, "Form82.StringGrid1")
+// runs on this thread while the object lives; fills may nest.
+class FillRunning : public detail::RunMark {
+public:
+    explicit FillRunning(const QString& view) : RunMark(detail::fillOnThisThread(), view) {}
 };
 
 // The view whose fill runs on this thread (the innermost); empty when none.
@@ -55,16 +71,9 @@ QStringList takeReadsMadeInFill();
 // client asks followPassRunning()) is written to the diagnostic output and
 // kept (readsMadeInFollowPass()); the test main fails the test that ran
 // such a window.
-class FollowPassRunning {
+class FollowPassRunning : public detail::RunMark {
 public:
-    explicit FollowPassRunning(const QString& timer);
-    ~FollowPassRunning();
-    FollowPassRunning(const FollowPassRunning&) = delete;
-    FollowPassRunning& operator=(const FollowPassRunning&) = delete;
-
-private:
-    QString outer_;
-    bool hadOuter_;
+    explicit FollowPassRunning(const QString& timer) : RunMark(detail::passOnThisThread(), timer) {}
 };
 
 // The timer whose pass runs on this thread ("Form77.FollowTimer"); empty when none.

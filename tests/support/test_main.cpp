@@ -91,42 +91,20 @@ class ResetFakes : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { testing_support::fakes().reset(); }
 };
 
-// A row a window made current inside a fill that neither the investor nor
-// the fill rule chose (the followers refuse it and report it,
-// platform/current_row.h) fails the test that ran the window.
-class NoRowMadeCurrentUnasked : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { platform::takeRowsMadeCurrentUnasked(); }
-    void OnTestEnd(const ::testing::TestInfo&) override {
-        const QStringList refused = platform::takeRowsMadeCurrentUnasked();
-        if (!refused.isEmpty())
-            ADD_FAILURE() << "a window made a row current that neither the investor nor its fill rule chose:\n"
-                          << refused.join(QLatin1Char('\n')).toStdString();
-    }
-};
+// What the program kept of a rule broken while a test ran fails that test:
+// `take` empties the program's list, `words` say what was broken.
+class FailsWhatWasKept : public ::testing::EmptyTestEventListener {
+public:
+    FailsWhatWasKept(QStringList (*take)(), const char* words) : take_(take), words_(words) {}
 
-// A read (a database statement, an exchange call) made inside a window's
-// fill (platform/fill_reads.h) fails the test that ran the window.
-class NoReadInFill : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { platform::takeReadsMadeInFill(); }
+private:
+    void OnTestStart(const ::testing::TestInfo&) override { take_(); }
     void OnTestEnd(const ::testing::TestInfo&) override {
-        const QStringList reads = platform::takeReadsMadeInFill();
-        if (!reads.isEmpty())
-            ADD_FAILURE() << "a window's fill read for itself instead of its window's read:\n"
-                          << reads.join(QLatin1Char('\n')).toStdString();
+        const QStringList kept = take_();
+        if (!kept.isEmpty()) ADD_FAILURE() << words_ << ":\n" << kept.join(QLatin1Char('\n')).toStdString();
     }
-};
-
-// A read (an exchange call, a database statement) made on the window thread
-// by a follower's or periodic pass (platform/fill_reads.h) fails the test
-// that ran the window: the pass reads off the window thread.
-class NoReadInFollowPass : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override { platform::takeReadsMadeInFollowPass(); }
-    void OnTestEnd(const ::testing::TestInfo&) override {
-        const QStringList reads = platform::takeReadsMadeInFollowPass();
-        if (!reads.isEmpty())
-            ADD_FAILURE() << "a follower's pass read on the window thread instead of off it:\n"
-                          << reads.join(QLatin1Char('\n')).toStdString();
-    }
+    QStringList (*take_)();
+    const char* words_;
 };
 }
 
@@ -142,9 +120,21 @@ int main(int argc, char** argv) {
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetFakes);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new NoRowMadeCurrentUnasked);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new NoReadInFill);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new NoReadInFollowPass);
+    // A row a window made current inside a fill that neither the investor
+    // nor the fill rule chose (the followers refuse it and report it,
+    // platform/current_row.h).
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FailsWhatWasKept(
+        platform::takeRowsMadeCurrentUnasked,
+        "a window made a row current that neither the investor nor its fill rule chose"));
+    // A read (a database statement, an exchange call) made inside a window's
+    // fill (platform/fill_reads.h).
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FailsWhatWasKept(
+        platform::takeReadsMadeInFill, "a window's fill read for itself instead of its window's read"));
+    // An exchange call made on the window thread by a follower's or periodic
+    // pass, or by a window read's apply (platform/fill_reads.h): the pass
+    // reads off the window thread.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FailsWhatWasKept(
+        platform::takeReadsMadeInFollowPass, "a follower's pass read on the window thread instead of off it"));
     ::testing::UnitTest::GetInstance()->listeners().Append(testing_support::newGuardListener());
     return RUN_ALL_TESTS();
 }
