@@ -166,8 +166,7 @@ TFrame38::TFrame38(atopt::PageContext context, QWidget* parent) : QWidget(parent
                     return a;
                 });
         },
-        std::function<void(atopt::CryptoDepositAddress&)>(
-            [this](atopt::CryptoDepositAddress& address) { showCrypto(address); }));
+        [this](atopt::CryptoDepositAddress& address) { showCrypto(address); });
     referenceFollowTimer = workers::readAgainWhileShown<TAddresses>(
         account, {115, QStringLiteral("Frame38.TReferenceRead.Execute")}, QStringLiteral("ReferenceFollowTimer"), 5000,
         [this] { return referenceUnread_; },
@@ -178,7 +177,7 @@ TFrame38::TFrame38(atopt::PageContext context, QWidget* parent) : QWidget(parent
                     return ReadAddressesWhole(prefix, ak, sc);
                 });
         },
-        std::function<void(TAddresses&)>([this](TAddresses& addresses) { showReference(&addresses); }));
+        [this](TAddresses& addresses) { showReference(&addresses); });
 }
 
 namespace atopt {

@@ -286,7 +286,6 @@ void TForm49::FormShow() {
     for (QLabel* l : {Label13, Label20, Label15, Label21, Label23}) platform::clearFigure(l);
     // 6, 7, 8.
     priceReads_->drop();
-    routePricesRead_ = true;
     {
         // Read once for the showing; the follower reads them again while it shows.
         TQuillmontApi api;
@@ -468,7 +467,6 @@ void TForm49::MinimalAmount() {
             if (f > limit) ok = false;
         }
     }
-    routePricesRead_ = pricesRead;
     // A profit of nothing cannot be withdrawn.
     if (!(withdrawal::lineValue(WithDrawalAmount) > Decimal())) ok = false;
     // Fees of a read that is not current judge nothing.

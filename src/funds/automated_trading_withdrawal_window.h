@@ -133,9 +133,6 @@ public:
     // the minimum again, with nothing chosen again. The minimum never reads
     // prices itself: it judges by the tickers last read.
     bool followSharedReads();
-    // Whether the window's prices answered (the showing's, the default
-    // currency's minimum's).
-    bool pricesAnswered() const { return pricesRead_ && routePricesRead_; }
     QTimer* followTimer = nullptr;
     // "Continue": the checks, the request row, the mail.
     atwithdrawal::StoreStatus Label32Click(bool* ran = nullptr);
@@ -168,8 +165,6 @@ private:
     // The prices read at the showing, or since (the default route's conversion).
     bool pricesRead_ = false;
     Decimal bid_, ask_;
-    // false: the default currency's minimum was judged without its prices.
-    bool routePricesRead_ = true;
     // The tickers last read (the showing's, then the follower's newest
     // answer), the prices the minimum is judged by (nullopt: not read).
     std::optional<TTickers> tickers_;

@@ -224,11 +224,11 @@ TForm81::TForm81(QWidget* parent) : platform::WindowBase(QStringLiteral("Form81"
                 return ReadAddressesWhole(a.prefix, a.wrappedKey, a.wrappedSecret, coin);
             };
         },
-        std::function<void(TAddresses&)>([this](TAddresses& addresses) {
+        [this](TAddresses& addresses) {
             // The addresses the follower read: nothing read again here.
             showAddress(addresses, true);
             applyHeights();
-        }));
+        });
 }
 
 db::Database& TForm81::database() const { return database_ ? *database_ : db::Database::instance(); }

@@ -371,7 +371,6 @@ void WithdrawalWindow::FormShow() {
     Keys[6] = {investor->AK_DD_ReadTrade, investor->SC_DD_ReadTrade};
     Keys[7] = {investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade};
     askRead_ = true;
-    pricesRead_ = true;
     fiatBtcMinimum_ = Decimal();
     // A new showing: nothing of an earlier one is shown or held.
     ownReads_->drop();
@@ -540,14 +539,10 @@ void WithdrawalWindow::applyFee(withdrawal::FeeVariant variant) {
     std::function<std::optional<Decimal>(const Decimal&)> conversion;
     const Decimal btFee = withdrawal::lineValue(Decipher(ProgramState::current().Options.snapshot()->BTFee));
     const QString coin = in.coin, fee = in.feeCurrency;
-    pricesRead_ = true;
     in.convert = [this, &conversion, coin, fee, btFee](const Decimal& amount) {
         // Tickers not read give no value (never one at prices of 0).
         if (!conversion) conversion = withdrawal::feeConversion(tickers_ ? *tickers_ : TTickers(), coin, fee, btFee);
-        const std::optional<Decimal> value = conversion(amount);
-        // A price not read: the follower reads the prices again.
-        if (!value) pricesRead_ = false;
-        return value;
+        return conversion(amount);
     };
     // Busy while it runs; afterwards the flag is as it was (a running
     // submission keeps it set).

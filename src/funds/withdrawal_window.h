@@ -141,9 +141,6 @@ public:
     // of it, or a typed amount within it). No computation of the fee reads
     // on the window thread: it converts at the tickers last read.
     void followSharedReads();
-    // Whether the window's own reads answered: the balance and the fiat's ask
-    // at the opening (or since), the prices of the last fee computation.
-    bool ownReadsAnswered() const { return balanceRead_ && askRead_ && pricesRead_; }
     QTimer* followTimer = nullptr;
 
     // ---- Opener hooks (filled by the registration that knows the opener; the
@@ -255,9 +252,6 @@ private:
     // refused. The blockchain fees follow the shared read (takeBlockchainFees).
     bool askRead_ = true;
     Decimal fiatBtcMinimum_;  // the minimum trade of "BTC-<FIAT>" a fiat coin's minimum is valued from
-    // false: a conversion of the last fee computation had no price (its
-    // tickers not read, or their answer lacked one): read again while shown.
-    bool pricesRead_ = true;
     // The tickers last read, the prices of every computation of the fee
     // (the opening's read, then the follower's newest answer; nullopt: not
     // read, nothing converted).

@@ -156,7 +156,7 @@ CryptoCard::CryptoCard(Kind k, QStackedWidget* panel) : QObject(panel), kind(k) 
                 return ReadAddressesWhole(wrapped.prefix, wrapped.key, wrapped.secret, coin);
             });
         },
-        std::function<void(TAddresses&)>([this](TAddresses& addresses) { showAddress(addresses, true); }));
+        [this](TAddresses& addresses) { showAddress(addresses, true); });
 }
 
 void CryptoCard::Print_Currencies() {

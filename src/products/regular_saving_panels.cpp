@@ -435,10 +435,10 @@ RegularSavingDepositPanel::RegularSavingDepositPanel(Mode mode, QWidget* parent)
                     return ReadAddressesWhole(prefix, ak, sc);
                 });
         },
-        std::function<void(TAddresses&)>([this](TAddresses& addresses) {
+        [this](TAddresses& addresses) {
             // The addresses the follower read: nothing read again here.
             Fill(*filledState_, filledCurrency_, &addresses);
-        }));
+        });
 }
 
 void RegularSavingDepositPanel::FillFrom(const RInvestor& investor) {

@@ -1389,7 +1389,7 @@ void TForm77::Label38Click() {
     }
     // A market the list gives as not online, or a quantity below its minimum,
     // refuses with the row's own reason.
-    if (const QString refusal = marketRefusalNow(); !refusal.isEmpty()) {
+    if (const QString refusal = Ticket->marketRefusal(Markets->currentRow()); !refusal.isEmpty()) {
         platform::ShowInfo(refusal);
         return;
     }
@@ -1412,15 +1412,6 @@ void TForm77::Label38Click() {
     }
     platform::logActivity(QStringLiteral("Free trading - Trade command"));
     PlaceOrder();
-}
-
-QString TForm77::marketRefusalNow() const {
-    const trading::ticket::TicketMarket& market = Ticket->shownMarket();
-    if (!market.chosen()) return {};  // the ticket says so itself
-    QString quantity;
-    if (Ticket->planTerms().basis != trading::ticket::PlanBasis::BuyTotal && Ticket->quantity())
-        quantity = MyFloatToStr(*Ticket->quantity());
-    return trading::ticket::marketRefusal(Markets->currentRow(), market.symbol, quantity, market.coin);
 }
 
 void TForm77::PlaceOrder() {

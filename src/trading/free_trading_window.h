@@ -327,9 +327,6 @@ private:
     // shown as current while it is not online, read at once when it is
     // online again), what the investor typed stays.
     void rowKept();
-    // The market's own refusal of the ticket's order now (not online, below
-    // its minimum, no longer chosen); empty: it may go.
-    QString marketRefusalNow() const;
     // The timers released after the desk's own reads (its opening, a
     // selection, a press on it): their periods begin again.
     void resumeTimers();

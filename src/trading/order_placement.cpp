@@ -88,10 +88,7 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
     // The gate the window checked when it opened or enabled TRADE may have
     // turned since (another client, the service): read again now, and once
     // more by the order window right before the order leaves.
-    const std::function<QString()> marketNow = [&o] { return o.marketGate ? o.marketGate(o.quantity) : QString(); };
-    QString refusal = gates::refusalNow(marketNow);
-    if (refusal.isEmpty()) refusal = gates::refusalNow(o.gate);
-    if (!refusal.isEmpty()) {
+    if (const QString refusal = orderRefusalNow(o.marketGate, o.quantity, o.gate); !refusal.isEmpty()) {
         if (sessionEnded()) return PlaceStatus::SessionEnded;
         gates::tellRefusal(refusal);
         return PlaceStatus::Gated;

@@ -764,6 +764,13 @@ void OrderTicket::CoinAmmount() {
     if (const auto on = ticketTradeEnabled(gate)) setTradeEnabled(*on);
 }
 
+QString OrderTicket::marketRefusal(const RDBMarket& row) const {
+    if (!market_.chosen()) return {};
+    QString quantity;
+    if (planTerms().basis != PlanBasis::BuyTotal && quantity_) quantity = MyFloatToStr(*quantity_);
+    return trading::ticket::marketRefusal(row, market_.symbol, quantity, market_.coin);
+}
+
 PlanTerms OrderTicket::planTerms() const {
     PlanTerms terms;
     if (side_ == Side::Buy && mode_ == AmountMode::Total) {

@@ -181,6 +181,12 @@ public:
     // whole balance clicked), unchanged since, may be cut to the balance it
     // reads; any other quantity goes as shown, never cut.
     trading::ticket::PlanTerms planTerms() const;
+    // The refusal of the ticket's order by `row`, the list's row of its
+    // market now (trading::ticket::marketRefusal: no longer chosen, not
+    // online, the quantity below the minimum; a BUY by total by the market
+    // alone); empty with no market chosen (tradeRefusal says so) or when the
+    // market lets it go.
+    QString marketRefusal(const RDBMarket& row) const;
 
     // ---- Hooks of the owner -----------------------------------------------------------
     // Refreshes ask and bid (the owner's Get_Ask_Bid); run at the end of a side switch.

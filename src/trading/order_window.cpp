@@ -18,6 +18,14 @@
 using trading::ticket::PlanBasis;
 using trading::ticket::Side;
 
+QString orderRefusalNow(const std::function<QString(const QString&)>& marketGate, const QString& quantity,
+                        const std::function<QString()>& gate) {
+    if (marketGate) {
+        if (QString refusal = gates::refusalNow([&] { return marketGate(quantity); }); !refusal.isEmpty()) return refusal;
+    }
+    return gates::refusalNow(gate);
+}
+
 OrderWindow::OrderWindow(const QString& componentName, Side side, QWidget* parent)
     : platform::WindowBase(componentName, parent), side_(side) {
     const bool sell = side == Side::Sell;
@@ -221,11 +229,7 @@ void OrderWindow::Timer1Timer() {
         // lists it now (with the quantity sent), then its gate, as the tables
         // hold it after every read the window made. A refusal sends nothing
         // and ends the showing now; the opener says why.
-        const QString plan = Plan;
-        const std::function<QString()> marketNow = [this, plan] { return marketGate ? marketGate(plan) : QString(); };
-        QString refusal = gates::refusalNow(marketNow);
-        if (refusal.isEmpty()) refusal = gates::refusalNow(gate);
-        if (!refusal.isEmpty()) {
+        if (const QString refusal = orderRefusalNow(marketGate, Plan, gate); !refusal.isEmpty()) {
             gateRefusal_ = refusal;
             Timer1->stop();
             ClosePriznak = true;

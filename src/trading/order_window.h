@@ -35,6 +35,13 @@
 class QLabel;
 class QTimer;
 
+// The refusal of an order at a step before it leaves: the market's own
+// (`marketGate` with the quantity sent, `quantity`), else the command's
+// `gate`; each asked as gates::refusalNow asks it (none: no refusal).
+// Empty: the order may leave.
+QString orderRefusalNow(const std::function<QString(const QString&)>& marketGate, const QString& quantity,
+                        const std::function<QString()>& gate);
+
 class OrderWindow : public platform::WindowBase {
     Q_OBJECT
 public:

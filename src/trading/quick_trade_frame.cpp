@@ -783,7 +783,7 @@ void TFrame162::Label3Click() {
     }
     // A market the list gives as not online, or a quantity below its minimum,
     // refuses with the row's own reason.
-    if (const QString refusal = marketRefusalNow(); !refusal.isEmpty()) {
+    if (const QString refusal = Ticket->marketRefusal(Markets->currentRow()); !refusal.isEmpty()) {
         platform::ShowInfo(refusal);
         return;
     }
@@ -794,15 +794,6 @@ void TFrame162::Label3Click() {
     }
     logIf(member_.tradeLog);
     PlaceOrder();
-}
-
-QString TFrame162::marketRefusalNow() const {
-    const ticket::TicketMarket& market = Ticket->shownMarket();
-    if (!market.chosen()) return {};  // the ticket says so itself
-    QString quantity;
-    if (Ticket->planTerms().basis != ticket::PlanBasis::BuyTotal && Ticket->quantity())
-        quantity = MyFloatToStr(*Ticket->quantity());
-    return ticket::marketRefusal(Markets->currentRow(), market.symbol, quantity, market.coin);
 }
 
 void TFrame162::PlaceOrder() {

@@ -228,9 +228,6 @@ private:
     // prices shown as current while it is not online, read at once when it
     // is online again), what the investor typed stays.
     void rowKept();
-    // The market's own refusal of the ticket's order now (not online, below
-    // its minimum, no longer chosen); empty: it may go.
-    QString marketRefusalNow() const;
     // The selection's reads off the window thread, for the frame's market now.
     void startSelectionRead(Start how);
     // The daily chart with candles read for `market`; false without a filler.
