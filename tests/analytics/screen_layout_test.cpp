@@ -1147,6 +1147,35 @@ TEST_F(ScreenLayout, AChartsLateAnswerNeverReplacesTheNewerOne) {
              EXPECT_TRUE(w->Series2->data()->isEmpty()) << "ETH's point drawn under TST";
              EXPECT_EQ(w->Chart1->yAxis->label(), "TST-USD");
          }},
+        {"meta data: the coin changed while its point was read",
+         [&](TForm145& t) {
+             workers::SetTiming({600000, 600000, 600000});
+             FloatingWindow::SetPeriods(600000, 600000, 600000);
+             auto* w = qobject_cast<TForm148*>(t.NewWindow(layout::Kind::MetaData));
+             ASSERT_TRUE(w);
+             w->ComboBox1->setCurrentText("ETH");
+             ASSERT_EQ(w->ComboBox1->currentText(), "ETH");
+             w->PageControl1->setCurrentWidget(w->TabSheet1);
+             ASSERT_TRUE(testing_support::waitUntil([&] { return w->runningPasses() == 0 && w->Series2->data()->size() == 1; }));
+             // The tab shown again reads ETH's point, held by the exchange...
+             testing_support::SandboxTrap hold = testing_support::SandboxTrap::hold();
+             hold.method = "GET";
+             const qsizetype armed = sandbox->requests().size();
+             sandbox->setTrap(sandbox->path("markets/tickers"), hold);
+             w->TabSheet1Show();
+             ASSERT_TRUE(testing_support::waitUntil([&] { return sandbox->cameSince("markets/tickers", armed); }));
+             sandbox->clearTraps();
+             // ... while another coin is chosen and read: a coin with no market, no point.
+             w->ComboBox1->addItem("TST");
+             w->ComboBox1->setCurrentText("TST");
+             w->TabSheet1Show();
+             ASSERT_TRUE(testing_support::waitUntil([&] { return w->runningPasses() == 1 && w->Series2->data()->isEmpty(); }));
+             EXPECT_EQ(w->Chart1->yAxis->label(), "TST-USD");
+             sandbox->exchange().releaseHeld();
+             ASSERT_TRUE(testing_support::waitUntil([&] { return w->runningPasses() == 0; }));
+             EXPECT_TRUE(w->Series2->data()->isEmpty()) << "ETH's point drawn under TST";
+             EXPECT_EQ(w->Chart1->yAxis->label(), "TST-USD");
+         }},
         {"candle chart: the interval changed while a pass read the candles",
          [&](TForm145& t) {
              workers::SetTiming({5, 20, 5});
