@@ -2,6 +2,7 @@
 #include "core/plot_refresh.h"
 
 #include "core/program_state.h"
+#include "core/window_read.h"
 #include "exchange/quillmont_api.h"
 
 #include <QBoxLayout>
@@ -79,10 +80,12 @@ protected:
     void Pass() override {
         QString symbol, interval;
         bool enabled = false;
+        quint64 read = 0;
         FloatingWindow::OnWindow(window_, [&](TForm144* w) {
             enabled = w->Enabled.load();
             symbol = w->market();
             interval = w->ComboBox2->currentText();
+            if (enabled) read = workers::FigureReads::of(w).started();
         });
         if (!enabled || symbol.isEmpty()) return;
         TQuillmontApi api;
@@ -90,7 +93,7 @@ protected:
         const std::optional<TCandles> fresh =
             api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TCandles>(list) : std::nullopt;
         FloatingWindow::OnWindow(window_, [&](TForm144* w) {
-            if (w->Enabled.load()) w->ApplyPass(symbol, fresh);
+            if (w->Enabled.load()) w->ApplyPass(read, symbol, interval, fresh);
         });
     }
 
@@ -101,9 +104,9 @@ private:
 // The load of a chart from scratch (showing the "Chart" card), off the window thread.
 class TLoadCandles : public workers::Worker {
 public:
-    TLoadCandles(TForm144* window, quint64 generation, QString symbol, QString interval, QString type,
+    TLoadCandles(TForm144* window, quint64 generation, quint64 read, QString symbol, QString interval, QString type,
                  std::shared_ptr<std::atomic<int>> running, workers::WorkerEnv env)
-        : workers::Worker(kPass, env), window_(window), generation_(generation), symbol_(std::move(symbol)),
+        : workers::Worker(kPass, env), window_(window), generation_(generation), read_(read), symbol_(std::move(symbol)),
           interval_(std::move(interval)), type_(std::move(type)), running_(std::move(running)) {
         ++*running_;
     }
@@ -115,7 +118,7 @@ protected:
         const TCandles list = api.GetRecentCandles(symbol_, interval_, type_);
         const std::optional<TCandles> answer =
             api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TCandles>(list) : std::nullopt;
-        FloatingWindow::OnWindow(window_, [&](TForm144* w) { w->ApplyCandles(generation_, symbol_, interval_, answer); });
+        FloatingWindow::OnWindow(window_, [&](TForm144* w) { w->ApplyCandles(generation_, read_, symbol_, interval_, answer); });
     }
     // Counted until the body has ended, not until the deferred deletion.
     void Ended(workers::BodyStatus) override { done(); }
@@ -125,7 +128,7 @@ private:
         if (counted_.exchange(false)) --*running_;
     }
     QPointer<TForm144> window_;
-    quint64 generation_;
+    quint64 generation_, read_;
     QString symbol_, interval_, type_;
     std::shared_ptr<std::atomic<int>> running_;
     std::atomic<bool> counted_{true};
@@ -305,19 +308,29 @@ void TForm144::Fill_Candles(const QString& MarketSymbol, const QString& candleIn
     reads_.reset(CandlesNote);
     redraw();
     view_ = candles::SizeRange(0);
-    workers::Worker::Launch(new ccw::TLoadCandles(this, ++loadGeneration_, MarketSymbol, candleInterval, candleType, running_,
-                                                  {&state_, &database_}));
+    workers::Worker::Launch(new ccw::TLoadCandles(this, ++loadGeneration_, workers::FigureReads::of(this).started(),
+                                                  MarketSymbol, candleInterval, candleType, running_, {&state_, &database_}));
 }
 
-void TForm144::ApplyCandles(quint64 generation, const QString& marketSymbol, const QString& candleInterval,
+void TForm144::ApplyCandles(quint64 generation, quint64 read, const QString& marketSymbol, const QString& candleInterval,
                             const std::optional<TCandles>& answer) {
-    if (generation != loadGeneration_.load() || marketSymbol != market()) return;   // a newer load, or another market
+    if (generation != loadGeneration_.load()) return;   // a newer load
+    if (!answerShows(read, marketSymbol, candleInterval)) return;
     takeRead(marketSymbol, candleInterval, answer);
 }
 
-void TForm144::ApplyPass(const QString& marketSymbol, const std::optional<TCandles>& fresh) {
-    if (marketSymbol != market()) return;   // the market changed meanwhile
-    takeRead(marketSymbol, ComboBox2->currentText(), fresh);
+void TForm144::ApplyPass(quint64 read, const QString& marketSymbol, const QString& candleInterval,
+                         const std::optional<TCandles>& fresh) {
+    if (!answerShows(read, marketSymbol, candleInterval)) return;
+    takeRead(marketSymbol, candleInterval, fresh);
+}
+
+bool TForm144::answerShows(quint64 read, const QString& marketSymbol, const QString& candleInterval) {
+    // The market or the interval changed while it was read: nothing of it
+    // shows. Of the chart chosen, only an answer no newer read (a load or a
+    // pass) has shown already.
+    if (marketSymbol != market() || candleInterval != ComboBox2->currentText()) return false;
+    return workers::FigureReads::of(this).answered(read, {QStringLiteral("candles")}).any();
 }
 
 void TForm144::takeRead(const QString& marketSymbol, const QString& candleInterval, const std::optional<TCandles>& answer) {

@@ -64,7 +64,7 @@ public:
     // worker and applied here (ApplyCandles; nullopt: the read failed), the
     // newest load started wins.
     void Fill_Candles(const QString& MarketSymbol, const QString& candleInterval, const QString& candleType);
-    void ApplyCandles(quint64 generation, const QString& marketSymbol, const QString& candleInterval,
+    void ApplyCandles(quint64 generation, quint64 read, const QString& marketSymbol, const QString& candleInterval,
                       const std::optional<TCandles>& answer);
     // Loads started and not yet applied or dropped (for tests).
     int runningLoads() const { return running_->load(); }
@@ -77,14 +77,19 @@ public:
     void CheckBox2Click();
     void CheckBox3Click();
     void TabSheet1Show();
-    // One pass's result on the window thread (nullopt: the read failed). A
+    // One pass's result on the window thread (nullopt: the read failed), of
+    // the read numbered `read` (workers::FigureReads of the window, "candles",
+    // as a load's is) for `marketSymbol` and `candleInterval`: it shows
+    // nothing when the market or the interval chosen is another now, or a
+    // read started after it (a load, a pass) has shown already. A
     // whole answer is drawn and sets the title's price and the price line: it
     // is merged into the candles shown while the pass before was whole for
     // the same market and interval, and replaces them otherwise. A read that
     // failed or lacked a price (CandleChartState) changes no candle and no
     // price: the title keeps its price marked not current, CandlesNote says
     // why.
-    void ApplyPass(const QString& marketSymbol, const std::optional<TCandles>& fresh);
+    void ApplyPass(quint64 read, const QString& marketSymbol, const QString& candleInterval,
+                   const std::optional<TCandles>& fresh);
     const CandleChartState& candleReads() const { return reads_; }
     const QList<CandlePoint>& candles() const { return shown_; }
     QPair<int, int> view() const { return view_; }
@@ -96,6 +101,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    bool answerShows(quint64 read, const QString& marketSymbol, const QString& candleInterval);
     void takeRead(const QString& marketSymbol, const QString& candleInterval, const std::optional<TCandles>& answer);
     void redraw();
     void fit(int first, int last);

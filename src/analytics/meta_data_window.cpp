@@ -3,6 +3,7 @@
 
 #include "core/program_state.h"
 #include "core/schema.h"
+#include "core/window_read.h"
 #include "exchange/quillmont_api.h"
 #include "platform/read_state.h"
 #include "platform/window_thread.h"
@@ -138,9 +139,12 @@ const workers::WorkerId kPointPass{76, QStringLiteral("Form148.TTimer2Thread.Tim
 void curvePass(const workers::WorkerEnv& env, const QPointer<TForm148>& window, bool checkEnabled) {
     TForm148::PassInput in;
     bool enabled = false;
+    quint64 read = 0;
     FloatingWindow::OnWindow(window, [&](TForm148* w) {
         enabled = !checkEnabled || w->CurveEnabled.load();
-        if (enabled) in = w->passInput();
+        if (!enabled) return;
+        in = w->passInput();
+        read = workers::FigureReads::of(w).started();
     });
     if (!enabled || !metadata::CurveCoinAllowed(in.coin, in.coins)) return;
     db::ConnectionPtr second = env.Db().NewConnection6();
@@ -148,16 +152,19 @@ void curvePass(const workers::WorkerEnv& env, const QPointer<TForm148>& window, 
     const metadata::Curve curve = metadata::ReadCurve(second, in.coin, in.coins, in.density);
     second.reset();
     if (curve.status != metadata::CurveStatus::Read) return;
-    FloatingWindow::OnWindow(window, [&](TForm148* w) { w->ApplyCurve(curve.points); });
+    FloatingWindow::OnWindow(window, [&](TForm148* w) { w->ApplyCurve(read, in.coin, curve.points); });
 }
 
 // One point pass on the calling (worker) thread.
 void pointPass(const QPointer<TForm148>& window, bool checkEnabled) {
     QString coin;
     bool enabled = false;
+    quint64 read = 0;
     FloatingWindow::OnWindow(window, [&](TForm148* w) {
         enabled = !checkEnabled || w->PointEnabled.load();
-        if (enabled) coin = w->passInput().coin;
+        if (!enabled) return;
+        coin = w->passInput().coin;
+        read = workers::FigureReads::of(w).started();
     });
     if (!enabled || coin.isEmpty()) return;
     TQuillmontApi api;
@@ -165,7 +172,7 @@ void pointPass(const QPointer<TForm148>& window, bool checkEnabled) {
     // Tickers the exchange did not give are no position at 0.
     std::optional<metadata::Position> p;
     if (api.lastStatus() == exchange::CallStatus::Ok) p = metadata::CurrentPosition(coin, tickers);
-    FloatingWindow::OnWindow(window, [&](TForm148* w) { w->ApplyPosition(coin, p); });
+    FloatingWindow::OnWindow(window, [&](TForm148* w) { w->ApplyPosition(read, coin, p); });
 }
 
 class TTimerThread : public workers::LoopingWorker {
@@ -367,7 +374,15 @@ TForm148::PassInput TForm148::passInput() const {
     return in;
 }
 
-void TForm148::ApplyCurve(const QList<metadata::CurvePoint>& points) {
+bool TForm148::answerShows(quint64 read, const QString& coin, const QString& figure) {
+    // Another coin's answer (the coin changed while it was read) shows
+    // nothing; of the coin chosen, only an answer no newer read has shown.
+    if (coin != ComboBox1->currentText()) return false;
+    return workers::FigureReads::of(this).answered(read, {figure}).any();
+}
+
+void TForm148::ApplyCurve(quint64 read, const QString& coin, const QList<metadata::CurvePoint>& points) {
+    if (!answerShows(read, coin, QStringLiteral("curve"))) return;
     QVector<double> xs, ys;
     xs.reserve(points.size());
     ys.reserve(points.size());
@@ -380,7 +395,8 @@ void TForm148::ApplyCurve(const QList<metadata::CurvePoint>& points) {
     plot::replot(Chart1, QCustomPlot::rpQueuedReplot);
 }
 
-void TForm148::ApplyPosition(const QString& coin, const std::optional<metadata::Position>& p) {
+void TForm148::ApplyPosition(quint64 read, const QString& coin, const std::optional<metadata::Position>& p) {
+    if (!answerShows(read, coin, QStringLiteral("position"))) return;
     // The note speaks of the coin drawn: another coin starts with nothing read.
     if (coin != positionCoin_) positionNote->reset();
     positionNote->readEnded(p.has_value());

@@ -92,11 +92,17 @@ public:
         int density = metadata::kDefaultDensity;
     };
     PassInput passInput() const;
-    void ApplyCurve(const QList<metadata::CurvePoint>& points);
+    // The answers of a curve pass and a point pass, read for `coin` by the
+    // read numbered `read` (workers::FigureReads of the window, "curve" and
+    // "position", numbered on the window thread as the pass starts). An
+    // answer shows only while `coin` is still the coin chosen and no read of
+    // the same figure started after it has shown: a late answer (of a coin
+    // chosen before, or overtaken) changes nothing.
+    void ApplyCurve(quint64 read, const QString& coin, const QList<metadata::CurvePoint>& points);
     // A point pass of `coin`: its position, or nullopt when the tickers could
     // not be read. Then the point of the same coin stays, drawn as not
     // current (hollow and grey), another coin's goes, and positionNote says so.
-    void ApplyPosition(const QString& coin, const std::optional<metadata::Position>& p);
+    void ApplyPosition(quint64 read, const QString& coin, const std::optional<metadata::Position>& p);
     platform::ReadNote* positionNote = nullptr;  // under the chart: the position's last read failed
     // Whether the point drawn is of a read that failed.
     bool positionNotCurrent() const { return positionNotCurrent_; }
@@ -108,6 +114,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    bool answerShows(quint64 read, const QString& coin, const QString& figure);
     ProgramState& state_;
     db::Database& database_;
     std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);

@@ -131,11 +131,16 @@ ForSignatureFilter ForSignatureCard::filter() const {
 }
 
 void ForSignatureCard::Print_For_Signature() {
+    // Each load is numbered; only the newest one's rows show, with the
+    // filter they were read for: a load of an earlier filter (or from before
+    // a delete) that answers late is dropped.
+    const quint64 load = ++loadsStarted_;
+    const ForSignatureFilter chosen = filter();
     QPointer<ForSignatureCard> self(this);
     workers::Worker::Launch(new TPrint_For_SignatureThread(
-        filter(),
-        [self](const QList<ForSignatureRow>& rows) {
-            if (self) self->fill(rows);
+        chosen,
+        [self, load, chosen](const QList<ForSignatureRow>& rows) {
+            if (self && load == self->loadsStarted_) self->fill(rows, chosen);
         },
         workers::WorkerEnv{&ProgramState::current(), &database()}));
 }
@@ -146,8 +151,9 @@ void ForSignatureCard::hideDetails() {
     list_card::hideAll(all);
 }
 
-void ForSignatureCard::fill(const QList<ForSignatureRow>& listed) {
+void ForSignatureCard::fill(const QList<ForSignatureRow>& listed, ForSignatureFilter listedFor) {
     ++loadsShown_;
+    shownFilter_ = listedFor;
     // The details show the row current once the grid is filled: the entry
     // current before, by its id (the first at the card's opening; none: hidden).
     rows->refill([&] {
@@ -192,7 +198,7 @@ void ForSignatureCard::For_Signature_Details() {
     list_card::showDetails(main, schedule, fiat, d.lines, d.scheduleLines, d.fiatLines);
 }
 
-void ForSignatureCard::takeListedForSigning() { toSign_ = ToSign{listedIds(), filter()}; }
+void ForSignatureCard::takeListedForSigning() { toSign_ = ToSign{listedIds(), shownFilter_}; }
 
 bool ForSignatureCard::Sign_All() {
     // The rows listed when "Sign all" was clicked (one code signs them once);

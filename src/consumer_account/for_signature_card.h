@@ -53,8 +53,8 @@ public:
     // Starts the list worker for the chosen filter.
     void Print_For_Signature();
     void For_Signature_Details();
-    // "Sign all" was clicked: the rows listed now, under the filter chosen
-    // now, are the ones the code signs (taken again by the next click).
+    // "Sign all" was clicked: the rows listed now, with the filter they were
+    // listed for, are the ones the code signs (taken again by the next click).
     void takeListedForSigning();
     // After the code: signs the rows taken when "Sign all" was clicked, by id,
     // whatever the list shows since (the code window lets the investor go on
@@ -70,12 +70,14 @@ public:
     QList<qint64> listedIds() const;
 
 private:
-    void fill(const QList<ForSignatureRow>& rows);
+    void fill(const QList<ForSignatureRow>& rows, ForSignatureFilter listedFor);
     void hideDetails();
     db::Database& database() const;
 
     db::Database* database_ = nullptr;
     int loadsShown_ = 0;
+    quint64 loadsStarted_ = 0;  // the number of the newest load: only its rows show
+    ForSignatureFilter shownFilter_ = ForSignatureFilter::All;  // the filter of the rows shown
     struct ToSign {
         QList<qint64> ids;
         ForSignatureFilter filter = ForSignatureFilter::All;

@@ -74,9 +74,12 @@ StandingOrdersCard::StandingOrdersCard(QWidget* card, StandingKind kind, db::Dat
 db::Database& StandingOrdersCard::database() const { return database_ ? *database_ : db::Database::instance(); }
 
 void StandingOrdersCard::Print() {
+    // Each load is numbered; only the newest one's rows show: a load from
+    // before a delete that answers late is dropped.
+    const quint64 load = ++loadsStarted_;
     QPointer<StandingOrdersCard> self(this);
-    auto deliver = [self](const QList<StandingRow>& rows) {
-        if (self) self->fill(rows);
+    auto deliver = [self, load](const QList<StandingRow>& rows) {
+        if (self && load == self->loadsStarted_) self->fill(rows);
     };
     const workers::WorkerEnv env{&ProgramState::current(), &database()};
     if (kind_ == StandingKind::Orders) workers::Worker::Launch(new TPrint_Standing_OrdersThread(deliver, env));

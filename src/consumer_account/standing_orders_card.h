@@ -72,6 +72,7 @@ private:
     StandingKind kind_;
     db::Database* database_ = nullptr;
     int loadsShown_ = 0;
+    quint64 loadsStarted_ = 0;  // the number of the newest load: only its rows show
 };
 
 } // namespace consumer_account

@@ -12,6 +12,8 @@
 #include "core/database.h"
 #include "core/investor.h"
 #include "core/program_state.h"
+#include "core/schema.h"
+#include "core/window_read.h"
 #include "core/worker.h"
 #include "exchange/quillmont_api.h"
 #include "platform/config.h"
@@ -38,10 +40,13 @@
 #include <QTimeZone>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace layout_test {
 
@@ -722,8 +727,9 @@ TEST_F(ScreenLayout, CandleChartLoadsFollowsAndIsRestoredFromTheLayout) {
                            exchange::FigureOf("0.029"), exchange::FigureOf("0.0305"), exchange::FigureOf("1"), "1"});
     }
     const int before = int(chart->candles().size());
-    chart->ApplyPass("ETH-BTC", answer);
-    chart->ApplyPass("ETH-BTC", answer);
+    workers::FigureReads& reads = workers::FigureReads::of(chart);
+    chart->ApplyPass(reads.started(), "ETH-BTC", chart->ComboBox2->currentText(), answer);
+    chart->ApplyPass(reads.started(), "ETH-BTC", chart->ComboBox2->currentText(), answer);
     EXPECT_EQ(chart->candles().size(), qMin(before + 1, candles::kMaxCandles));
     EXPECT_TRUE(chart->Title->text().endsWith(" ETH-BTC"));
     // "Config" stops the refresh.
@@ -1040,6 +1046,185 @@ TEST_F(ScreenLayout, RecommendedWindowListsFromTheCachesAndRestoresItsView) {
     for (const QString& saved : {QString("RB1"), QString("RB7"), QString()}) {
         w.Restore({saved});
         EXPECT_EQ(w.RadioButton1->isChecked(), saved == "RB1") << saved.toStdString();
+    }
+}
+
+} // namespace layout_test
+
+namespace layout_test {
+
+// Holds the first statement, sent off the window thread, whose text holds
+// `part`, from arm() until release(): a window's read of the database that
+// answers late.
+class HeldStatement {
+public:
+    HeldStatement(db::Database& database, QString part) : database_(database), part_(std::move(part)) {
+        QThread* const window = QThread::currentThread();
+        database_.setStatementObserver([this, window](const QString& sql, int) {
+            if (QThread::currentThread() == window || !sql.contains(part_)) return;
+            std::unique_lock l(m_);
+            if (!armed_ || held_) return;
+            held_ = true;
+            changed_.wait_for(l, std::chrono::seconds(60), [this] { return released_; });
+        });
+    }
+    ~HeldStatement() {
+        release();
+        database_.setStatementObserver(nullptr);
+    }
+    void arm() {
+        std::lock_guard l(m_);
+        armed_ = true;
+    }
+    bool held() {
+        std::lock_guard l(m_);
+        return held_;
+    }
+    void release() {
+        std::lock_guard l(m_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    db::Database& database_;
+    const QString part_;
+    std::mutex m_;
+    std::condition_variable changed_;
+    bool armed_ = false, held_ = false, released_ = false;
+};
+
+// A chart's read started before the investor changed what the chart shows
+// (the meta-data coin, the candles' interval) answers only after the read
+// of his new choice has shown: the chart keeps what that newer read showed.
+TEST_F(ScreenLayout, AChartsLateAnswerNeverReplacesTheNewerOne) {
+    struct Case {
+        const char* name;
+        std::function<void(TForm145&)> run;
+    };
+    const Case cases[] = {
+        {"meta data: the coin changed while its curve and point were read",
+         [&](TForm145& t) {
+             // No hourly or minute pass of the window's own: the tab's passes alone.
+             workers::SetTiming({600000, 600000, 600000});
+             FloatingWindow::SetPeriods(600000, 600000, 600000);
+             {   // the curve of TST: 240 points, every tenth drawn
+                 auto second = database.NewConnection6();
+                 ASSERT_TRUE(second);
+                 db::Query make(second, QStringLiteral("create table Krivka_TST (xx integer, yy varchar(40))"));
+                 make.exec();
+                 for (int x = 1; x <= 240; ++x) {
+                     db::Query add(second, QStringLiteral("insert into Krivka_TST (xx, yy) values (?, ?)"));
+                     add.bindAll({x, QString::number(x * 3)});
+                     add.exec();
+                 }
+             }
+             auto* w = qobject_cast<TForm148*>(t.NewWindow(layout::Kind::MetaData));
+             ASSERT_TRUE(w);
+             w->ComboBox1->setCurrentText("ETH");
+             ASSERT_EQ(w->ComboBox1->currentText(), "ETH");
+             w->ComboBox1->addItem("TST");
+             w->NumberBox1->setValue(10);
+             w->PageControl1->setCurrentWidget(w->TabSheet1);
+             ASSERT_TRUE(testing_support::waitUntil([&] {
+                 return w->runningPasses() == 0 && w->Series1->data()->size() == 241 && w->Series2->data()->size() == 1;
+             }));
+             // The tab shown again reads ETH's curve, held; then TST chosen and read.
+             HeldStatement older(database, db::CurveTableName("ETH"));
+             older.arm();
+             w->TabSheet1Show();
+             ASSERT_TRUE(testing_support::waitUntil([&] { return older.held(); }));
+             w->ComboBox1->setCurrentText("TST");
+             w->TabSheet1Show();
+             // TST has no market: its point is none, on TST's axis.
+             ASSERT_TRUE(testing_support::waitUntil([&] {
+                 return w->runningPasses() == 1 && w->Series1->data()->size() == 25 && w->Series2->data()->isEmpty();
+             }));
+             EXPECT_EQ(w->Chart1->yAxis->label(), "TST-USD");
+             older.release();
+             ASSERT_TRUE(testing_support::waitUntil([&] { return w->runningPasses() == 0; }));
+             EXPECT_EQ(w->Series1->data()->size(), 25) << "ETH's curve drawn under TST";
+             EXPECT_TRUE(w->Series2->data()->isEmpty()) << "ETH's point drawn under TST";
+             EXPECT_EQ(w->Chart1->yAxis->label(), "TST-USD");
+         }},
+        {"meta data: the coin changed while its point was read",
+         [&](TForm145& t) {
+             workers::SetTiming({600000, 600000, 600000});
+             FloatingWindow::SetPeriods(600000, 600000, 600000);
+             auto* w = qobject_cast<TForm148*>(t.NewWindow(layout::Kind::MetaData));
+             ASSERT_TRUE(w);
+             w->ComboBox1->setCurrentText("ETH");
+             ASSERT_EQ(w->ComboBox1->currentText(), "ETH");
+             w->PageControl1->setCurrentWidget(w->TabSheet1);
+             ASSERT_TRUE(testing_support::waitUntil([&] { return w->runningPasses() == 0 && w->Series2->data()->size() == 1; }));
+             // The tab shown again reads ETH's point, held by the exchange...
+             testing_support::SandboxTrap hold = testing_support::SandboxTrap::hold();
+             hold.method = "GET";
+             const qsizetype armed = sandbox->requests().size();
+             sandbox->setTrap(sandbox->path("markets/tickers"), hold);
+             w->TabSheet1Show();
+             ASSERT_TRUE(testing_support::waitUntil([&] { return sandbox->cameSince("markets/tickers", armed); }));
+             sandbox->clearTraps();
+             // ... while another coin is chosen and read: a coin with no market, no point.
+             w->ComboBox1->addItem("TST");
+             w->ComboBox1->setCurrentText("TST");
+             w->TabSheet1Show();
+             ASSERT_TRUE(testing_support::waitUntil([&] { return w->runningPasses() == 1 && w->Series2->data()->isEmpty(); }));
+             EXPECT_EQ(w->Chart1->yAxis->label(), "TST-USD");
+             sandbox->exchange().releaseHeld();
+             ASSERT_TRUE(testing_support::waitUntil([&] { return w->runningPasses() == 0; }));
+             EXPECT_TRUE(w->Series2->data()->isEmpty()) << "ETH's point drawn under TST";
+             EXPECT_EQ(w->Chart1->yAxis->label(), "TST-USD");
+         }},
+        {"candle chart: the interval changed while a pass read the candles",
+         [&](TForm145& t) {
+             workers::SetTiming({5, 20, 5});
+             FloatingWindow::SetPeriods(20, 20, 20);
+             ASSERT_TRUE(sandbox->exchange().setCandles("ETH-BTC", "HOUR_1", hourlyCandles(40, "0.0359206")));
+             ASSERT_TRUE(sandbox->exchange().setCandles("ETH-BTC", "DAY_1", hourlyCandles(30, "0.0412")));
+             auto* chart = qobject_cast<TForm144*>(t.NewWindow(layout::Kind::Chart));
+             ASSERT_TRUE(chart);
+             ASSERT_EQ(chart->ComboBox2->currentText(), "HOUR_1");
+             chart->PageControl1->setCurrentWidget(chart->TabSheet1);
+             const QString hourly = candles::FormatPrice(0.0359206, "BTC") + " ETH-BTC";
+             ASSERT_TRUE(testing_support::waitUntil([&] { return chart->runningLoads() == 0 && chart->Title->text() == hourly; }));
+             const auto candleReadsSince = [&](qsizetype from) {
+                 const auto all = sandbox->requests();
+                 int n = 0;
+                 for (qsizetype i = from; i < all.size(); ++i) n += all[i].path.contains(QLatin1String("/candles/")) ? 1 : 0;
+                 return n;
+             };
+             // A pass of the hourly candles is held by the exchange...
+             testing_support::SandboxTrap hold = testing_support::SandboxTrap::hold();
+             hold.method = "GET";
+             const qsizetype armed = sandbox->requests().size();
+             sandbox->setTrap(sandbox->path("markets/eth-btc/candles/*"), hold);
+             ASSERT_TRUE(testing_support::waitUntil([&] { return candleReadsSince(armed) > 0; }));
+             sandbox->clearTraps();
+             // ... while the investor chooses daily candles, which load.
+             chart->PageControl1->setCurrentWidget(chart->TabSheet2);
+             chart->ComboBox2->setCurrentText("DAY_1");
+             chart->PageControl1->setCurrentWidget(chart->TabSheet1);
+             const QString daily = candles::FormatPrice(0.0412, "BTC") + " ETH-BTC";
+             ASSERT_TRUE(testing_support::waitUntil([&] { return chart->runningLoads() == 0 && chart->Title->text() == daily; }));
+             ASSERT_EQ(chart->candles().size(), 30);
+             // The hourly answer lands; the passes after it read daily candles.
+             const qsizetype released = sandbox->requests().size();
+             sandbox->exchange().releaseHeld();
+             // (the loop applies a pass before it asks again)
+             ASSERT_TRUE(testing_support::waitUntil([&] { return candleReadsSince(released) > 0; }));
+             EXPECT_EQ(chart->candles().size(), 30) << "hourly candles merged into the daily chart";
+             for (const CandlePoint& p : chart->candles()) EXPECT_DOUBLE_EQ(p.close, p.time == chart->candles().last().time ? 0.0412 : 0.031);
+             EXPECT_EQ(chart->Title->text(), daily);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm145& t = bar();
+        c.run(t);
+        t.Close_Layout();
+        FloatingWindow::SetPeriods(5000, 60000, 3600000);
+        workers::SetTiming({});
     }
 }
 

@@ -23,6 +23,9 @@
 #include <QTableWidget>
 #include <QThread>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace apptest {
 namespace {
 
@@ -267,6 +270,120 @@ TEST_F(SignAll, ABusyDatabaseSignsNothingAndSaysSo) {
     const Rows expected = signedIn(before, listed);
     const Rows after = orders(login);
     EXPECT_TRUE(after == expected) << "after:\n" << describe(after) << "\nexpected:\n" << describe(expected);
+}
+
+
+// The list statement of For signature under one filter (its where clause),
+// sent by the card's worker: held from arm() until release(), an earlier
+// load that answers late.
+class HeldListRead {
+public:
+    HeldListRead(db::Database& database, bool all) : database_(database) {
+        QThread* const window = QThread::currentThread();
+        database_.setStatementObserver([this, window, all](const QString& sql, int) {
+            if (QThread::currentThread() == window ||
+                !sql.startsWith(QLatin1String("select id,c8,c18,c30,c41,c2,c39,c38,c1,c31 from ")) ||
+                sql.contains(QLatin1String(" or ")) != all || !sql.contains(QLatin1String("(c1=?")))
+                return;
+            std::unique_lock l(m_);
+            if (!armed_ || held_) return;
+            held_ = true;
+            thread_ = QThread::currentThread();
+            changed_.wait_for(l, std::chrono::seconds(60), [this] { return released_; });
+        });
+    }
+    ~HeldListRead() {
+        release();
+        database_.setStatementObserver(nullptr);
+    }
+    void arm() {
+        std::lock_guard l(m_);
+        armed_ = true;
+    }
+    bool held() {
+        std::lock_guard l(m_);
+        return held_;
+    }
+    void release() {
+        std::lock_guard l(m_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    // The worker whose statement was held (compared, never reached).
+    const QThread* thread() {
+        std::lock_guard l(m_);
+        return thread_;
+    }
+
+private:
+    db::Database& database_;
+    const QThread* thread_ = nullptr;
+    std::mutex m_;
+    std::condition_variable changed_;
+    bool armed_ = false, held_ = false, released_ = false;
+};
+
+// For signature shows the rows of the newest load only: a list of an earlier
+// filter that answers after the filter chosen since neither shows under it
+// nor is signed. Sign all clicked while the list of a newer filter is still
+// on its way signs the rows shown, and its message counts with the filter
+// they were listed for.
+TEST_F(SignAll, TheRowsShownAreTheNewestFiltersAndSignAllKeepsToThem) {
+    using namespace consumer_account;
+    ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
+    auto* ca = platform::forms().get<TForm94>();
+    auto* code = platform::forms().get<TForm52>();
+    ForSignatureCard* card = ca->forSignature;
+    const QString login = running->Investor.snapshot()->login;
+    ASSERT_NO_FATAL_FAILURE(listAll(card, 2));
+    ASSERT_NO_FATAL_FAILURE(listedAfter(card->Label138, card));   // "Payments"
+    const QList<qint64> payments = card->listedIds();
+    ASSERT_EQ(payments.size(), 1);
+    ASSERT_NO_FATAL_FAILURE(listedAfter(card->Label139, card));   // "Encashments"
+    const QList<qint64> encashments = card->listedIds();
+    ASSERT_EQ(encashments.size(), 1);
+    // The held list's worker has ended: its rows were handed to the card.
+    const auto listEnded = [&](HeldListRead& held) {
+        return waitUntil([&] { return !running->ThreadList.contains(const_cast<QThread*>(held.thread())); }, 20000);
+    };
+    {
+        SCOPED_TRACE("Payments listed late, after Encashments");
+        ASSERT_NO_FATAL_FAILURE(listedAfter(card->Label137, card));   // "All"
+        ASSERT_EQ(card->listedIds().size(), 2);
+        HeldListRead older(database(), false);
+        older.arm();
+        ASSERT_TRUE(click(card->Label138)) << said();   // "Payments": its list held
+        ASSERT_TRUE(waitUntil([&] { return older.held(); }, 20000)) << said();
+        ASSERT_NO_FATAL_FAILURE(listedAfter(card->Label139, card));   // "Encashments"
+        ASSERT_EQ(card->listedIds(), encashments);
+        const int shown = card->loadsShown();
+        older.release();
+        ASSERT_TRUE(listEnded(older)) << said();
+        settle();
+        EXPECT_EQ(card->listedIds(), encashments) << "the payments listed under Encashments";
+        EXPECT_EQ(card->loadsShown(), shown);
+    }
+    {
+        SCOPED_TRACE("Sign all over Payments while All is listed");
+        ASSERT_NO_FATAL_FAILURE(listedAfter(card->Label138, card));   // "Payments"
+        ASSERT_EQ(card->listedIds(), payments);
+        const Rows before = orders(login);
+        HeldListRead newer(database(), true);
+        newer.arm();
+        ASSERT_TRUE(click(card->Label137)) << said();   // "All": its list held
+        ASSERT_TRUE(waitUntil([&] { return newer.held(); }, 20000)) << said();
+        ASSERT_NO_FATAL_FAILURE(signAllAsksItsCode(card));
+        newer.release();
+        ASSERT_TRUE(listEnded(newer)) << said();
+        ASSERT_TRUE(waitUntil([&] { return card->listedIds().size() == 2; }, 20000)) << said();
+        const qsizetype told = fakes().dialogs.texts().size();
+        ASSERT_NO_FATAL_FAILURE(enterCode(code, devdb::Demo().secondaryPassword));
+        EXPECT_TRUE(saysSince(told, kAllSigned)) << said();
+        settle();
+        const Rows after = orders(login);
+        const Rows expected = signedIn(before, payments);
+        EXPECT_TRUE(after == expected) << "after:\n" << describe(after) << "\nexpected:\n" << describe(expected);
+    }
 }
 
 } // namespace
