@@ -847,8 +847,8 @@ void TForm94::LoadTemplates() {
             if (!self || pass != self->templateBoxPass_) return;
             ++self->templateBoxLoads_;
             self->TemplateTable = list;
+            // The box only: what the investor chose or typed meanwhile stays.
             if (self->paymentTemplateHooks.loaded) self->paymentTemplateHooks.loaded(list);
-            if (!list.isEmpty()) self->Fill_Template(0);
         },
         workers::WorkerEnv{&ProgramState::current(), &database()}));
 }

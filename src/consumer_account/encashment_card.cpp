@@ -309,7 +309,10 @@ void EncashmentCard::build() {
     addForSignature.setVisible(false);
 
     // ---- Signals ----
-    connect(ComboBox5, &QComboBox::activated, this, [this] { ComboBox5Change(); });
+    connect(ComboBox5, &QComboBox::activated, this, [this] {
+        notePartnerChoice();
+        ComboBox5Change();
+    });
     connect(ComboBox7, &QComboBox::currentIndexChanged, this, [this] {
         if (!busy_) ComboBox7Change();
     });
@@ -338,7 +341,10 @@ void EncashmentCard::build() {
     });
     for (QLineEdit* e : {Edit8, Edit9, Edit10, Edit11, Edit12, Edit13})
         connect(e, &QLineEdit::textChanged, this, [this, e] { limitText(e); });
-    connect(ComboBox8, &QComboBox::activated, this, [this] { Fill_EncashTemplate(); });
+    connect(ComboBox8, &QComboBox::activated, this, [this] {
+        Fill_EncashTemplate();
+        notePartnerChoice();  // the template he chose names the partner
+    });
     // The commands' captions log; their pictures run them without a log line.
     connect(saveTemplate.caption, &platform::ClickLabel::clicked, this, [this] {
         platform::logFromCaption(saveTemplate.caption, ecText("Consumer account - New encashment - Save as template command"));
@@ -421,6 +427,7 @@ void EncashmentCard::NewEncashFormat() {
     signNow.setVisible(false);
     addForSignature.setVisible(false);
     LoadEncasherCurrencies();
+    partnerChosen_.reset();  // nothing chosen yet in this showing
     LoadEncashPartners();
     LoadEncashTemplates();
     Control_1_Encash();
@@ -449,6 +456,12 @@ void EncashmentCard::LoadEncashPartners() {
         workers::WorkerEnv{&ProgramState::current(), &window_->databaseInUse()}));
 }
 
+void EncashmentCard::notePartnerChoice() {
+    const int p = ComboBox5->currentIndex();
+    if (p >= 0 && p < window_->EncashIndexTable.size()) partnerChosen_ = window_->EncashIndexTable[p];
+    else partnerChosen_.reset();
+}
+
 void EncashmentCard::applyPartners(const QList<RPartner94>& partners) {
     ++partnerLoads_;
     ComboBox5->clear();
@@ -459,8 +472,18 @@ void EncashmentCard::applyPartners(const QList<RPartner94>& partners) {
         platform::ShowInfo(kNobodyAllowsEncash);
         return;
     }
-    ComboBox5->setCurrentIndex(0);
+    // The first partner unless the investor chose one while the list was
+    // read: that one stays while listed; gone, none is chosen for him (the
+    // checks ask for a partner).
+    int at = 0;
+    if (partnerChosen_) {
+        at = -1;
+        for (int i = 0; i < partners.size(); ++i)
+            if (partners[i].id == partnerChosen_->id && partners[i].ReferalCode == partnerChosen_->ReferalCode) at = i;
+    }
+    ComboBox5->setCurrentIndex(at);
     setCardEnabled(true);
+    if (at < 0) Control_1_Encash();
 }
 
 void EncashmentCard::ComboBox5Change() {
@@ -801,7 +824,7 @@ void EncashmentCard::Control_1_Encash() {
     in.feeAtLeast = feeAtLeast_;
     in.minAmount = minAmount_;
     in.offlineLine = offlineLine;
-    in.partnerListEmpty = ComboBox5->count() == 0;
+    in.partnerListEmpty = ComboBox5->count() == 0 || ComboBox5->currentIndex() < 0;
     in.currencyListEmpty = ComboBox7->count() == 0;
     in.addressesNotRead = addressesNote->failed();
     const bool coin = !ComboBox7->currentText().isEmpty();

@@ -199,6 +199,7 @@ private:
     void markFigures();
     QStringList figuresRefusals() const;
     void setCardEnabled(bool on);
+    void notePartnerChoice();
 
     TForm94* window_ = nullptr;
     Decimal min_;        // "Min : " as computed when the coin was chosen
@@ -221,6 +222,9 @@ private:
     bool fiatHeld_ = false;
     int partnerLoads_ = 0;
     int partnerPass_ = 0;
+    // The partner the investor chose in this showing (his pick, a template
+    // he chose): the partners list's answer keeps him while he is listed.
+    std::optional<RPartner94> partnerChosen_;
 };
 
 } // namespace consumer_account

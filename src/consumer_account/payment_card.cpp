@@ -102,16 +102,22 @@ PaymentCard::PaymentCard(TForm94* window, QWidget* card) : QObject(card), w_(win
     followTimer = platform::followWhileShown(card, kFiguresFollowMs, T("FollowTimer"), [this] { followFigures(); });
     card->installEventFilter(this);
     // The payment templates: worker 46 hands the list to the "Template" box,
-    // the window picks the template of a box position for the fill.
+    // the window picks the template of a box position for the fill. The
+    // list's answer fills the box only: the template chosen stays chosen
+    // while it is listed (the blank entry otherwise), and nothing the
+    // investor chose or typed on the card changes; only his choice of an
+    // entry fills the card.
     w_->paymentTemplateHooks.loaded = [this](const TTemplateList& list) {
         {
             const QSignalBlocker b(ComboBox3);
+            const QString chosen = ComboBox3->currentIndex() > 0 ? ComboBox3->currentText() : QString();
             ComboBox3->clear();
             ComboBox3->addItem(QString());
             for (const RTemplate& t : list) ComboBox3->addItem(t.name);
-            ComboBox3->setCurrentIndex(list.isEmpty() ? -1 : 0);
+            const int at = chosen.isEmpty() ? -1 : ComboBox3->findText(chosen);
+            ComboBox3->setCurrentIndex(list.isEmpty() ? -1 : std::max(at, 0));
         }
-        if (list.isEmpty()) Control_1();
+        Control_1();
     };
     w_->paymentTemplateHooks.fill = [this](const std::optional<RTemplate>& t) {
         if (!t) {
@@ -564,6 +570,11 @@ void PaymentCard::NewPaymentFormat() {
     balanceState_ = BalanceState::Known;
     balanceLost_ = capPending_ = false;
     LoadPartners();
+    {
+        // No template of an earlier showing is chosen; the list is read anew.
+        const QSignalBlocker b(ComboBox3);
+        ComboBox3->setCurrentIndex(ComboBox3->count() > 0 ? 0 : -1);
+    }
     w_->LoadTemplates();
     NumberBox1->setText(QStringLiteral("0"));
     NumberBox3->setText(QStringLiteral("0"));
@@ -921,6 +932,10 @@ void PaymentCard::readBalance(const QString& coin) {
 
 void PaymentCard::followFigures() {
     Control_1();
+    readFollowed(workers::WindowRead::Start::IfIdle);
+}
+
+void PaymentCard::readFollowed(workers::WindowRead::Start how) {
     const QString c = coin();
     // A coin choice's read on its way answers for the coin shown itself.
     if (c.isEmpty() || balanceState_ == BalanceState::Reading) return;
@@ -933,7 +948,7 @@ void PaymentCard::followFigures() {
         [prefix, ak, sc, c, database, orders, login] {
             return ReadCoinFigures(prefix, ak, sc, c, *database, orders, login);
         },
-        [this](CoinFigures& figures) { applyFollowed(figures); }, workers::WindowRead::Start::IfIdle);
+        [this](CoinFigures& figures) { applyFollowed(figures); }, how);
 }
 
 void PaymentCard::applyFollowed(const CoinFigures& figures) {
@@ -1345,6 +1360,13 @@ void PaymentCard::resetAfterStore(const Decimal& reserved) {
     Edit6->clear();
     figures_.reserved = reserved;
     showReserved(true);
+    // A follower's read started before the store answers with the reserved
+    // balance from before it: its answer is dropped, and the figures are
+    // read again now (a coin choice's read on its way answers itself).
+    if (balanceState_ != BalanceState::Reading) {
+        balanceRead_->drop();
+        readFollowed(workers::WindowRead::Start::Anew);
+    }
     // As after an amount change: the confirmation cleared with both commands
     // hidden, the fees of amount 0, the checks run (amount 0 is refused, so
     // both commands stay disabled until another amount passes them), and the

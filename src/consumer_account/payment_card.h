@@ -10,6 +10,7 @@
 #include "consumer_account/payment_orders.h"
 #include "consumer_account/templates.h"
 #include "core/numeric.h"
+#include "core/window_read.h"
 #include "exchange/exchange_records.h"
 #include "platform/window_base.h"
 
@@ -30,9 +31,6 @@ class QRegularExpressionValidator;
 class QTimer;
 class TForm94;
 namespace platform { class ReadNote; }
-namespace workers {
-class WindowRead;
-}
 
 namespace consumer_account {
 
@@ -212,6 +210,9 @@ private:
     void build(QWidget* card);
     void readBalance(const QString& coin);
     void applyBalance(const BalanceAnswer& answer);
+    // The follower's read of the coin's balance and reserved balance
+    // (ReadCoinFigures), none while a coin choice's read is on its way.
+    void readFollowed(workers::WindowRead::Start how);
     void applyFollowed(const CoinFigures& figures);
     void showBalance();
     // "Reserved : " as read for the coin chosen (`read` false: its last read

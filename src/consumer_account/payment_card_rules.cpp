@@ -195,12 +195,15 @@ BalanceAnswer ReadCoinBalance(const QString& prefix, const QString& ak, const QS
 CoinFigures ReadCoinFigures(const QString& prefix, const QString& ak, const QString& sc, const QString& coin,
                             db::Database& database, const QString& ordersTable, const QString& loginKey) {
     CoinFigures figures;
-    figures.balance = ReadCoinBalance(prefix, ak, sc, coin);
+    // The reserved balance first: an order the service carries out between
+    // the two reads then lowers the balance after its reservation was read,
+    // and the maximum shown errs low, never high.
     try {
         if (const db::ConnectionPtr connection = database.NewConnection())
             figures.reserved = Reserved_Fast(connection, ordersTable, loginKey, coin);
     } catch (const db::DbError&) {
     }
+    figures.balance = ReadCoinBalance(prefix, ak, sc, coin);
     return figures;
 }
 

@@ -112,9 +112,9 @@ struct BalanceAnswer {
 // thread; it opens no database connection.
 BalanceAnswer ReadCoinBalance(const QString& prefix, const QString& ak, const QString& sc, const QString& coin);
 // What the card's follower reads again of the coin shown, off the window
-// thread: its balance (as ReadCoinBalance) and its reserved balance over the
-// orders table `ordersTable` on a connection of its own (nullopt: the orders
-// could not be read).
+// thread: its reserved balance over the orders table `ordersTable` on a
+// connection of its own (nullopt: the orders could not be read), then its
+// balance (as ReadCoinBalance).
 struct CoinFigures {
     BalanceAnswer balance;
     std::optional<Decimal> reserved;

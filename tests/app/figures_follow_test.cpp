@@ -46,9 +46,11 @@
 #include "consumer_account/payment_card.h"
 #include "consumer_account/payment_card_rules.h"
 #include "consumer_account/service_fee.h"
+#include "consumer_account/templates.h"
 #include "funds/fee_calculation_window.h"
 #include "funds/withdrawal_fee.h"
 #include "platform/read_state.h"
+#include "support/guard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,7 +59,14 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTableWidget>
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace apptest {
 namespace {
@@ -779,6 +788,185 @@ TEST_F(FiguresFollow, MoneyArrivingOrAFeeChangingIsCurrentWithinOnePassAndJudges
     }
 }
 
+
+// A database read of a worker held on its way: from its making, the first
+// statement off the window thread whose text holds `part` waits until
+// release() (or the step limit), so the worker's answer lands after
+// whatever the test does meanwhile on the window thread.
+class HeldStatement {
+public:
+    HeldStatement(db::Database& database, QString part) : database_(database), held_(std::make_shared<Held>()) {
+        QThread* const windowThread = QThread::currentThread();
+        database_.setStatementObserver([held = held_, part = std::move(part), windowThread](const QString& sql, int) {
+            if (QThread::currentThread() == windowThread || !sql.contains(part)) return;
+            std::unique_lock l(held->m);
+            if (held->reached) return;
+            held->reached = true;
+            held->changed.wait_for(l, std::chrono::milliseconds(testing_support::stepLimitMs() / 2),
+                                   [&] { return held->released; });
+        });
+    }
+    ~HeldStatement() {
+        release();
+        database_.setStatementObserver(nullptr);
+    }
+    bool reached() const {
+        std::lock_guard l(held_->m);
+        return held_->reached;
+    }
+    void release() {
+        std::lock_guard l(held_->m);
+        held_->released = true;
+        held_->changed.notify_all();
+    }
+
+private:
+    struct Held {
+        mutable std::mutex m;
+        std::condition_variable changed;
+        bool reached = false, released = false;
+    };
+    db::Database& database_;
+    std::shared_ptr<Held> held_;
+};
+
+// An answer of the order cards held until after the investor chose: what he
+// chose and typed stays (the template list's answer fills the template box
+// only, the partners list's keeps his partner), and a store's reservation is
+// not replaced by a follower's read started before it; his own choice of a
+// template still fills the card.
+TEST_F(FiguresFollow, AnAnswerHeldUntilAfterTheInvestorChoseKeepsHisChoice) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    auto* daily = platform::forms().get<TForm133>();
+    auto* ca = platform::forms().get<TForm94>();
+    ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
+    consumer_account::PaymentCard* pay = ca->payment;
+    consumer_account::EncashmentCard* en = ca->encashment;
+    const QString partners = db::Schema::physicalName(QStringLiteral("Partners"));
+    const QString oskar = QStringLiteral("Oskar Second");
+    // The second partner lets the demo investor encash too (as the first does).
+    const auto allowOskar = [&](bool allowed) {
+        QSqlQuery q(fixture.open());
+        q.prepare(QStringLiteral("update %1 set c4=? where c3=? and c2=?").arg(partners));
+        q.addBindValue(Encipher(allowed ? QStringLiteral("true") : QStringLiteral("false")));
+        q.addBindValue(investor::loginKey(QStringLiteral("oskar")));
+        q.addBindValue(fixture.investorColumns(QStringLiteral("demo"), QStringLiteral("c89")).value(0));
+        ASSERT_TRUE(q.exec());
+        ASSERT_EQ(q.numRowsAffected(), 1);
+    };
+
+    const struct Row {
+        const char* name;
+        std::function<void()> run;
+    } rows[] = {
+        {"the template list's answer after a partner, a coin and an amount were chosen",
+         [&] {
+             // The second partner's consumer account offers ETH beside his BTC.
+             ex.exchange().addAddress(testing_support::demoSandboxAccount(12).key, QStringLiteral("ETH"),
+                                      QStringLiteral("0x05ca0000000000000000000000000000000000e7"));
+             const int loads = ca->templateBoxLoads();
+             {
+                 HeldStatement held(database(), consumer_account::TemplateTableOf(consumer_account::TemplateKind::Payment));
+                 ASSERT_TRUE(click(ca->entry(consumer_account::Entry::NewPayment).caption));
+                 ASSERT_TRUE(waitUntil([&] { return held.reached() && pay->ComboBox2->count() > 1; }, 20000)) << said();
+                 ASSERT_GE(pay->ComboBox1->count(), 2);
+                 ASSERT_TRUE(testing_support::choose(pay->ComboBox1, 1));
+                 settle();
+                 ASSERT_GE(pay->ComboBox2->count(), 2);
+                 ASSERT_TRUE(testing_support::choose(pay->ComboBox2, pay->ComboBox2->count() - 1));
+                 settle();
+                 ASSERT_TRUE(retype(pay->NumberBox1, QStringLiteral("0.002")));
+                 ASSERT_TRUE(retype(pay->texts[3], QStringLiteral("Rent")));
+                 EXPECT_EQ(ca->templateBoxLoads(), loads) << "the template list was not held";
+                 held.release();
+                 ASSERT_TRUE(waitUntil([&] { return ca->templateBoxLoads() > loads; }, 20000)) << said();
+             }
+             const QString partner = pay->ComboBox1->itemText(1), coin = pay->ComboBox2->itemText(pay->ComboBox2->count() - 1);
+             settle();
+             EXPECT_EQ(pay->ComboBox3->count(), ca->TemplateTable.size() + 1);
+             EXPECT_EQ(pay->ComboBox3->currentIndex(), 0);
+             EXPECT_EQ(pay->ComboBox1->currentText(), partner);
+             EXPECT_EQ(pay->coin(), coin);
+             EXPECT_EQ(pay->NumberBox1->text(), QStringLiteral("0.002"));
+             EXPECT_EQ(pay->texts[3]->text(), QStringLiteral("Rent"));
+             EXPECT_TRUE(pay->RadioButton1->isChecked());
+
+             // His choice of a template (one paid once) fills the card from it.
+             int once = -1;
+             for (int i = 1; i < pay->ComboBox3->count() && once < 0; ++i)
+                 if (const auto t = consumer_account::TemplateAtBoxIndex(ca->TemplateTable, i); t && t->Periodicity != QLatin1String("repeat"))
+                     once = i;
+             ASSERT_GT(once, 0);
+             const consumer_account::PaymentTemplateFill fill =
+                 consumer_account::PaymentFillOf(*consumer_account::TemplateAtBoxIndex(ca->TemplateTable, once), QStringLiteral("EUR"));
+             ASSERT_TRUE(testing_support::choose(pay->ComboBox3, once));
+             settle();
+             EXPECT_EQ(pay->coin(), fill.coin);
+             EXPECT_EQ(pay->amount(), fill.amount);
+             EXPECT_EQ(pay->Edit6->text(), fill.templateName);
+         }},
+        {"the follower's answer after a payment was stored",
+         [&] {
+             consumer_account::PaymentCard* card = paymentCard(ca);
+             settle();
+             ASSERT_TRUE(card->addForSignature.caption->isEnabled()) << card->messages().join('|').toStdString();
+             const QString before = card->Label67->text();
+             // The follower's tick reads the reserved balance, then waits for the balance.
+             SandboxTrap hold = SandboxTrap::hold();
+             hold.method = "GET";
+             ex.setTrap(ex.path(QStringLiteral("balances")), hold);
+             const qsizetype from = ex.requests().size();
+             timerStarts(card->followTimer);
+             ASSERT_TRUE(waitUntil([&] { return ex.cameSince(QStringLiteral("balances"), from); }, 20000)) << said();
+             const qsizetype told = fakes().dialogs.texts().size();
+             ASSERT_TRUE(click(card->addForSignature.caption));
+             ASSERT_TRUE(saysSince(told, QStringLiteral("Payment sent for signature"), 20000)) << said();
+             const QString stored = card->Label67->text();
+             EXPECT_NE(stored, before) << "the store reserved nothing";
+             ex.clearTraps();
+             ex.exchange().releaseHeld();
+             settle();
+             EXPECT_EQ(card->Label67->text(), stored);
+             EXPECT_EQ(platform::figureState(card->Label67), platform::FigureState::Current);
+         }},
+        {"the encashment partners' answer after a partner was picked",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(allowOskar(true));
+             // Opened once: both partners listed.
+             const int shown = en->partnersLoadsShown();
+             ASSERT_TRUE(click(ca->entry(consumer_account::Entry::NewEncashment).caption));
+             ASSERT_TRUE(waitUntil([&] { return en->partnersLoadsShown() > shown && en->ComboBox5->count() == 2; }, 20000))
+                 << said();
+             ASSERT_TRUE(en->ComboBox5->itemText(0).startsWith(QStringLiteral("Paula"))) << en->ComboBox5->itemText(0).toStdString();
+             ASSERT_TRUE(en->ComboBox5->itemText(1).startsWith(oskar)) << en->ComboBox5->itemText(1).toStdString();
+             ASSERT_TRUE(click(ca->entry(consumer_account::Entry::NewPayment).caption));
+             settle();
+             const int loads = en->partnersLoadsShown();
+             {
+                 HeldStatement held(database(), QStringLiteral("from %1 where c2=? and c4=?").arg(partners));
+                 ASSERT_TRUE(click(ca->entry(consumer_account::Entry::NewEncashment).caption));
+                 ASSERT_TRUE(waitUntil([&] { return held.reached(); }, 20000)) << said();
+                 ASSERT_TRUE(testing_support::choose(en->ComboBox5, 1));
+                 settle();
+                 EXPECT_EQ(en->partnersLoadsShown(), loads) << "the partners list was not held";
+                 held.release();
+                 ASSERT_TRUE(waitUntil([&] { return en->partnersLoadsShown() > loads; }, 20000)) << said();
+             }
+             settle();
+             EXPECT_TRUE(en->ComboBox5->currentText().startsWith(oskar)) << en->ComboBox5->currentText().toStdString();
+             EXPECT_FALSE(en->checkMessages.contains(QStringLiteral("Select Quillmont partner")));
+             ASSERT_NO_FATAL_FAILURE(allowOskar(false));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.run();
+        ex.clearTraps();
+        ex.exchange().releaseHeld();
+        settle();
+    }
+}
 
 // The withdrawal window opened while the last pass's currencies answer
 // lacked the fee coin's txFee: no fee is computed and Send is refused, the

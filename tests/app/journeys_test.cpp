@@ -313,7 +313,7 @@ TEST_F(Journeys, ConsumerAccountSignedPaymentAndStandingEncashment) {
     consumer_account::PaymentCard* pay = ca->payment;
     click(ca->entry(Entry::NewPayment).caption);
     // The card is ready when the template worker has filled the "Template" box (the blank entry and the demo's two
-    // templates), whose blank entry resets the card.
+    // templates).
     ASSERT_TRUE(waitUntil([&] { return pay->ComboBox3->count() == 3 && pay->ComboBox2->count() > 0; }, 20000)) << said();
     ASSERT_TRUE(testing_support::choose(pay->ComboBox2, QStringLiteral("BTC")));
     settle();  // the coin's balance read off the window thread

@@ -354,7 +354,7 @@ protected:
 TEST_F(PaymentCardWindow, APartnerPaymentShowsTheFiguresAndIsStoredAfterYes) {
     w->show();
     w->choose(Entry::NewPayment);
-    // Opening loads the "Template" box on worker 46, which resets the card.
+    // Opening loads the "Template" box on worker 46.
     ASSERT_TRUE(workersDone());
     PaymentCard* card = w->payment;
     ASSERT_EQ(card->ComboBox1->count(), 1);
@@ -515,7 +515,7 @@ TEST_F(PaymentCardWindow, AddressesThatCannotBeReadListNoCoinAndStoreNothing) {
 TEST_F(PaymentCardWindow, AddForSignatureStoresUnsignedAndARefusedInsertIsAnError) {
     w->show();
     w->choose(Entry::NewPayment);
-    // Opening loads the "Template" box on worker 46, which resets the card.
+    // Opening loads the "Template" box on worker 46.
     ASSERT_TRUE(workersDone());
     PaymentCard* card = w->payment;
     // The demo's BTC: a balance the amounts below fit into.
@@ -555,7 +555,7 @@ TEST_F(PaymentCardWindow, AddForSignatureStoresUnsignedAndARefusedInsertIsAnErro
 TEST_F(PaymentCardWindow, KindsTextsAndTemplateFill) {
     w->show();
     w->choose(Entry::NewPayment);
-    // Opening loads the "Template" box on worker 46, which resets the card.
+    // Opening loads the "Template" box on worker 46.
     ASSERT_TRUE(workersDone());
     PaymentCard* card = w->payment;
     // Swap balance refused: back to the partner, then the message.
@@ -612,7 +612,7 @@ TEST_F(PaymentCardWindow, KindsTextsAndTemplateFill) {
 TEST_F(PaymentCardWindow, ScheduleOpensTheDialogAndTheCardShowsIt) {
     w->show();
     w->choose(Entry::NewPayment);
-    // Opening loads the "Template" box on worker 46, which resets the card.
+    // Opening loads the "Template" box on worker 46.
     ASSERT_TRUE(workersDone());
     PaymentCard* card = w->payment;
     // Without a server date: the dialog says so and the card stays "Only once".
@@ -771,7 +771,7 @@ TEST_F(PaymentCardWindow, SaveAsTemplateReloadsTheBoxAndTheBoxFillsTheCardBack) 
     fixture->open().exec(QStringLiteral("delete from %1").arg(TemplateTableOf(TemplateKind::Payment)));
     w->show();
     w->choose(Entry::NewPayment);
-    // Opening loads the "Template" box on worker 46, which resets the card.
+    // Opening loads the "Template" box on worker 46.
     ASSERT_TRUE(workersDone());
     PaymentCard* card = w->payment;
     const int coinBtc = card->ComboBox2->findText("BTC");
@@ -791,7 +791,7 @@ TEST_F(PaymentCardWindow, SaveAsTemplateReloadsTheBoxAndTheBoxFillsTheCardBack) 
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{kTemplateNameEmpty});
 
     // Saved from the card's command: the name is emptied, the box reloads
-    // with the blank entry first and the card is reset.
+    // with the blank entry first, and the card keeps what it shows.
     const int loads = w->templateBoxLoads();
     card->Edit6->setText("Rent to Paula");
     ASSERT_TRUE(card->saveTemplate.caption->isEnabled());
@@ -804,6 +804,15 @@ TEST_F(PaymentCardWindow, SaveAsTemplateReloadsTheBoxAndTheBoxFillsTheCardBack) 
     EXPECT_EQ(card->ComboBox3->itemText(0), "");
     EXPECT_EQ(card->ComboBox3->itemText(1), "Rent to Paula");
     EXPECT_EQ(card->ComboBox3->currentIndex(), 0);
+    EXPECT_EQ(card->coin(), "BTC");
+    EXPECT_EQ(card->amount(), Dp("0.003"));
+    EXPECT_EQ(card->texts[0]->text(), "118");
+    EXPECT_EQ(card->texts[3]->text(), "Rent");
+
+    // The blank entry chosen resets the card.
+    card->ComboBox3->setCurrentIndex(0);
+    emit card->ComboBox3->activated(0);
+    ASSERT_TRUE(workersDone());
     EXPECT_EQ(card->amount(), Decimal());
     EXPECT_TRUE(card->texts[0]->text().isEmpty());
 
@@ -834,7 +843,7 @@ TEST_F(PaymentCardWindow, ExternalAndRepeatingTemplatesFillWithoutTheAddressAndW
     fixture->open().exec(QStringLiteral("delete from %1").arg(TemplateTableOf(TemplateKind::Payment)));
     w->show();
     w->choose(Entry::NewPayment);
-    // Opening loads the "Template" box on worker 46, which resets the card.
+    // Opening loads the "Template" box on worker 46.
     ASSERT_TRUE(workersDone());
     PaymentCard* card = w->payment;
     TemplateValues v = card->templateValues();
