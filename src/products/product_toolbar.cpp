@@ -21,7 +21,7 @@ ProductToolbar::ProductToolbar(const QString& componentName, const QString& open
     : platform::WindowBase(componentName, parent) {
     setOpeningLog(openingSentence);
     setClientSize(742, 127);
-    Timer1 = platform::followWhileShown(this, 60000, QStringLiteral("Timer1"), [this] { Timer1Timer(); });
+    Timer1 = platform::followWhileShown(this, 60000, QStringLiteral("Timer1"), [this] { followPass(); });
     setClosePredicate([this] { return ClosePriznak == 1; });
     column = new QVBoxLayout(body());
     commandRow = new QHBoxLayout;

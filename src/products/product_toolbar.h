@@ -24,11 +24,14 @@ public:
 
     // The window closes only while this is 1 (its own "Close" sets it).
     int ClosePriznak = 0;
-    // The 60-second refresh (Timer1Timer) while the toolbar shows: a follow
+    // The 60-second refresh (followPass) while the toolbar shows: a follow
     // timer (platform::followWhileShown).
     QTimer* Timer1 = nullptr;
     // The toolbar's refresh pass.
     virtual void Timer1Timer() = 0;
+    // What Timer1 runs at each tick and restore: the refresh pass, unless the
+    // toolbar reads it off the window thread instead.
+    virtual void followPass() { Timer1Timer(); }
     // The Business solutions menu under the toolbar (registered by its owner).
     platform::Link<QWidget*()> businessMenu{this, "businessMenu"};
     // The row of commands (a toolbar adds its entries before the stretch)

@@ -4,6 +4,7 @@
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/program_state.h"
+#include "core/window_read.h"
 #include "platform/seams.h"
 #include "products/partners_window.h"
 #include "products/swap_request_confirmation_window.h"
@@ -38,6 +39,44 @@ void paintCell(QLabel* cell, bool done) {
 }
 
 } // namespace
+
+namespace sbreq {
+
+ToolbarRead ReadToolbar(const db::ConnectionPtr& c, const ToolbarReadInput& in) {
+    ToolbarRead r;
+    r.own = in.own;
+    try {
+        RRequest request = Load_SBRequest(c, in.requests, in.own);
+        r.keys = Load_Keys(c, in.investors, in.own);
+        if (ReadyDue(request)) {
+            // The statement moves the row only while it is still due: the row as it stands decides.
+            if (MarkReady(c, in.requests, request.id, in.tr) == Status::Stored) {
+                request.stav = Encipher(QStringLiteral("ready"));
+                r.ready = ReadyOutcome::MadeReady;
+            } else {
+                r.ready = ReadyOutcome::MovedByAnother;
+                request = Load_SBRequest(c, in.requests, in.own);  // another client moved it
+            }
+        }
+        r.request = request;
+        if (in.withDetails) {
+            r.details = true;
+            r.detailsId = in.detailsId;
+            // The details showing keep the request they were opened for.
+            r.held = !in.detailsId.isEmpty() && in.detailsId != request.id;
+            r.shownInDetails = r.held ? Load_SBRequestById(c, in.requests, in.detailsId, in.own) : request;
+            if (r.shownInDetails.found) {
+                r.fromName = FullNameOf(c, in.investors, r.shownInDetails.from);
+                r.tooName = FullNameOf(c, in.investors, r.shownInDetails.too);
+            }
+        }
+    } catch (const db::DbError&) {
+        r.failed = true;
+    }
+    return r;
+}
+
+} // namespace sbreq
 
 TForm109::TForm109(ProgramState& state, db::Database& database, QWidget* parent)
     : ProductToolbar(QStringLiteral("Form109"), QStringLiteral("Swap balance toolbar opened"), parent),
@@ -100,6 +139,8 @@ TForm109::TForm109(ProgramState& state, db::Database& database, QWidget* parent)
     for (int i = 0; i < 9; ++i)
         connect(commands.entries[i].caption, &platform::ClickLabel::clicked, this, [this, f = actions[i]] { (this->*f)(); });
     apply(sbreq::LookOf({}, {}));
+    passRead_ = new workers::WindowRead(this, {120, QStringLiteral("Form109.TRequestRead.Execute")}, &database_);
+    passRead_->setState(&state_);
 }
 
 TForm109::TForm109(QWidget* parent) : TForm109(ProgramState::current(), db::Database::instance(), parent) {}
@@ -157,51 +198,88 @@ void TForm109::apply(const sbreq::PanelLook& l) {
     paintCell(CellMyCheckOfPartner, l.myCheckOfPartner);
 }
 
+namespace {
+// What the toolbar's refreshes read, in the order FigureReads keeps.
+const QStringList kRequestFigure{QStringLiteral("request")};
+} // namespace
+
+sbreq::ToolbarReadInput TForm109::readInput() const {
+    sbreq::ToolbarReadInput in;
+    in.requests = state_.DB.SBRequests;
+    in.investors = state_.DB.Investors;
+    in.own = state_.Investor.snapshot()->login;
+    in.tr = state_.sc.snapshot()->TR;
+    in.withDetails = Form110 != nullptr;
+    if (Form110 && Form110->isVisible()) in.detailsId = Form110->requestId;
+    return in;
+}
+
+void TForm109::followPass() {
+    if (!guard()) return;
+    const sbreq::ToolbarReadInput in = readInput();
+    db::Database* database = &database_;
+    passRead_->start<sbreq::ToolbarRead>(
+        kRequestFigure,
+        [database, in] {
+            db::ConnectionPtr c;
+            try {
+                c = database->NewConnection();
+            } catch (const db::DbError&) {
+                sbreq::ToolbarRead failed;
+                failed.failed = true;
+                return failed;
+            }
+            if (!c) throw workers::Stopping{};
+            return sbreq::ReadToolbar(c, in);
+        },
+        [this](sbreq::ToolbarRead& answer, const workers::Fresh& fresh) { applyRead(answer, fresh(kRequestFigure[0])); },
+        workers::WindowRead::Start::IfIdle);
+}
+
 void TForm109::Timer1Timer() {
     if (!guard()) return;
-    const QString own = state_.Investor.snapshot()->login;
+    const sbreq::ToolbarReadInput in = readInput();
     const db::ConnectionPtr c = database_.CON_4;
-    try {
-        // `request` changes only together with the look it gives: it is the request the panel shows.
-        sbreq::RRequest loaded = sbreq::Load_SBRequest(c, state_.DB.SBRequests, own);
-        // The own swap-balance pair; a failed load keeps the one held.
-        const sbreq::RKey mine = sbreq::Load_Keys(c, state_.DB.Investors, own);
-        if (mine.found)
-            state_.Investor.update([&mine](RInvestor& i) {
-                i.AK_SB_ReadTrade = mine.ak;
-                i.SC_SB_ReadTrade = mine.sc;
-                i.SB_Mail = mine.SB_mail;
-            });
-        bool madeReady = false;
-        if (sbreq::ReadyDue(loaded) &&
-            sbreq::MarkReady(c, state_.DB.SBRequests, loaded.id, state_.sc.snapshot()->TR) == sbreq::Status::Stored) {
-            loaded.stav = Encipher(QStringLiteral("ready"));
-            madeReady = true;
-        } else if (sbreq::ReadyDue(loaded)) {
-            loaded = sbreq::Load_SBRequest(c, state_.DB.SBRequests, own);  // another client moved it
-        }
-        request = loaded;
-        if (request.found) id_glob = request.id;
-        apply(sbreq::LookOf(request, own));
-        if (Form110) {
-            // The details showing keep the request they were opened for.
-            const bool held = Form110->isVisible() && !Form110->requestId.isEmpty() && Form110->requestId != request.id;
-            const sbreq::RRequest details =
-                held ? sbreq::Load_SBRequestById(c, state_.DB.SBRequests, Form110->requestId, own) : request;
-            Form110->Label6->setText(details.found ? sbreq::FullNameOf(c, state_.DB.Investors, details.from) : QString());
-            Form110->Label7->setText(details.found ? sbreq::FullNameOf(c, state_.DB.Investors, details.too) : QString());
-            Form110->Label8->setText(details.datum);
-            Form110->Label9->setText(details.cas);
-            Form110->Label10->setText(details.found ? details.state() : QString());
-            Form110->note->setVisible(held && !details.found);
-            Form110->note->setText(held && !details.found ? QStringLiteral("The swap balance request no longer exists")
-                                                          : QString());
-            if (!held) Form110->requestId = request.id;
-        }
-        if (madeReady && closeAccountWindows) closeAccountWindows();
-    } catch (const db::DbError&) {
-        Image14->show();
+    workers::readAtOnce<sbreq::ToolbarRead>(
+        this, kRequestFigure,
+        [&] { return sbreq::ReadToolbar(c, in); },
+        [this](sbreq::ToolbarRead& answer, const workers::Fresh& fresh) { applyRead(answer, fresh(kRequestFigure[0])); });
+}
+
+void TForm109::applyRead(const sbreq::ToolbarRead& answer, bool fresh) {
+    if (fresh && answer.failed) Image14->show();
+    if (!fresh || answer.failed) {
+        // The write it made stands: the account windows close however late it answered.
+        if (answer.ready == sbreq::ReadyOutcome::MadeReady && closeAccountWindows) closeAccountWindows();
+        return;
     }
+    // The own swap-balance pair; a failed load keeps the one held.
+    if (answer.keys.found)
+        state_.Investor.update([&answer](RInvestor& i) {
+            i.AK_SB_ReadTrade = answer.keys.ak;
+            i.SC_SB_ReadTrade = answer.keys.sc;
+            i.SB_Mail = answer.keys.SB_mail;
+        });
+    // `request` changes only together with the look it gives: it is the request the panel shows.
+    request = answer.request;
+    if (request.found) id_glob = request.id;
+    apply(sbreq::LookOf(request, answer.own));
+    // The details dialog, while it shows what it showed when the read started.
+    const QString detailsNow = Form110 && Form110->isVisible() ? Form110->requestId : QString();
+    if (Form110 && answer.details && detailsNow == answer.detailsId) {
+        const sbreq::RRequest& details = answer.shownInDetails;
+        const bool held = answer.held;
+        Form110->Label6->setText(details.found ? answer.fromName : QString());
+        Form110->Label7->setText(details.found ? answer.tooName : QString());
+        Form110->Label8->setText(details.datum);
+        Form110->Label9->setText(details.cas);
+        Form110->Label10->setText(details.found ? details.state() : QString());
+        Form110->note->setVisible(held && !details.found);
+        Form110->note->setText(held && !details.found ? QStringLiteral("The swap balance request no longer exists")
+                                                      : QString());
+        if (!held) Form110->requestId = request.id;
+    }
+    if (answer.ready == sbreq::ReadyOutcome::MadeReady && closeAccountWindows) closeAccountWindows();
 }
 
 void TForm109::NewRequest() {
@@ -228,7 +306,7 @@ void TForm109::NewRequest() {
 void TForm109::RequestInfo() {
     if (!guard()) return;
     platform::logActivity(QStringLiteral("Swap balance toolbar - Request info command"));
-    // The details show the request the panel shows after one pass.
+    // The details show the request the panel shows after one refresh.
     Timer1Timer();
     if (!request.found) {
         commands.entries[1].caption->setEnabled(false);

@@ -19,6 +19,49 @@ class ProgramState;
 class TForm93;
 class TForm111;
 namespace db { class Database; }
+namespace workers { class WindowRead; }
+
+namespace sbreq {
+
+// What one refresh of the toolbar reads with, taken on the window thread.
+struct ToolbarReadInput {
+    QString requests, investors;  // the SBRequests and Investors tables
+    QString own;                  // the investor's login key as stored
+    QString tr;                   // the true marker the ready transition stamps
+    bool withDetails = false;     // the details dialog is there: its names are read
+    // The request the details dialog shows while it shows one ("" when it
+    // does not show, or shows none yet): it keeps that request.
+    QString detailsId;
+};
+
+// What became of the ready transition in one refresh.
+enum class ReadyOutcome {
+    NotDue,           // the request read was not due for it
+    MadeReady,        // this refresh moved it to "ready" (the account windows close)
+    MovedByAnother,   // due, but the row was no longer so: read again as it stands
+};
+
+// What one refresh read: everything the toolbar shows from it.
+struct ToolbarRead {
+    bool failed = false;    // a statement failed: only the connection icon shows (and `ready` stays told)
+    QString own;            // the login key it read for
+    RRequest request;       // the investor's current request ("ready" once made so)
+    RKey keys;              // the investor's swap-balance pair (not found: the one held stays)
+    ReadyOutcome ready = ReadyOutcome::NotDue;
+    // The details dialog's request: the one it keeps (`held`) or the current one.
+    bool details = false, held = false;
+    QString detailsId;      // the id the dialog showed when the read started
+    RRequest shownInDetails;
+    QString fromName, tooName;
+};
+
+// One refresh on `c`: the investor's request and swap pair, the ready
+// transition when all four confirmations are in (MarkReady: one statement
+// that moves the row only while it is still so), and the details dialog's
+// request and names. A statement that fails ends it `failed`.
+ToolbarRead ReadToolbar(const db::ConnectionPtr& c, const ToolbarReadInput& in);
+
+} // namespace sbreq
 
 class TForm109 : public ProductToolbar {
 public:
@@ -46,9 +89,16 @@ public:
     QLabel* CellPartnersOwn = nullptr;
     QLabel* CellMyCheckOfPartner = nullptr;
 
-    // One refresh pass: reload, the ready transition, the panel look and the
-    // details dialog; with a failed connection check only the warning icon.
+    // One refresh at once (the opening's, a command's, another window's after
+    // its write): the connection check, then ReadToolbar on the window
+    // thread; its answer sets the request, the panel look and the details
+    // dialog, and closes the account windows when it made the request ready.
+    // With a failed check or read only the warning icon.
     void Timer1Timer() override;
+    // Timer1's pass (every 60 seconds, a restore): the same refresh, its
+    // ReadToolbar off the window thread and its answer shown when it comes
+    // (unless a newer refresh was shown meanwhile).
+    void followPass() override;
     platform::ConnectionIcon* Image14 = nullptr;
     sbreq::PanelLook look() const { return look_; }
 
@@ -90,7 +140,14 @@ private:
     // the connection icon shows).
     std::optional<sbreq::RRequest> stillShown(const QString& changedText);
     void apply(const sbreq::PanelLook& l);
+    // What a refresh reads with, as the window stands now.
+    sbreq::ToolbarReadInput readInput() const;
+    // Shows what a refresh answered; reads nothing. `fresh`: no newer
+    // refresh was shown already (a stale answer only closes the account
+    // windows when it made the request ready).
+    void applyRead(const sbreq::ToolbarRead& answer, bool fresh);
     ProgramState& state_;
     db::Database& database_;
     sbreq::PanelLook look_;
+    workers::WindowRead* passRead_ = nullptr;  // the pass's ReadToolbar
 };

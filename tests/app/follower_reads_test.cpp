@@ -6,11 +6,13 @@
 // the pass runs, and the investor's click is handled while that read is
 // still on its way; once it answers the window shows it. (The test main
 // fails any test in which a follower's pass called the exchange or the
-// database on the window thread.)
+// database on the window thread.) A follower that reads the service's
+// database is held the same way at its statement, made off the window thread.
 #include "journeys_fixture.h"
 
 #include "analytics/at_deposit_page.h"
 #include "core/cipher.h"
+#include "core/schema.h"
 #include "core/window_read.h"
 #include "funds/automated_trading_withdrawal_window.h"
 #include "funds/crypto_deposit_window.h"
@@ -18,12 +20,18 @@
 #include "products/account_crypto_card.h"
 #include "products/balance_statement_windows.h"
 #include "products/regular_saving_panels.h"
+#include "products/swap_balance_toolbar_window.h"
 #include "shell/fees_window.h"
 
 #include <QCheckBox>
 #include <QJsonObject>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QThread>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace apptest {
 namespace {
@@ -37,6 +45,52 @@ struct Following {
     std::function<void()> clicked;  // the click was handled
     std::function<void()> read;     // once the read answered: the window shows what it answered
     std::function<void()> then = {};  // what the row checks afterwards
+};
+
+// A statement of the database whose text contains `text`: made off the
+// window thread, it waits before it runs until release(); made on the window
+// thread it runs, and is noted.
+class HeldStatement {
+public:
+    HeldStatement(db::Database& database, const QString& text) : database_(database) {
+        QThread* const windowThread = QThread::currentThread();
+        database_.setStatementObserver([s = state_, text, windowThread](const QString& sql, int) {
+            if (!sql.contains(text)) return;
+            std::unique_lock l(s->m);
+            if (QThread::currentThread() == windowThread) {
+                s->onWindowThread = true;
+                return;
+            }
+            s->held = true;
+            s->released.wait(l, [&] { return s->free; });
+        });
+    }
+    ~HeldStatement() {
+        release();
+        database_.setStatementObserver(nullptr);
+    }
+    bool held() const {
+        std::lock_guard l(state_->m);
+        return state_->held;
+    }
+    bool madeOnWindowThread() const {
+        std::lock_guard l(state_->m);
+        return state_->onWindowThread;
+    }
+    void release() {
+        std::lock_guard l(state_->m);
+        state_->free = true;
+        state_->released.notify_all();
+    }
+
+private:
+    struct State {
+        mutable std::mutex m;
+        std::condition_variable released;
+        bool held = false, onWindowThread = false, free = false;
+    };
+    db::Database& database_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 class FollowerReads : public Journeys {
@@ -76,6 +130,9 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
         const char* name;
         const char* read;  // the path the follower reads (held)
         std::function<void(const std::function<void(const Following&)>&)> open;
+        // A follower that reads the database instead (`read` empty): a text of
+        // the statement it makes, held there.
+        QString statement = {};
     } rows[] = {
         {"the free-trading withdrawal, a fee changed by the currencies' pass", "markets/tickers",
          [&](const auto& inside) {
@@ -236,6 +293,30 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
                              [w] { EXPECT_FALSE(w->isVisible()); }, [] {}});
                  });
          }},
+        {"the swap-balance toolbar, another request sent meanwhile", "",
+         [&](const auto& inside) {
+             onSwapBalanceToolbar([&](TForm109* toolbar) {
+                 ASSERT_TRUE(waitUntil([&] { return toolbar->request.found; }, 20000)) << said();
+                 const QString shown = toolbar->request.id;
+                 // Paula takes the request shown back and sends the demo a new one.
+                 const QString sent = QString::number(swapTakenBackAndSent(shown, QStringLiteral("paula")));
+                 ASSERT_FALSE(HasFatalFailure());
+                 const QString changed = QStringLiteral("The request has changed meanwhile. Nothing was deleted");
+                 inside({toolbar->Timer1,
+                         // Cancel reads the request shown again at once: gone, the panel shows the new one.
+                         [toolbar] { EXPECT_TRUE(click(toolbar->commands.find(QStringLiteral("Cancel request")).caption)); },
+                         [toolbar, sent, changed] {
+                             EXPECT_TRUE(fakes().dialogs.texts().contains(changed)) << changed.toStdString();
+                             EXPECT_EQ(toolbar->request.id, sent);
+                         },
+                         [toolbar, sent] {
+                             EXPECT_EQ(toolbar->request.id, sent);
+                             EXPECT_EQ(toolbar->Title->text(), QStringLiteral("Swap balance [new request]"));
+                             EXPECT_FALSE(toolbar->Image14->isVisible());
+                         }});
+             });
+         },
+         QStringLiteral("from %1 where (c1=? or c2=?)").arg(db::Schema::physicalName(QStringLiteral("SBRequests")))},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -245,19 +326,29 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
         row.open([&](const Following& w) {
             ran = true;
             settle();
-            // The follower's read held at the exchange.
-            SandboxTrap hold = SandboxTrap::hold();
-            hold.method = "GET";
-            const qsizetype from = ex.requests().size();
-            ex.setTrap(ex.path(QString::fromLatin1(row.read)), hold);
-            ASSERT_NO_FATAL_FAILURE(timerStarts(w.follow));
-            EXPECT_TRUE(waitUntil([&] { return asked(QString::fromLatin1(row.read), from); }, 10000))
-                << "the follower did not read " << row.read;
+            // The follower's read held at the exchange, or at its statement.
+            std::unique_ptr<HeldStatement> statement;
+            if (!row.statement.isEmpty()) {
+                statement = std::make_unique<HeldStatement>(database(), row.statement);
+                ASSERT_NO_FATAL_FAILURE(timerStarts(w.follow));
+                EXPECT_TRUE(waitUntil([&] { return statement->held(); }, 10000))
+                    << "the follower did not read off the window thread"
+                    << (statement->madeOnWindowThread() ? " (it read on it)" : "");
+            } else {
+                SandboxTrap hold = SandboxTrap::hold();
+                hold.method = "GET";
+                const qsizetype from = ex.requests().size();
+                ex.setTrap(ex.path(QString::fromLatin1(row.read)), hold);
+                ASSERT_NO_FATAL_FAILURE(timerStarts(w.follow));
+                EXPECT_TRUE(waitUntil([&] { return asked(QString::fromLatin1(row.read), from); }, 10000))
+                    << "the follower did not read " << row.read;
+            }
             // The click, handled while the read is still held: it was
             // started off the window thread and is on its way.
             ASSERT_NO_FATAL_FAILURE(w.click());
             ASSERT_NO_FATAL_FAILURE(w.clicked());
             EXPECT_GT(workers::WindowReadsInFlight(), 0) << "the follower's read is not on its way off the window thread";
+            if (statement) statement->release();
             ex.clearTraps();
             ex.exchange().releaseHeld();
             settle();

@@ -12,6 +12,7 @@
 #include "products/swap_balance_toolbar_window.h"
 #include "products/swap_request_history_window.h"
 #include "shell/heartbeat.h"
+#include "support/client_context.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -649,7 +650,9 @@ TEST_F(PartnerLinks, SwapToolbarsOfBothClientsShowTheRequestAndOnlyOneWritesRead
     int closed = 0;
     alicePanel.closeAccountWindows = [&] { ++closed; };
     demoPanel.closeAccountWindows = [&] { ++closed; };
-    alicePanel.Timer1Timer();
+    // Alice's by the timer's pass: its read off the window thread writes it, its answer closes the account windows.
+    alicePanel.followPass();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(alicePanel.Title->text(), "Swap balance [waiting for realisation]");
     demoPanel.Timer1Timer();
