@@ -4,26 +4,40 @@
 // follower reads (a fee changed by a pass, a read that failed answering
 // again, a shortfall to pay): the follower's read is held at the exchange,
 // the pass runs, and the investor's click is handled while that read is
-// still on its way; once it answers the window shows it. (The test main
-// fails any test in which a follower's pass called the exchange or the
-// database on the window thread.)
+// still on its way; once it answers the window shows it. A window whose pass
+// reads the database has its statement held instead, off the window thread,
+// while another client (or a slow server) would hold it; none of the pass's
+// statements runs on the window thread. (The test main fails any test in
+// which a follower's pass called the exchange or the database on the window
+// thread.)
 #include "journeys_fixture.h"
 
 #include "analytics/at_deposit_page.h"
 #include "core/cipher.h"
+#include "core/schema.h"
 #include "core/window_read.h"
 #include "funds/automated_trading_withdrawal_window.h"
 #include "funds/crypto_deposit_window.h"
 #include "funds/withdrawal_fee.h"
+#include "platform/fill_reads.h"
 #include "products/account_crypto_card.h"
 #include "products/balance_statement_windows.h"
+#include "products/partners_window.h"
 #include "products/regular_saving_panels.h"
 #include "shell/fees_window.h"
+#include "shell/messages_window.h"
+#include "support/guard.h"
 
 #include <QCheckBox>
 #include <QJsonObject>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QThread>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace apptest {
 namespace {
@@ -72,10 +86,18 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
     const auto told = [](const QString& text) {
         return [text] { EXPECT_TRUE(fakes().dialogs.texts().contains(text)) << text.toStdString(); };
     };
+    const QString requestsTable = db::Schema::physicalName(QStringLiteral("PartnersRequests"));
+    // A new partner asks the demo.
+    const auto asksTheDemo = [this, requestsTable](const QString& who) {
+        run(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6) values (?,?,?,?,?,?)").arg(requestsTable),
+            {Encipher(QStringLiteral("Demo Investor")), QStringLiteral("DEMO0001"), Encipher(who),
+             Encipher(QStringLiteral("false")), who.left(4).toUpper(), QString()});
+    };
     const struct Row {
         const char* name;
-        const char* read;  // the path the follower reads (held)
+        const char* read;  // the path the follower reads (held), or
         std::function<void(const std::function<void(const Following&)>&)> open;
+        const char* statement = nullptr;  // a database statement it runs (held), by a part of its text
     } rows[] = {
         {"the free-trading withdrawal, a fee changed by the currencies' pass", "markets/tickers",
          [&](const auto& inside) {
@@ -236,6 +258,87 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
                              [w] { EXPECT_FALSE(w->isVisible()); }, [] {}});
                  });
          }},
+        {"the messages, a message arriving while the list is read", nullptr,
+         [&](const auto& inside) {
+             auto* messages = platform::forms().get<TForm34>();
+             const std::shared_ptr<OtherClient> paula = clientOf(QStringLiteral("paula"));
+             for (const char* subject : {"Invoice", "Tickets"})
+                 sends(*paula, QStringLiteral("demo"), QString::fromLatin1(subject), QStringLiteral("See the dates"));
+             ASSERT_TRUE(click(hub->messages.caption)) << said();
+             ASSERT_TRUE(waitUntil([&] { return messages->isVisible(); }, 20000)) << said();
+             settle();
+             ASSERT_GE(messages->listRows().size(), 2);
+             const int before = messages->ListBox1->count();
+             const qint64 chosen = messages->listRows()[1].id;
+             sends(*paula, QStringLiteral("demo"), QStringLiteral("Lunch"), QStringLiteral("At noon?"));
+             // The investor opens another conversation than the one the pass reads.
+             const auto opened = [messages, chosen] {
+                 EXPECT_EQ(messages->listFollower->currentKey(), QString::number(chosen));
+                 EXPECT_EQ(messages->OpenMessageID, std::optional<qint64>(chosen));
+                 EXPECT_FALSE(messages->threadRows().isEmpty());
+             };
+             inside({messages->Timer1, [messages] { EXPECT_TRUE(clickRow(messages->ListBox1, 1)); }, opened,
+                     [messages, before, opened] {
+                         EXPECT_EQ(messages->ListBox1->count(), before + 1);
+                         opened();
+                     }});
+             messages->close();
+         },
+         "(c18 is null or c18<>?) order by id desc"},
+        {"the partners' requests, a request arriving while they are read", nullptr,
+         [&](const auto& inside) {
+             TForm93* partners = openPartners();
+             for (const char* who : {"alma", "bert"}) asksTheDemo(QString::fromLatin1(who));
+             ASSERT_TRUE(click(partners->menu.entries[2].caption)) << said();  // "Requests for me"
+             settle();
+             QTableWidget* grid = partners->StringGrid2;
+             ASSERT_GE(grid->rowCount(), 2);
+             const int before = grid->rowCount();
+             const QString chosen = grid->item(1, 0)->text();
+             asksTheDemo(QStringLiteral("cleo"));
+             const auto chose = [partners, chosen] { EXPECT_EQ(partners->requestsForMeRows->currentKey(), chosen); };
+             inside({partners->Timer1, [grid] { EXPECT_TRUE(clickRow(grid, 1, 7)); }, chose, [grid, before, chose] {
+                         EXPECT_EQ(grid->rowCount(), before + 1);
+                         chose();
+                     }});
+             partners->close();
+         },
+         "select id,c1,c2,c3,c4,c5,c6 from"},
+    };
+    // A database statement held off the window thread (the lock of another
+    // client, a slow server), and the same statement run on the window thread
+    // while a pass of the row's window runs there.
+    struct HeldStatement {
+        std::mutex m;
+        std::condition_variable changed;
+        QString part;
+        QString window;  // the window whose pass is checked ("Form34.")
+        bool armed = false, held = false, released = false;
+        QStringList inPass;
+    };
+    const auto holding = std::make_shared<HeldStatement>();
+    QThread* const windowThread = QThread::currentThread();
+    const std::chrono::milliseconds limit(testing_support::stepLimitMs() / 2);
+    database().setStatementObserver([holding, windowThread, limit](const QString& sql, int) {
+        std::unique_lock l(holding->m);
+        if (QThread::currentThread() == windowThread) {
+            const QString pass = platform::followPassRunning();
+            // The pass's own read (the connection check it may run there, with
+            // what its hooks read, is no part of it).
+            if (!holding->window.isEmpty() && pass.startsWith(holding->window) && sql.contains(holding->part))
+                holding->inPass << pass + QStringLiteral(": ") + sql;
+            return;
+        }
+        if (!holding->armed || holding->held || !sql.contains(holding->part)) return;
+        holding->held = true;
+        holding->changed.notify_all();
+        holding->changed.wait_for(l, limit, [&] { return holding->released; });
+    });
+    const auto release = [holding] {
+        std::lock_guard l(holding->m);
+        holding->armed = false;
+        holding->released = true;
+        holding->changed.notify_all();
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -245,14 +348,32 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
         row.open([&](const Following& w) {
             ran = true;
             settle();
-            // The follower's read held at the exchange.
-            SandboxTrap hold = SandboxTrap::hold();
-            hold.method = "GET";
             const qsizetype from = ex.requests().size();
-            ex.setTrap(ex.path(QString::fromLatin1(row.read)), hold);
+            {
+                std::lock_guard l(holding->m);
+                holding->part = QString::fromLatin1(row.statement ? row.statement : "");
+                holding->armed = row.statement != nullptr;
+                const auto* shown = qobject_cast<const QWidget*>(w.follow->parent());
+                holding->window = row.statement && shown ? shown->window()->objectName() + QLatin1Char('.') : QString();
+                holding->held = holding->released = false;
+                holding->inPass.clear();
+            }
+            if (!row.statement) {
+                // The follower's read held at the exchange.
+                SandboxTrap hold = SandboxTrap::hold();
+                hold.method = "GET";
+                ex.setTrap(ex.path(QString::fromLatin1(row.read)), hold);
+            }
             ASSERT_NO_FATAL_FAILURE(timerStarts(w.follow));
-            EXPECT_TRUE(waitUntil([&] { return asked(QString::fromLatin1(row.read), from); }, 10000))
-                << "the follower did not read " << row.read;
+            if (row.statement) {
+                EXPECT_TRUE(waitUntil([&] {
+                    std::lock_guard l(holding->m);
+                    return holding->held;
+                }, 10000)) << "the pass did not run " << row.statement << " off the window thread";
+            } else {
+                EXPECT_TRUE(waitUntil([&] { return asked(QString::fromLatin1(row.read), from); }, 10000))
+                    << "the follower did not read " << row.read;
+            }
             // The click, handled while the read is still held: it was
             // started off the window thread and is on its way.
             ASSERT_NO_FATAL_FAILURE(w.click());
@@ -260,12 +381,23 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
             EXPECT_GT(workers::WindowReadsInFlight(), 0) << "the follower's read is not on its way off the window thread";
             ex.clearTraps();
             ex.exchange().releaseHeld();
+            release();
             settle();
+            testing_support::waitForWindowReads();
+            settle();
+            {
+                std::lock_guard l(holding->m);
+                if (row.statement)
+                    EXPECT_EQ(holding->inPass, QStringList()) << "statements of a pass ran on the window thread";
+                holding->inPass.clear();
+            }
             ASSERT_NO_FATAL_FAILURE(w.read());
             if (w.then) ASSERT_NO_FATAL_FAILURE(w.then());
         });
         EXPECT_TRUE(ran) << said();
     }
+    release();
+    database().setStatementObserver(nullptr);
     ex.clearTraps();
 }
 
