@@ -136,6 +136,14 @@ QList<RequestRow> MyRequests(const db::ConnectionPtr& c, const Tables& t, const 
     return Requests(c, t, "c3", loginKey);
 }
 
+RequestsShown ReadRequests(const db::ConnectionPtr& c, const Tables& t, bool forMe, const QString& ownCode,
+                           const QString& loginKey) {
+    RequestsShown out;
+    out.rows = forMe ? RequestsForMe(c, t, ownCode) : MyRequests(c, t, loginKey);
+    for (const RequestRow& r : out.rows) out.names << (forMe ? InvDetails(c, t, r.c3).display : Decipher(r.c1));
+    return out;
+}
+
 QStringList NewRequestErrors(const QString& name, const QString& code, bool codeExists) {
     QStringList out;
     if (name.isEmpty()) out << QStringLiteral("Name can not be empty");

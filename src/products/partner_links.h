@@ -68,6 +68,17 @@ struct RequestRow {
 QList<RequestRow> RequestsForMe(const db::ConnectionPtr& c, const Tables& t, const QString& ownCode);
 QList<RequestRow> MyRequests(const db::ConnectionPtr& c, const Tables& t, const QString& loginKey);
 
+// What a requests card shows: its rows and, for each, the other party's name
+// (for the requests to the investor the requester's details read by his key,
+// for his own the name he gave).
+struct RequestsShown {
+    QList<RequestRow> rows;
+    QStringList names;
+};
+// The requests to `ownCode` (forMe) or made by `loginKey`, with the names.
+RequestsShown ReadRequests(const db::ConnectionPtr& c, const Tables& t, bool forMe, const QString& ownCode,
+                           const QString& loginKey);
+
 // The validation messages of a new request in the order they are shown
 // (empty: it may be stored).
 QStringList NewRequestErrors(const QString& name, const QString& code, bool codeExists);

@@ -10,6 +10,7 @@
 #include "platform/seams.h"
 #include "platform/session_end.h"
 #include "platform/table_rows.h"
+#include "core/window_read.h"
 #include "core/worker.h"
 #include "products/partner_acceptance.h"
 #include "products/partner_addresses.h"
@@ -287,6 +288,9 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     col->addLayout(inv);
 
     Timer1 = platform::followWhileShown(this, 60000, QStringLiteral("Timer1"), [this] { Timer1Timer(); });
+    requestsForMeRead_ = new workers::WindowRead(this, {121, QStringLiteral("Form93.TRequestsForMeRead.Execute")}, &database_);
+    myRequestsRead_ = new workers::WindowRead(this, {122, QStringLiteral("Form93.TMyRequestsRead.Execute")}, &database_);
+    for (workers::WindowRead* read : {requestsForMeRead_, myRequestsRead_}) read->setState(&state_);
     addressesFollowTimer = platform::followWhileShown(PartnersList, 5000, QStringLiteral("AddressesFollowTimer"), [this] {
         if (addressesNote->failed() && detailsApplied_ == detailsGeneration_) Details();
     });
@@ -675,20 +679,71 @@ void TForm93::DeleteSelectedPartner() {
         platform::ShowInfo(QStringLiteral("The Quillmont partner is no longer in Your list. Nothing was deleted"));
 }
 
-void TForm93::fillRequests(QTableWidget* grid, QWidget* commands, bool forMe) {
+namespace {
+
+// The figure a requests card shows (FigureReads): a card's read at once (its
+// opening, a command) is newer than a pass's read started before it.
+QString requestsFigure(bool forMe) {
+    return forMe ? QStringLiteral("requests:for-me") : QStringLiteral("requests:mine");
+}
+
+} // namespace
+
+void TForm93::fillRequests(bool forMe) {
     if (!connected()) return;
     const partners::Tables t = partners::TablesOf(state_);
     const auto investor = state_.Investor.snapshot();
-    QList<partners::RequestRow> rows;
-    QStringList names;
-    try {
-        rows = forMe ? partners::RequestsForMe(database_.CON_4, t, investor->MyReferalCode)
-                     : partners::MyRequests(database_.CON_4, t, investor->login);
-        for (const auto& r : rows)
-            names << (forMe ? partners::InvDetails(database_.CON_4, t, r.c3).display : Decipher(r.c1));
-    } catch (const db::DbError&) {
-        return;
-    }
+    using Answer = std::optional<partners::RequestsShown>;
+    workers::readAtOnce<Answer>(
+        this, {requestsFigure(forMe)},
+        [&]() -> Answer {
+            try {
+                return partners::ReadRequests(database_.CON_4, t, forMe, investor->MyReferalCode, investor->login);
+            } catch (const db::DbError&) {
+                return std::nullopt;
+            }
+        },
+        [&](Answer& answer, const workers::Fresh&) {
+            if (answer) showRequests(forMe, *answer);
+        });
+}
+
+void TForm93::readRequests(bool forMe) {
+    if (!connected()) return;
+    const partners::Tables t = partners::TablesOf(state_);
+    const auto investor = state_.Investor.snapshot();
+    const QString ownCode = investor->MyReferalCode, login = investor->login;
+    db::Database* database = &database_;
+    using Answer = std::optional<partners::RequestsShown>;
+    (forMe ? requestsForMeRead_ : myRequestsRead_)
+        ->start<Answer>(
+            {requestsFigure(forMe)},
+            [database, t, forMe, ownCode, login]() -> Answer {
+                const db::ConnectionPtr c = database->NewConnection();
+                if (!c) return std::nullopt;
+                try {
+                    Answer answer = partners::ReadRequests(c, t, forMe, ownCode, login);
+                    c->close();
+                    return answer;
+                } catch (const db::DbError&) {
+                    return std::nullopt;
+                }
+            },
+            [this, forMe](Answer& answer, const workers::Fresh& fresh) {
+                // A failed read keeps the rows; an answer older than the
+                // card's own read, or for a card no longer shown, is dropped.
+                if (!answer || !fresh(requestsFigure(forMe))) return;
+                if (CardPanel1->currentWidget() != (forMe ? RequestsForMe : Myrequest)) return;
+                showRequests(forMe, *answer);
+            },
+            workers::WindowRead::Start::IfIdle);
+}
+
+void TForm93::showRequests(bool forMe, const partners::RequestsShown& shown) {
+    QTableWidget* grid = forMe ? StringGrid2 : StringGrid3;
+    QWidget* commands = forMe ? AcceptRejectPanel : DeletePanel;
+    const QList<partners::RequestRow>& rows = shown.rows;
+    const QStringList& names = shown.names;
     // The card's opening makes the first request current; a refill (the
     // timer, a command) keeps the request current that was, by its id, and
     // none when it is gone.
@@ -713,12 +768,12 @@ void TForm93::fillRequests(QTableWidget* grid, QWidget* commands, bool forMe) {
     sizeColumns();
 }
 
-void TForm93::RequestsToMe() { fillRequests(StringGrid2, AcceptRejectPanel, true); }
-void TForm93::MyRequests() { fillRequests(StringGrid3, DeletePanel, false); }
+void TForm93::RequestsToMe() { fillRequests(true); }
+void TForm93::MyRequests() { fillRequests(false); }
 
 void TForm93::Timer1Timer() {
-    if (CardPanel1->currentWidget() == RequestsForMe) RequestsToMe();
-    else if (CardPanel1->currentWidget() == Myrequest) MyRequests();
+    if (CardPanel1->currentWidget() == RequestsForMe) readRequests(true);
+    else if (CardPanel1->currentWidget() == Myrequest) readRequests(false);
 }
 
 void TForm93::PartnersCard() {

@@ -27,6 +27,7 @@ class QTableWidget;
 class QTimer;
 class ProgramState;
 namespace db { class Database; }
+namespace workers { class WindowRead; }
 
 // What the request and invitation cards say to an investor not verified.
 inline const QString kNewPartnerNotVerified =
@@ -148,6 +149,8 @@ public:
     // current; a refill keeps the request current that was (by id).
     void RequestsToMe();
     void MyRequests();
+    // The 60-second pass: the requests of the card shown are read off the
+    // window thread (rows and names in one read) and shown as a refill.
     void Timer1Timer();
     // Card commands.
     void PartnersCard();
@@ -211,7 +214,12 @@ private:
     bool stillVerified(const QString& refusal);
     void fillGrid(const QList<partners::GridRow>& rows);
     void sortGrid(bool ascending);
-    void fillRequests(QTableWidget* grid, QWidget* commands, bool forMe);
+    // A requests card read at once (its opening, a command) and filled.
+    void fillRequests(bool forMe);
+    // The pass's read of a requests card (off the window thread).
+    void readRequests(bool forMe);
+    // Fills a requests card with what was read; reads nothing.
+    void showRequests(bool forMe, const partners::RequestsShown& shown);
     partners::RequestRow selectedRequest(QTableWidget* grid) const;
     void sendDecision(bool accepted, const partners::RequestRow& row);
     void sizeColumns();
@@ -230,5 +238,7 @@ private:
     std::optional<TAddress> heldEntry_;
     bool sessionOver_ = false;  // from the session's end to the next showing
     QString swapPartnerCode_;  // the partner "Send swap balance request" was clicked for
+    workers::WindowRead* requestsForMeRead_ = nullptr;  // the pass's reads of each requests card
+    workers::WindowRead* myRequestsRead_ = nullptr;
     std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
 };

@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
 
 namespace messages {
@@ -122,6 +123,56 @@ void markRead(const db::ConnectionPtr& connection, qint64 id, const QString& fl)
     q.prepare(QStringLiteral("update %1 set c12=? where id=?").arg(table()));
     q.bind(fl).bind(id);
     q.exec();
+}
+
+std::optional<qint64> messageToOpen(const MessageRow& listRow, std::optional<qint64> historyOf,
+                                    std::optional<qint64> timelineCurrent) {
+    if (historyOf == listRow.id) return timelineCurrent;
+    return listRow.id;
+}
+
+PassRead readForPass(const db::ConnectionPtr& connection, const PassInput& in) {
+    PassRead out;
+    out.list = loadList(connection, in.mode, in.onlyOpen, in.too, in.tr);
+    if (!in.current) return out;
+    const auto listed = [&](qint64 id) -> const MessageRow* {
+        for (const MessageRow& r : out.list)
+            if (r.id == id && passesSearch(r, in.search)) return &r;
+        return nullptr;
+    };
+    const MessageRow* found = listed(*in.current);
+    if (!found) return out;
+    const MessageRow listRow = *found;
+    const auto readThread = [&] {
+        // A row outside any thread (a notice copy) is its own timeline.
+        out.thread = listRow.c19 ? loadThread(connection, listRow.c19) : QList<MessageRow>{listRow};
+        out.threadOf = listRow.id;
+    };
+    try {
+        readThread();
+    } catch (const db::DbError&) {
+        out.threadOf.reset();
+        return out;
+    }
+    const std::optional<qint64> open = messageToOpen(listRow, in.historyOf, in.timelineCurrent);
+    if (!open || open == in.shown) return out;
+    const auto inThread = std::find_if(out.thread.begin(), out.thread.end(),
+                                       [&](const MessageRow& r) { return r.id == *open; });
+    if (inThread == out.thread.end()) return out;
+    const MessageRow row = *inThread;
+    try {
+        out.body = loadBody(connection, row.id, in.too);
+        out.bodyOf = row.id;
+        if (!out.body || row.c1 == in.too) return out;
+        markRead(connection, row.id, in.fl);
+        out.markedUnread = row.c12 == in.tr;
+        if (out.markedUnread) {
+            out.list = loadList(connection, in.mode, in.onlyOpen, in.too, in.tr);
+            readThread();
+        }
+    } catch (const db::DbError&) {
+    }
+    return out;
 }
 
 int countUnread(const db::ConnectionPtr& connection, const QString& too, const QString& tr) {

@@ -52,6 +52,39 @@ std::optional<Body> loadBody(const db::ConnectionPtr& connection, qint64 id, con
 std::optional<QString> loadAttachment(const db::ConnectionPtr& connection, qint64 id, const QString& too);
 // Marks a row read (c12 := fl).
 void markRead(const db::ConnectionPtr& connection, qint64 id, const QString& fl);
+// What the messages window's periodic pass reads, in one read off the
+// window thread: the list, the thread of the list row current when it
+// started, and the body of the message that row's timeline opens when it is
+// not the one shown already (marked read as the window marks a message it
+// shows; the list and thread are read again then, as the window reads them
+// after marking).
+struct PassInput {
+    Mode mode = Mode::Received;
+    bool onlyOpen = false;
+    QString too, tr, fl;
+    QString search;                         // the list as shown is filtered by it
+    std::optional<qint64> current;          // the list row current (its id)
+    std::optional<qint64> historyOf;        // the list row whose thread the timeline holds
+    std::optional<qint64> timelineCurrent;  // the message current in that timeline
+    std::optional<qint64> shown;            // the message the view shows
+};
+struct PassRead {
+    QList<MessageRow> list;                 // as read, before the search
+    std::optional<qint64> threadOf;         // the list row whose thread was read
+    QList<MessageRow> thread;
+    std::optional<qint64> bodyOf;           // the message whose body was read
+    std::optional<Body> body;               // none: the message no longer exists
+    bool markedUnread = false;              // that message was unread and is marked read
+};
+// Throws db::DbError when the list cannot be read; a thread or body that
+// cannot be read is left out.
+PassRead readForPass(const db::ConnectionPtr& connection, const PassInput& in);
+// The message a timeline opens when it is read again for list row `listRow`:
+// the row's own message, or, when the timeline held that row's thread
+// already, the message current in it (none: none again).
+std::optional<qint64> messageToOpen(const MessageRow& listRow, std::optional<qint64> historyOf,
+                                    std::optional<qint64> timelineCurrent);
+
 // Unread rows to `too` (the hub's badge counts the same rows).
 int countUnread(const db::ConnectionPtr& connection, const QString& too, const QString& tr);
 

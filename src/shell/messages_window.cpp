@@ -30,6 +30,27 @@ namespace {
 
 QString tr_() { return ProgramState::current().sc.snapshot()->TR; }
 
+// What the window shows, as figures of its reads (workers::FigureReads): a
+// read at once (an opening, the investor's click, a command) is newer than a
+// pass's read started before it, whose answer then leaves that part alone.
+const QString kListFigure = QStringLiteral("list");
+const QString kThreadFigure = QStringLiteral("thread");
+const QString kBodyFigure = QStringLiteral("body");
+
+// A read made at once on the window thread, counted as a read of `figure`.
+template <class F>
+void readingAtOnce(QWidget* owner, const QString& figure, F&& read) {
+    workers::FigureReads& order = workers::FigureReads::of(owner);
+    const quint64 number = order.started();
+    struct Answered {
+        workers::FigureReads& order;
+        quint64 number;
+        QString figure;
+        ~Answered() { order.answered(number, {figure}); }
+    } answered{order, number, figure};
+    read();
+}
+
 // A window-thread load registered as a worker for the time it runs.
 template <class F>
 void asWorker(db::Database& database, workers::Process process, F&& work) {
@@ -132,8 +153,9 @@ TForm34::TForm34(db::Database& database, QWidget* parent)
     for (QWidget* w : {static_cast<QWidget*>(ListBox1), static_cast<QWidget*>(ListBox2), static_cast<QWidget*>(Memo1)})
         w->setStyleSheet(dark);
 
+    passRead_ = new workers::WindowRead(this, {123, QStringLiteral("Form34.TPassRead.Execute"), false}, &database_);
     Timer1 = platform::followWhileShown(this, 60000, QStringLiteral("Timer1"), [this] {
-        if (database_.CheckConnection() == 1) Load_Messagges(Too);
+        if (database_.CheckConnection() == 1) readPass(workers::WindowRead::Start::IfIdle);
     });
     connect(closeCmd, &platform::ClickLabel::clicked, this, &QWidget::close);
     connect(Label10, &platform::ClickLabel::clicked, this, &TForm34::DeleteAllReceived);
@@ -226,11 +248,18 @@ void TForm34::fillList(const QString& too) {
     if (database_.CheckConnection() != 1) return;
     const QString tr = tr_();
     QList<messages::MessageRow> all;
-    try {
-        all = messages::loadList(database_.CON_4, mode(), CheckBox1->isChecked(), too, tr);
-    } catch (const db::DbError&) {
-        return;
-    }
+    bool read = false;
+    readingAtOnce(this, kListFigure, [&] {
+        try {
+            all = messages::loadList(database_.CON_4, mode(), CheckBox1->isChecked(), too, tr);
+            read = true;
+        } catch (const db::DbError&) {
+        }
+    });
+    if (read) refillList(all);
+}
+
+void TForm34::refillList(const QList<messages::MessageRow>& all) {
     // The row current afterwards is the follower's: at the window's showing
     // the message opened last (or the first), at a mode chosen the first; at
     // every other fill (the 60-second reload, a command, the search) the row
@@ -249,6 +278,59 @@ void TForm34::fillList(const QString& too) {
             w->setVisible(any);
         Label10->setVisible(any && mode() == messages::Mode::Received);
     });
+}
+
+void TForm34::readPass(workers::WindowRead::Start how, bool again) {
+    // Everything the read needs is taken here, on the window thread.
+    messages::PassInput in;
+    in.mode = mode();
+    in.onlyOpen = CheckBox1->isChecked();
+    in.too = Too;
+    in.tr = tr_();
+    in.fl = ProgramState::current().sc.snapshot()->FL;
+    in.search = search_;
+    bool ok = false;
+    const qint64 current = listFollower->currentKey().toLongLong(&ok);
+    if (ok) in.current = current;
+    in.historyOf = historyOf_;
+    const int timelineRow = timelineFollower->currentRow();
+    if (timelineRow >= 0 && timelineRow < thread_.size()) in.timelineCurrent = thread_[timelineRow].id;
+    if (shown_) in.shown = shown_->row.id;
+    db::Database* database = &database_;
+    using Answer = std::optional<messages::PassRead>;
+    passRead_->start<Answer>(
+        {kListFigure, kThreadFigure, kBodyFigure},
+        [database, in]() -> Answer {
+            const db::ConnectionPtr c = database->NewConnection();
+            if (!c) return std::nullopt;
+            try {
+                Answer answer = messages::readForPass(c, in);
+                c->close();
+                return answer;
+            } catch (const db::DbError&) {
+                return std::nullopt;  // the list stays as shown
+            }
+        },
+        [this, again](Answer& answer, const workers::Fresh& fresh) {
+            if (answer) applyPass(*answer, fresh, again);
+        },
+        how);
+}
+
+void TForm34::applyPass(messages::PassRead& answer, const workers::Fresh& fresh, bool again) {
+    // A list read at once since (a command, the search, a mode) is newer.
+    if (!fresh(kListFigure)) return;
+    applying_ = Applying{&answer, fresh(kThreadFigure), fresh(kBodyFigure), false};
+    struct Done {
+        std::optional<Applying>& applying;
+        ~Done() { applying.reset(); }
+    } done{applying_};
+    refillList(answer.list);
+    // A row whose thread was not read became current (an opening that waited
+    // for this fill): its thread is read the same way, once.
+    if (applying_->readAgain && !again)
+        QMetaObject::invokeMethod(
+            this, [this] { readPass(workers::WindowRead::Start::Anew, true); }, Qt::QueuedConnection);
 }
 
 void TForm34::Load_History(int index) { loadHistory(index, false); }
@@ -272,14 +354,31 @@ void TForm34::loadHistory(int index, bool reloaded) {
     }
     bool read = false;
     QList<messages::MessageRow> thread;
-    asWorker(database_, workers::Process::LoadMessageHistory, [&] {
-        try {
-            // A row outside any thread (a notice copy) is its own timeline.
-            thread = listRow.c19 ? messages::loadThread(database_.CON_4, listRow.c19) : QList<messages::MessageRow>{listRow};
+    if (applying_ && reloaded) {
+        // A pass's answer: the thread it read for this row; the timeline
+        // holding this row's thread from a newer read stays as it is.
+        const messages::PassRead& answer = *applying_->answer;
+        if (applying_->threadFresh && answer.threadOf == listRow.id) {
+            thread = answer.thread;
             read = true;
-        } catch (const db::DbError&) {
+        } else if (historyOf_ == listRow.id) {
+            return;
+        } else {
+            applying_->readAgain = true;
         }
-    });
+    } else {
+        readingAtOnce(this, kThreadFigure, [&] {
+            asWorker(database_, workers::Process::LoadMessageHistory, [&] {
+                try {
+                    // A row outside any thread (a notice copy) is its own timeline.
+                    thread = listRow.c19 ? messages::loadThread(database_.CON_4, listRow.c19)
+                                         : QList<messages::MessageRow>{listRow};
+                    read = true;
+                } catch (const db::DbError&) {
+                }
+            });
+        });
+    }
     const auto listed = [&thread](qint64 id) {
         return std::any_of(thread.begin(), thread.end(), [id](const messages::MessageRow& r) { return r.id == id; });
     };
@@ -330,7 +429,8 @@ void TForm34::messageGone() {
     OpenMessageID.reset();
     // The list is read again (once: a message found gone while it is read
     // again only empties the view).
-    if (!readingAgain_) {
+    // A pass read the list with the thread: nothing newer to read.
+    if (!readingAgain_ && !applying_) {
         readingAgain_ = true;
         try {
             Load_Messagges(Too);
@@ -352,16 +452,34 @@ void TForm34::OpenMessage(int index) {
     // shown before stays when it cannot be read.
     bool read = false;
     std::optional<messages::Body> body;
-    asWorker(database_, workers::Process::LoadMessageDetails, [&] {
-        try {
-            const db::ConnectionPtr c = database_.NewConnection();
-            if (!c) return;
-            body = messages::loadBody(c, row.id, Too);
+    // A pass's answer: the message shown stays as it was read (it was marked
+    // read when it was opened); another one shows the body the pass read
+    // (and marked read) for it, if any.
+    bool markedByPass = false;
+    if (applying_) {
+        const messages::PassRead& answer = *applying_->answer;
+        if (shown_ && shown_->row.id == row.id) {
+            body = shown_->body;
             read = true;
-            c->close();
-        } catch (const db::DbError&) {
+        } else if (applying_->bodyFresh && answer.bodyOf == row.id) {
+            body = answer.body;
+            read = true;
+            markedByPass = answer.markedUnread;
         }
-    });
+    } else {
+        readingAtOnce(this, kBodyFigure, [&] {
+            asWorker(database_, workers::Process::LoadMessageDetails, [&] {
+                try {
+                    const db::ConnectionPtr c = database_.NewConnection();
+                    if (!c) return;
+                    body = messages::loadBody(c, row.id, Too);
+                    read = true;
+                    c->close();
+                } catch (const db::DbError&) {
+                }
+            });
+        });
+    }
     if (!read) {
         emptyView();
         return;
@@ -392,6 +510,12 @@ void TForm34::OpenMessage(int index) {
     const int listIndex = listFollower->currentRow();
     Label8->setVisible(mode() == messages::Mode::SupportCenter && listIndex >= 0 && listIndex < rows_.size() &&
                        messages::offersCloseTicket(rows_[listIndex], Too, tr));
+    if (applying_) {
+        // The pass marked it read (and read the list and thread after).
+        if (markedByPass)
+            if (auto hb = heartbeat::current()) hb->NewMessagesCount();
+        return;
+    }
     if (row.c1 != Too && database_.CheckConnection() == 1) {
         try {
             messages::markRead(database_.CON_4, row.id, ProgramState::current().sc.snapshot()->FL);

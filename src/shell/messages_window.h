@@ -3,6 +3,7 @@
 // support tickets, the search, the thread timeline, the message view with
 // reply, ticket closing and the attachment preview, deleting, and the
 // 60-second refresh. Opened, not modally, by the hub's "Messages" command.
+#include "core/window_read.h"
 #include "platform/current_row.h"
 #include "platform/link.h"
 #include "platform/window_base.h"
@@ -55,7 +56,10 @@ public:
     platform::ClickLabel* Label10 = nullptr;  // "Delete all received"
     platform::ClickLabel* deleteCmd = nullptr;  // "Delete": the selected list row's conversation as shown
     QWidget* MessageView = nullptr;
-    QTimer* Timer1 = nullptr;              // 60-second refresh while the window shows (platform::followWhileShown)
+    // 60-second refresh while the window shows (platform::followWhileShown):
+    // the list, the current row's thread and the body of a message it opens
+    // anew are read off the window thread in one read (passRead), then applied.
+    QTimer* Timer1 = nullptr;
 
     // The rows of the list (as shown, after the search) and of the timeline.
     const QList<messages::MessageRow>& listRows() const { return rows_; }
@@ -101,6 +105,23 @@ protected:
 private:
     void showRows();
     void fillList(const QString& too);
+    // The list as read, before the search, refilled through the follower.
+    void refillList(const QList<messages::MessageRow>& all);
+    // The pass's read (off the window thread) and the apply of its answer,
+    // which reads nothing: the timeline and the view take the thread and the
+    // body read with it; a row whose thread it did not read (one that became
+    // current meanwhile by an opening) empties the timeline and is read once
+    // more the same way.
+    void readPass(workers::WindowRead::Start how, bool again = false);
+    void applyPass(messages::PassRead& answer, const workers::Fresh& fresh, bool again);
+    // Inside applyPass: what the pass read and may show.
+    struct Applying {
+        const messages::PassRead* answer = nullptr;
+        bool threadFresh = false, bodyFresh = false;
+        bool readAgain = false;  // a row whose thread was not read became current
+    };
+    std::optional<Applying> applying_;
+    workers::WindowRead* passRead_ = nullptr;
     // The thread of list row `index`; a reload of the same list row keeps
     // the timeline's current message (none when it is gone).
     void loadHistory(int index, bool reloaded);

@@ -17,16 +17,22 @@
 #include "funds/automated_trading_withdrawal_window.h"
 #include "funds/crypto_deposit_window.h"
 #include "funds/withdrawal_fee.h"
+#include "platform/fill_reads.h"
 #include "products/account_crypto_card.h"
 #include "products/balance_statement_windows.h"
+#include "products/partners_window.h"
 #include "products/regular_saving_panels.h"
 #include "products/swap_balance_toolbar_window.h"
 #include "shell/fees_window.h"
+#include "shell/messages_window.h"
+#include "support/guard.h"
 
 #include <QCheckBox>
 #include <QJsonObject>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QThread>
 
 #include <condition_variable>
@@ -126,9 +132,16 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
     const auto told = [](const QString& text) {
         return [text] { EXPECT_TRUE(fakes().dialogs.texts().contains(text)) << text.toStdString(); };
     };
+    const QString requestsTable = db::Schema::physicalName(QStringLiteral("PartnersRequests"));
+    // A new partner asks the demo.
+    const auto asksTheDemo = [this, requestsTable](const QString& who) {
+        run(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6) values (?,?,?,?,?,?)").arg(requestsTable),
+            {Encipher(QStringLiteral("Demo Investor")), QStringLiteral("DEMO0001"), Encipher(who),
+             Encipher(QStringLiteral("false")), who.left(4).toUpper(), QString()});
+    };
     const struct Row {
         const char* name;
-        const char* read;  // the path the follower reads (held)
+        const char* read;  // the path the follower reads (held), or
         std::function<void(const std::function<void(const Following&)>&)> open;
         // A follower that reads the database instead (`read` empty): a text of
         // the statement it makes, held there.
@@ -317,6 +330,52 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
              });
          },
          QStringLiteral("from %1 where (c1=? or c2=?)").arg(db::Schema::physicalName(QStringLiteral("SBRequests")))},
+        {"the messages, a message arriving while the list is read", "",
+         [&](const auto& inside) {
+             auto* messages = platform::forms().get<TForm34>();
+             const std::shared_ptr<OtherClient> paula = clientOf(QStringLiteral("paula"));
+             for (const char* subject : {"Invoice", "Tickets"})
+                 sends(*paula, QStringLiteral("demo"), QString::fromLatin1(subject), QStringLiteral("See the dates"));
+             ASSERT_TRUE(click(hub->messages.caption)) << said();
+             ASSERT_TRUE(waitUntil([&] { return messages->isVisible(); }, 20000)) << said();
+             settle();
+             ASSERT_GE(messages->listRows().size(), 2);
+             const int before = messages->ListBox1->count();
+             const qint64 chosen = messages->listRows()[1].id;
+             sends(*paula, QStringLiteral("demo"), QStringLiteral("Lunch"), QStringLiteral("At noon?"));
+             // The investor opens another conversation than the one the pass reads.
+             const auto opened = [messages, chosen] {
+                 EXPECT_EQ(messages->listFollower->currentKey(), QString::number(chosen));
+                 EXPECT_EQ(messages->OpenMessageID, std::optional<qint64>(chosen));
+                 EXPECT_FALSE(messages->threadRows().isEmpty());
+             };
+             inside({messages->Timer1, [messages] { EXPECT_TRUE(clickRow(messages->ListBox1, 1)); }, opened,
+                     [messages, before, opened] {
+                         EXPECT_EQ(messages->ListBox1->count(), before + 1);
+                         opened();
+                     }});
+             messages->close();
+         },
+         QStringLiteral("(c18 is null or c18<>?) order by id desc")},
+        {"the partners' requests, a request arriving while they are read", "",
+         [&](const auto& inside) {
+             TForm93* partners = openPartners();
+             for (const char* who : {"alma", "bert"}) asksTheDemo(QString::fromLatin1(who));
+             ASSERT_TRUE(click(partners->menu.entries[2].caption)) << said();  // "Requests for me"
+             settle();
+             QTableWidget* grid = partners->StringGrid2;
+             ASSERT_GE(grid->rowCount(), 2);
+             const int before = grid->rowCount();
+             const QString chosen = grid->item(1, 0)->text();
+             asksTheDemo(QStringLiteral("cleo"));
+             const auto chose = [partners, chosen] { EXPECT_EQ(partners->requestsForMeRows->currentKey(), chosen); };
+             inside({partners->Timer1, [grid] { EXPECT_TRUE(clickRow(grid, 1, 7)); }, chose, [grid, before, chose] {
+                         EXPECT_EQ(grid->rowCount(), before + 1);
+                         chose();
+                     }});
+             partners->close();
+         },
+         QStringLiteral("select id,c1,c2,c3,c4,c5,c6 from")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -351,6 +410,8 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
             if (statement) statement->release();
             ex.clearTraps();
             ex.exchange().releaseHeld();
+            settle();
+            testing_support::waitForWindowReads();
             settle();
             ASSERT_NO_FATAL_FAILURE(w.read());
             if (w.then) ASSERT_NO_FATAL_FAILURE(w.then());

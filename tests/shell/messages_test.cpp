@@ -231,6 +231,65 @@ TEST_F(Messages, PartnerMessageReplyAndReadMarks) {
     EXPECT_TRUE(messages::loadThread(database.CON_4, root).isEmpty());
 }
 
+// The window's 60-second pass reads the list, the current row's thread and,
+// only for a message its timeline opens anew, the body, which it marks read
+// as the window marks a message it shows: the message shown already, a
+// thread no row is current for, or a row the search hides reads no body and
+// marks nothing.
+TEST_F(Messages, APassMarksReadOnlyTheMessageItOpensAnew) {
+    const QString tr = state.sc.snapshot()->TR, fl = state.sc.snapshot()->FL;
+    exec(QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c8,c12,c14,c15,c16,c17,c18) values (?,?,?,?,?,?,?,?,?,?,?,?,?)")
+             .arg(table("Messages")),
+         {partnerKey, me, Encipher(QStringLiteral("12.12.2026")), Encipher(QStringLiteral("19:40:00")),
+          Encipher(QStringLiteral("Lunch")), EncodeWideString(QStringLiteral("At noon?")), tr, tr,
+          Encipher(QStringLiteral("Petr")), Encipher(QStringLiteral("Dvorak")), Encipher(QStringLiteral("Jana")),
+          Encipher(QStringLiteral("Novak")), QString()});
+    exec(QStringLiteral("update %1 set c19=id").arg(table("Messages")));
+    const QList<messages::MessageRow> listed = list(Mode::Received);
+    ASSERT_EQ(listed.size(), 1);
+    const qint64 id = listed[0].id;
+    const struct Case {
+        const char* name;
+        std::optional<qint64> current, historyOf, timelineCurrent, shown;
+        QString search;
+        bool threadRead, opened;
+    } cases[] = {
+        {"its row current, its timeline not read yet", id, {}, {}, {}, {}, true, true},
+        {"the message shown already", id, id, id, id, {}, true, false},
+        {"its timeline read, no message current in it", id, id, {}, {}, {}, true, false},
+        {"no row current", {}, {}, {}, {}, {}, false, false},
+        {"its row hidden by the search", id, {}, {}, {}, QStringLiteral("nothing like it"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("update %1 set c12=?").arg(table("Messages")), {tr});
+        messages::PassInput in;
+        in.mode = Mode::Received;
+        in.too = me;
+        in.tr = tr;
+        in.fl = fl;
+        in.search = c.search;
+        in.current = c.current;
+        in.historyOf = c.historyOf;
+        in.timelineCurrent = c.timelineCurrent;
+        in.shown = c.shown;
+        const messages::PassRead read = messages::readForPass(database.CON_4, in);
+        ASSERT_EQ(read.list.size(), 1);
+        EXPECT_EQ(read.threadOf.has_value(), c.threadRead);
+        EXPECT_EQ(read.bodyOf.has_value(), c.opened);
+        EXPECT_EQ(read.markedUnread, c.opened);
+        EXPECT_EQ(messages::countUnread(database.CON_4, me, tr), c.opened ? 0 : 1);
+        // What it returns is read after the mark: the row shows as read.
+        EXPECT_EQ(read.list[0].c12, c.opened ? fl : tr);
+        if (c.opened) {
+            ASSERT_TRUE(read.body);
+            EXPECT_EQ(read.body->text, QStringLiteral("At noon?"));
+            ASSERT_EQ(read.thread.size(), 1);
+            EXPECT_EQ(read.thread[0].c12, fl);
+        }
+    }
+}
+
 // A partner message goes to the investor the partner's code names when Send
 // is pressed: a partner not found then is sent nothing (not a message
 // addressed to no one with "Message sent"), and one found again is sent to,
