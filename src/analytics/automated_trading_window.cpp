@@ -9,6 +9,7 @@
 #include "core/database.h"
 #include "core/investor.h"
 #include "core/program_state.h"
+#include "core/window_read.h"
 #include "core/worker.h"
 #include "platform/icons.h"
 #include "exchange/quillmont_api.h"
@@ -32,6 +33,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <qcustomplot.h>
+
+#include <optional>
 
 namespace {
 
@@ -196,7 +199,9 @@ TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
     // investor's switch. A showing, a restore included, reads at once.
     Timer1 = platform::followWhileShown(this, 60000, QStringLiteral("Timer1"), [this] { Timer1Timer(); });
     Timer4 = platform::followWhileShown(this, 1000, QStringLiteral("Timer4"), [this] { Timer4Timer(); },
-                                        [this] { refreshNow(); });
+                                        [this] { refreshNow(false); });
+    historyRead_ = new workers::WindowRead(this, {116, QStringLiteral("Form6.TTradeHistoryRead.Execute")}, &database_);
+    historyRead_->setState(&state_);
 
     auto* column = new QVBoxLayout(body());
     auto* status = new QHBoxLayout;
@@ -474,11 +479,12 @@ void TForm6::showEvent(QShowEvent* e) {
 
 void TForm6::closeEvent(QCloseEvent* e) { platform::WindowBase::closeEvent(e); }
 
-void TForm6::refreshNow() {
+void TForm6::refreshNow(bool atOnce) {
     if (newstr == QLatin1String("id_login")) return;
     ProgressBar1->setValue(60);
     Print_Wallets();
-    Print_TradeHistory();
+    if (atOnce) Print_TradeHistory();
+    else readTradeHistory();
 }
 
 void TForm6::Timer1Timer() {
@@ -508,7 +514,7 @@ void TForm6::Timer4Timer() {
         if (ProgressBar1->value() >= 3) {
             ProgressBar1->setValue(ProgressBar1->value() - 1);
         } else {
-            refreshNow();
+            refreshNow(false);
         }
     } catch (const std::exception&) {
     }
@@ -723,6 +729,7 @@ void TForm6::Label41Click() {
 
 void TForm6::Print_TradeHistory() {
     if (!connected()) return;
+    historyRead_->drop();  // this read is newer than a pass's under way
     QList<at::Trade> trades;
     try {
         trades = at::ReadTrades(database_.CON_4, state_.DB.TradeHistory, investor::investorKey(*state_.Investor.snapshot()));
@@ -730,6 +737,30 @@ void TForm6::Print_TradeHistory() {
         rowsOf(ControlList3)->readFailed();  // the trades shown stay, and the one chosen
         return;
     }
+    listTrades(trades);
+}
+
+void TForm6::readTradeHistory() {
+    if (!connected()) return;
+    const QString table = state_.DB.TradeHistory;
+    const QString key = investor::investorKey(*state_.Investor.snapshot());
+    db::Database* database = &database_;
+    historyRead_->start<std::optional<QList<at::Trade>>>(
+        [database, table, key]() -> std::optional<QList<at::Trade>> {
+            try {
+                return at::ReadTrades(database->NewConnection(), table, key);
+            } catch (const db::DbError&) {
+                return std::nullopt;
+            }
+        },
+        [this](std::optional<QList<at::Trade>>& trades) {
+            if (trades) listTrades(*trades);
+            else rowsOf(ControlList3)->readFailed();  // the trades shown stay, and the one chosen
+        },
+        workers::WindowRead::Start::IfIdle);
+}
+
+void TForm6::listTrades(const QList<at::Trade>& trades) {
     rowsOf(ControlList3)->refill([&] {
         ControlList3->setRowCount(0);
         for (const at::Trade& t : trades) {

@@ -13,6 +13,10 @@
 #include <functional>
 #include <memory>
 
+namespace workers {
+class WindowRead;
+}
+
 class QCustomPlot;
 class QCPGraph;
 class QLineEdit;
@@ -117,12 +121,19 @@ public:
     void Timer1Timer();
     void Timer4Timer();
     // The countdown's refresh now (the wallets and the trade history), the
-    // countdown begun again: at its end and at every showing.
-    void refreshNow();
+    // countdown begun again: at its end and at every showing. The opening's
+    // reads the trades at once; the countdown's passes (its end, a restore)
+    // read them off the window thread (`atOnce` false).
+    void refreshNow(bool atOnce = true);
     // The portfolio reload: wallet value, markers, alerts and the positions
     // are read by a worker; the newest reload started is the one applied.
     void Print_Wallets();
+    // The trade history read at once (an opening, the investor's search); an
+    // answer of a pass's read under way is dropped.
     void Print_TradeHistory();
+    // The trade history read off the window thread (a pass of the countdown),
+    // listed when it answers unless a newer read was listed meanwhile.
+    void readTradeHistory();
     // The selected position: chart, details, alert line and the profit rule
     // are read by a worker; the newest selection is the one applied.
     void ControlList4ItemClick();
@@ -159,6 +170,9 @@ private:
     // No position chosen: nothing of the last one is shown or withdrawn.
     void showNoPosition();
     void fillDetails(quint64 generation, int from);
+    // Lists `trades` (the search applied) keeping the trade chosen.
+    void listTrades(const QList<at::Trade>& trades);
+    workers::WindowRead* historyRead_ = nullptr;
     QList<at::DetailItem> details_;
     std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
     std::atomic<quint64> portfolioGeneration_{0}, selectionGeneration_{0};

@@ -214,7 +214,10 @@ TForm94::TForm94(QWidget* parent) : platform::WindowBase(QStringLiteral("Form94"
     // The window's reads follow what shows (every pass guarded: a failure
     // leaves the timer running): the fee state while the window shows, the
     // history while its card shows, the balances while theirs shows.
-    Timer1 = platform::followWhileShown(Card5, 60000, S("Timer1"), [this] { Print_History(); });
+    Timer1 = platform::followWhileShown(Card5, 60000, S("Timer1"), [this] {
+        emit loadingStarted(QStringLiteral("Print_History"));
+        history->readHistory();  // off the window thread
+    });
     Timer2 = platform::followWhileShown(this, 60000, S("Timer2"), [this] { Check_Fee(); });
     Timer3 = platform::followWhileShown(Card9, 60000, S("Timer3"), [this] { ShowBalances(Start::IfIdle); });
 

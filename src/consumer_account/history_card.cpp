@@ -7,6 +7,7 @@
 #include "core/database.h"
 #include "core/mail.h"
 #include "core/program_state.h"
+#include "core/window_read.h"
 #include "core/schema.h"
 #include "exchange/exchange_caches.h"
 #include "platform/icons.h"
@@ -25,6 +26,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace consumer_account {
 
@@ -178,6 +181,7 @@ bool HistoryItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, 
 
 HistoryCard::HistoryCard(QWidget* card, QWidget* owner, db::Database* database)
     : QObject(card), owner_(owner), database_(database) {
+    historyRead_ = new workers::WindowRead(card, {117, L("Form94.THistoryRead.Execute")}, database);
     auto* layout = qobject_cast<QVBoxLayout*>(card->layout());
     if (!layout) layout = new QVBoxLayout(card);
     layout->setSpacing(6);
@@ -310,6 +314,11 @@ HistoryCard::HistoryCard(QWidget* card, QWidget* owner, db::Database* database)
 
 db::Database& HistoryCard::database() const { return database_ ? *database_ : db::Database::instance(); }
 
+void HistoryCard::setDatabase(db::Database* database) {
+    database_ = database;
+    historyRead_->setDatabase(database);
+}
+
 void HistoryCard::Load_History() {
     // The filter is set first, so that the one listing of the coin list's
     // change lists the opening's period (from its first item when the card
@@ -357,11 +366,43 @@ void HistoryCard::listAndReport() {
 
 bool HistoryCard::Print_History() {
     if (database().CheckConnection() != 1) return false;
+    historyRead_->drop();  // this read is newer than a pass's under way
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();
     const HistoryQuery query = Create_SQL_String(db::Schema::physicalName(L("CAWithdrawal")), filter(),
                                                  investor->login, investor->MyReferalCode);
-    QList<HistoryRow> listed = LoadHistoryRows(database().CON_4, query, investor->login, state.sc.snapshot()->TR);
+    listHistory(LoadHistoryRows(database().CON_4, query, investor->login, state.sc.snapshot()->TR));
+    return true;
+}
+
+bool HistoryCard::readHistory() {
+    db::Database& db = database();
+    if (db.CheckConnection() != 1) return false;
+    // What the read needs is taken here, on the window thread.
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    const HistoryQuery query = Create_SQL_String(db::Schema::physicalName(L("CAWithdrawal")), filter(),
+                                                 investor->login, investor->MyReferalCode);
+    const QString login = investor->login;
+    const auto tr = state.sc.snapshot()->TR;
+    db::Database* database = &db;
+    historyRead_->start<std::optional<QList<HistoryRow>>>(
+        [database, query, login, tr]() -> std::optional<QList<HistoryRow>> {
+            try {
+                return LoadHistoryRows(database->NewConnection(), query, login, tr);
+            } catch (const db::DbError&) {
+                return std::nullopt;
+            }
+        },
+        [this](std::optional<QList<HistoryRow>>& listed) {
+            if (listed) listHistory(std::move(*listed));
+            else itemRows->readFailed();  // the items shown stay, and the one chosen
+        },
+        workers::WindowRead::Start::IfIdle);
+    return true;
+}
+
+void HistoryCard::listHistory(QList<HistoryRow> listed) {
     ++listings_;
     TotalAmount = RunningTotal(listed);
     Label78->setText(TotalText(TotalAmount));
@@ -370,7 +411,6 @@ bool HistoryCard::Print_History() {
     Label78->setStyleSheet(css);
     Label79->setStyleSheet(css);
     itemRows->refill([&] { model->setRows(std::move(listed)); });
-    return true;
 }
 
 void HistoryCard::ComboBox9Change() {

@@ -24,6 +24,7 @@ class TForm3;
 class TForm58;
 class TForm96;
 namespace db { class Database; }
+namespace workers { class WindowRead; }
 
 namespace consumer_account {
 
@@ -124,7 +125,7 @@ public:
     int ControlListPosition = -1;  // the position of the item chosen (-1: none)
     QString HistoryIDX;            // its id
 
-    void setDatabase(db::Database* database) { database_ = database; }
+    void setDatabase(db::Database* database);
     // The sender of the statement (default: the program's).
     std::function<TForm3*()> mailSender;
     // The busy window shown while the statement is built.
@@ -135,9 +136,14 @@ public:
     void Fill_Currencies();
     void Format_Filter();
     HistoryFilter filter() const;
-    // Lists again; false without a connection. Throws db::DbError on a
-    // second failure.
+    // Lists again, read at once (the card's opening, the investor's filter
+    // or search); false without a connection. Throws db::DbError on a
+    // second failure. An answer of a pass's read under way is dropped.
     bool Print_History();
+    // Lists again from a read off the window thread (the card's 60-second
+    // pass), unless a newer read was listed meanwhile; false without a
+    // connection. A read that fails keeps the items and the one chosen.
+    bool readHistory();
     void ComboBox9Change();
     // Selects the item at `position` of the list (as a click does).
     void selectItem(int position);
@@ -158,6 +164,9 @@ public:
 
 private:
     void listAndReport();
+    // Lists `listed` (the whole result of the filter) keeping the item chosen.
+    void listHistory(QList<HistoryRow> listed);
+    workers::WindowRead* historyRead_ = nullptr;
     db::Database& database() const;
 
     QWidget* owner_ = nullptr;

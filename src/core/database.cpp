@@ -548,7 +548,25 @@ QString Database::net_s0() const {
     return netState_;
 }
 
+namespace {
+// Connection checks running on this thread (Database::CheckConnection).
+thread_local int t_checkingConnection = 0;
+struct CheckingConnection {
+    CheckingConnection() { ++t_checkingConnection; }
+    ~CheckingConnection() { --t_checkingConnection; }
+    CheckingConnection(const CheckingConnection&) = delete;
+    CheckingConnection& operator=(const CheckingConnection&) = delete;
+};
+} // namespace
+
 int Database::CheckConnection() {
+    // The connection guard is the one database work a follower's pass does
+    // on the window thread: it must know now, before the pass starts its
+    // read, whether there is a connection to read through, and it rebuilds
+    // the connection the window thread owns (no other thread may). So it,
+    // and what it runs (the windows' connection hooks), are no pass's read
+    // (Query::exec).
+    const CheckingConnection checking;
     int ok = 1;
     const bool online = platform::IsOnline();
     QString state;
@@ -927,8 +945,16 @@ bool Query::runOnce(QString* error, int attempt) {
 
 void Query::exec() {
     retries_ = 0;
-    if (!platform::fillRunning().isEmpty())
-        platform::readInFill(QStringLiteral("a database statement: ") + sql_.simplified().left(120));
+    // Every statement passes here: one made inside a window's fill, or on the
+    // window thread inside a follower's pass or a window read's apply, is
+    // kept (platform/fill_reads.h); the connection guard's is not (above).
+    const bool inFill = !platform::fillRunning().isEmpty();
+    const bool inPass = t_checkingConnection == 0 && !platform::followPassRunning().isEmpty();
+    if (inFill || inPass) {
+        const QString what = QStringLiteral("a database statement: ") + sql_.simplified().left(120);
+        if (inFill) platform::readInFill(what);
+        if (inPass) platform::readInFollowPass(what);
+    }
     QString error;
     if (runOnce(&error, 1)) return;
     // Retry rule: rebuild the statement's own connection once and run again

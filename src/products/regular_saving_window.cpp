@@ -24,6 +24,7 @@
 #include <QBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <QEvent>
 #include <QHeaderView>
 #include <QShowEvent>
@@ -172,6 +173,9 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
         balancesRead_ = new workers::WindowRead(balanceCard, {101, QStringLiteral("Form74.TBalancesRead.Execute")},
                                                 &database_);
         balancesRead_->setState(&state_);
+        historyRead_ = new workers::WindowRead(balanceCard, {118, QStringLiteral("Form74.THistoryRead.Execute")},
+                                               &database_);
+        historyRead_->setState(&state_);
         previewReads_ = new workers::WindowRead(this, {112, QStringLiteral("Form74.TPreviewRead.Execute")}, &database_);
         previewReads_->setState(&state_);
         previewFollowTimer = platform::followWhileShown(this, 5000, QStringLiteral("PreviewFollowTimer"), [this] { followPreviews(); });
@@ -181,8 +185,10 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
         });
         balanceRows = platform::followCurrentRow(balanceGrid, [this](int r, platform::RowChange) {
             if (const QTableWidgetItem* item = r >= 0 ? balanceGrid->item(r, 0) : nullptr) {
-                Print_History(item->text());
+                if (applyingBalances_) readHistory(item->text());
+                else Print_History(item->text());
             } else {
+                if (historyRead_) historyRead_->drop();
                 // No coin selected: no coin's history.
                 historyTitle->setText(QStringLiteral("HISTORY"));
                 historyBars->data()->clear();
@@ -505,7 +511,9 @@ void TForm74::applyBalance(const rs::BalanceRead& read) {
         return;
     }
     platform::showFigure(balanceLabel, subject, rs::BalanceText(read));
-    // The history chart follows the coin current after the fill.
+    // The history chart follows the coin current after the fill (read off
+    // the window thread: this is a read's apply).
+    const bool outer = std::exchange(applyingBalances_, true);
     balanceRows->refill([&] {
         balanceGrid->setRowCount(int(read.rows.size()));
         for (int r = 0; r < read.rows.size(); ++r) {
@@ -515,6 +523,7 @@ void TForm74::applyBalance(const rs::BalanceRead& read) {
         const int w = static_cast<int>(std::lround((balanceGrid->width() - 15) * 0.5));
         for (int i = 0; i < 2; ++i) balanceGrid->setColumnWidth(i, std::max(40, w));
     });
+    applyingBalances_ = outer;
 }
 
 funds::RegularSavingBalanceRead TForm74::balanceRead() const {
@@ -552,9 +561,7 @@ void TForm74::forgetSession() {
 }
 
 void TForm74::Print_History(const QString& symbol) {
-    historyTitle->setText(symbol.toUpper() + QStringLiteral(" HISTORY"));
-    historyBars->data()->clear();
-    historyLine->data()->clear();
+    historyRead_->drop();  // this read is newer than one under way
     QList<rs::ChartPoint> points;
     if (database_.CheckConnection() == 1) {
         try {
@@ -564,6 +571,28 @@ void TForm74::Print_History(const QString& symbol) {
             points.clear();
         }
     }
+    showHistory(symbol, points);
+}
+
+void TForm74::readHistory(const QString& symbol) {
+    if (database_.CheckConnection() != 1) return showHistory(symbol, {});
+    db::Database* database = &database_;
+    const QString table = state_.DB.RegularSaving, login = state_.Investor.snapshot()->login;
+    historyRead_->start<QList<rs::ChartPoint>>(
+        [database, table, login, symbol] {
+            try {
+                return rs::CoinHistorySeries(rs::ReadCoinHistory(database->NewConnection(), table, login, symbol));
+            } catch (const db::DbError&) {
+                return QList<rs::ChartPoint>();
+            }
+        },
+        [this, symbol](QList<rs::ChartPoint>& points) { showHistory(symbol, points); });
+}
+
+void TForm74::showHistory(const QString& symbol, const QList<rs::ChartPoint>& points) {
+    historyTitle->setText(symbol.toUpper() + QStringLiteral(" HISTORY"));
+    historyBars->data()->clear();
+    historyLine->data()->clear();
     QSharedPointer<QCPAxisTickerText> ticks(new QCPAxisTickerText);
     QList<double> keys, bars, line;
     for (int i = 0; i < points.size(); ++i) {

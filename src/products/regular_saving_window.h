@@ -27,7 +27,7 @@ class QStackedWidget;
 class QTableWidget;
 class QTreeWidget;
 namespace db { class Database; }
-namespace rs { struct BalanceRead; }
+namespace rs { struct BalanceRead; struct ChartPoint; }
 class QTimer;
 namespace workers { class WindowRead; }
 
@@ -119,6 +119,9 @@ public:
     funds::RegularSavingBalanceRead balanceRead() const;
     const funds::RegularSavingBalance& noteBalance(const std::optional<Decimal>& read);
     void Print_History(const QString& symbol);
+    // The same read off the window thread: the chart of the coin that a
+    // balances answer's refill left current (its apply reads nothing).
+    void readHistory(const QString& symbol);
     void Print_Summary_Chart();
     void Fees();
     void Settings();
@@ -154,6 +157,9 @@ private:
     void followPreviews();
     workers::WindowRead* previewReads_ = nullptr;
     workers::WindowRead* balancesRead_ = nullptr;  // the Balance card's reads (its owner: the card)
+    workers::WindowRead* historyRead_ = nullptr;   // the coin's history chart read off the window thread
+    bool applyingBalances_ = false;                // a balances answer fills the coins
+    void showHistory(const QString& symbol, const QList<rs::ChartPoint>& points);
     ProgramState& state_;
     db::Database& database_;
 };

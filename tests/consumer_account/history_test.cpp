@@ -16,6 +16,7 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "core/settings.h"
+#include "core/window_read.h"
 #include "shell/login_flow.h"
 #include "exchange/exchange_caches.h"
 #include "support/client_context.h"
@@ -24,6 +25,7 @@
 #include "support/wait.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -421,6 +423,38 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     EXPECT_FALSE(card->Print_History());
     EXPECT_FALSE(card->Label82Click());
     fakes().internet.setOnline(true);
+}
+
+// The card's 60-second pass reads off the window thread and lists what it
+// answered keeping the item chosen; a listing the investor asked for while
+// that read ran (a coin chosen, read at once) is never replaced by its answer.
+TEST_F(HistoryOnDatabase, ThePassListsItsReadsAnswerButNeverOverTheInvestorsNewerListing) {
+    clearOrders();
+    addMarch();
+    HistoryCard* card = makeCard();
+    host->show();
+    card->ComboBox9->addItems({"BTC", "EUR"});
+    card->selectItem(1);
+    const QString chosen = card->HistoryIDX;
+    ASSERT_FALSE(chosen.isEmpty());
+    addRow({{"c1", login}, {"c2", "BTC"}, {"c3", "0.1"}, {"c41", "0.1"}, {"c10", "pending"}, {"c18", "Kiosk"},
+            {"c29", 20260319}});
+    const int listings = card->listings();
+    ASSERT_TRUE(card->readHistory());
+    EXPECT_EQ(card->listings(), listings) << "the pass listed before its read answered";
+    ASSERT_TRUE(waitUntil([] { return workers::WindowReadsInFlight() == 0; }, 10000));
+    EXPECT_EQ(card->listedCount(), 4);
+    EXPECT_EQ(card->HistoryIDX, chosen);
+
+    // A pass's read runs; the investor chooses EUR meanwhile.
+    ASSERT_TRUE(card->readHistory());
+    card->ComboBox9->setCurrentText("EUR");
+    card->ComboBox9Change();
+    ASSERT_EQ(card->listedCount(), 1);
+    ASSERT_TRUE(waitUntil([] { return workers::WindowReadsInFlight() == 0; }, 10000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(card->listedCount(), 1) << "the pass's late answer replaced the investor's listing";
+    EXPECT_EQ(card->listedRow(0)->id, euro);
 }
 
 TEST_F(HistoryOnDatabase, DetailsWindowsShowTheirRowSideBySideAndGoWhenClosed) {

@@ -125,12 +125,19 @@ TEST_F(FillReads, AStatementOrAnExchangeCallInsideAFillIsKeptNamingTheWindow) {
     EXPECT_TRUE(platform::readsMadeInFill().isEmpty());
 }
 
-// A follower's pass, and a window read's apply, call the exchange nothing
-// on the window thread: a call made in either is kept naming its timer or
-// read; the read itself off the window thread, a call outside them, and
+// A follower's pass, and a window read's apply, call the exchange and run
+// statements nothing on the window thread: a call or a statement made in
+// either is kept naming its timer or read; the read itself off the window
+// thread, the connection guard with what it runs, a call outside them, and
 // another thread's call while a pass runs are not.
-TEST_F(FillReads, AnExchangeCallInAFollowersPassOrAReadsApplyIsKeptNamingIt) {
+TEST_F(FillReads, AnExchangeCallOrAStatementInAFollowersPassOrAReadsApplyIsKeptNamingIt) {
     const QString call = QStringLiteral("an exchange call: GET ") + sandbox->path(QStringLiteral("currencies"));
+    const QString select = QStringLiteral("a database statement: select count(*) from ") +
+                           db::Schema::physicalName(QStringLiteral("Investors"));
+    // A window's connection hook that reads, run by the connection guard.
+    db::ConnectionWindowHooks hooks;
+    hooks.setProblemIconVisible = [this](bool) { statement(); };
+    database.registerWindow(db::ConnectionWindow::Hub, hooks);
     std::function<void()> pass;
     QTimer* follow = platform::followWhileShown(grid, 60000, QStringLiteral("FollowTimer"), [&] {
         if (pass) pass();
@@ -169,6 +176,13 @@ TEST_F(FillReads, AnExchangeCallInAFollowersPassOrAReadsApplyIsKeptNamingIt) {
                  [](int&) { exchangeCall(); });
          },
          {QStringLiteral("Form900.TRead.Execute (its answer applied): ") + call}},
+        {"a statement in the pass", [&] { statement(); }, {QStringLiteral("Form900.FollowTimer: ") + select}},
+        {"a statement in a read's apply",
+         [&] {
+             read->start<int>([] { return 1; }, [&](int&) { statement(); });
+         },
+         {QStringLiteral("Form900.TRead.Execute (its answer applied): ") + select}},
+        {"the connection guard in the pass, and the hooks it runs", [&] { database.CheckConnection(); }, {}},
         {"the read and an apply that reads nothing",
          [&] {
              read->start<int>(
@@ -190,8 +204,10 @@ TEST_F(FillReads, AnExchangeCallInAFollowersPassOrAReadsApplyIsKeptNamingIt) {
         EXPECT_EQ(platform::takeReadsMadeInFollowPass(), c.kept);
     }
     pass = {};
+    database.clearWindows();
     // Outside a pass nothing is kept.
     exchangeCall();
+    statement();
     EXPECT_TRUE(platform::readsMadeInFollowPass().isEmpty());
 }
 
