@@ -19,6 +19,7 @@
 #include "platform/config.h"
 #include "support/client_context.h"
 #include "support/fake_seams.h"
+#include "support/held_statement.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
@@ -1053,46 +1054,6 @@ TEST_F(ScreenLayout, RecommendedWindowListsFromTheCachesAndRestoresItsView) {
 
 namespace layout_test {
 
-// Holds the first statement, sent off the window thread, whose text holds
-// `part`, from arm() until release(): a window's read of the database that
-// answers late.
-class HeldStatement {
-public:
-    HeldStatement(db::Database& database, QString part) : database_(database), part_(std::move(part)) {
-        QThread* const window = QThread::currentThread();
-        database_.setStatementObserver([this, window](const QString& sql, int) {
-            if (QThread::currentThread() == window || !sql.contains(part_)) return;
-            std::unique_lock l(m_);
-            if (!armed_ || held_) return;
-            held_ = true;
-            changed_.wait_for(l, std::chrono::seconds(60), [this] { return released_; });
-        });
-    }
-    ~HeldStatement() {
-        release();
-        database_.setStatementObserver(nullptr);
-    }
-    void arm() {
-        std::lock_guard l(m_);
-        armed_ = true;
-    }
-    bool held() {
-        std::lock_guard l(m_);
-        return held_;
-    }
-    void release() {
-        std::lock_guard l(m_);
-        released_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    db::Database& database_;
-    const QString part_;
-    std::mutex m_;
-    std::condition_variable changed_;
-    bool armed_ = false, held_ = false, released_ = false;
-};
 
 // A chart's read started before the investor changed what the chart shows
 // (the meta-data coin, the candles' interval) answers only after the read
@@ -1130,7 +1091,7 @@ TEST_F(ScreenLayout, AChartsLateAnswerNeverReplacesTheNewerOne) {
                  return w->runningPasses() == 0 && w->Series1->data()->size() == 241 && w->Series2->data()->size() == 1;
              }));
              // The tab shown again reads ETH's curve, held; then TST chosen and read.
-             HeldStatement older(database, db::CurveTableName("ETH"));
+             testing_support::HeldStatement older(database, db::CurveTableName("ETH"), false);
              older.arm();
              w->TabSheet1Show();
              ASSERT_TRUE(testing_support::waitUntil([&] { return older.held(); }));

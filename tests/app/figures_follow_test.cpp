@@ -51,6 +51,7 @@
 #include "funds/withdrawal_fee.h"
 #include "platform/read_state.h"
 #include "support/guard.h"
+#include "support/held_statement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -789,46 +790,6 @@ TEST_F(FiguresFollow, MoneyArrivingOrAFeeChangingIsCurrentWithinOnePassAndJudges
 }
 
 
-// A database read of a worker held on its way: from its making, the first
-// statement off the window thread whose text holds `part` waits until
-// release() (or the step limit), so the worker's answer lands after
-// whatever the test does meanwhile on the window thread.
-class HeldStatement {
-public:
-    HeldStatement(db::Database& database, QString part) : database_(database), held_(std::make_shared<Held>()) {
-        QThread* const windowThread = QThread::currentThread();
-        database_.setStatementObserver([held = held_, part = std::move(part), windowThread](const QString& sql, int) {
-            if (QThread::currentThread() == windowThread || !sql.contains(part)) return;
-            std::unique_lock l(held->m);
-            if (held->reached) return;
-            held->reached = true;
-            held->changed.wait_for(l, std::chrono::milliseconds(testing_support::stepLimitMs() / 2),
-                                   [&] { return held->released; });
-        });
-    }
-    ~HeldStatement() {
-        release();
-        database_.setStatementObserver(nullptr);
-    }
-    bool reached() const {
-        std::lock_guard l(held_->m);
-        return held_->reached;
-    }
-    void release() {
-        std::lock_guard l(held_->m);
-        held_->released = true;
-        held_->changed.notify_all();
-    }
-
-private:
-    struct Held {
-        mutable std::mutex m;
-        std::condition_variable changed;
-        bool reached = false, released = false;
-    };
-    db::Database& database_;
-    std::shared_ptr<Held> held_;
-};
 
 // An answer of the order cards held until after the investor chose: what he
 // chose and typed stays (the template list's answer fills the template box
@@ -867,9 +828,9 @@ TEST_F(FiguresFollow, AnAnswerHeldUntilAfterTheInvestorChoseKeepsHisChoice) {
                                       QStringLiteral("0x05ca0000000000000000000000000000000000e7"));
              const int loads = ca->templateBoxLoads();
              {
-                 HeldStatement held(database(), consumer_account::TemplateTableOf(consumer_account::TemplateKind::Payment));
+                 testing_support::HeldStatement held(database(), consumer_account::TemplateTableOf(consumer_account::TemplateKind::Payment));
                  ASSERT_TRUE(click(ca->entry(consumer_account::Entry::NewPayment).caption));
-                 ASSERT_TRUE(waitUntil([&] { return held.reached() && pay->ComboBox2->count() > 1; }, 20000)) << said();
+                 ASSERT_TRUE(waitUntil([&] { return held.held() && pay->ComboBox2->count() > 1; }, 20000)) << said();
                  ASSERT_GE(pay->ComboBox1->count(), 2);
                  ASSERT_TRUE(testing_support::choose(pay->ComboBox1, 1));
                  settle();
@@ -944,9 +905,9 @@ TEST_F(FiguresFollow, AnAnswerHeldUntilAfterTheInvestorChoseKeepsHisChoice) {
              settle();
              const int loads = en->partnersLoadsShown();
              {
-                 HeldStatement held(database(), QStringLiteral("from %1 where c2=? and c4=?").arg(partners));
+                 testing_support::HeldStatement held(database(), QStringLiteral("from %1 where c2=? and c4=?").arg(partners));
                  ASSERT_TRUE(click(ca->entry(consumer_account::Entry::NewEncashment).caption));
-                 ASSERT_TRUE(waitUntil([&] { return held.reached(); }, 20000)) << said();
+                 ASSERT_TRUE(waitUntil([&] { return held.held(); }, 20000)) << said();
                  ASSERT_TRUE(testing_support::choose(en->ComboBox5, 1));
                  settle();
                  EXPECT_EQ(en->partnersLoadsShown(), loads) << "the partners list was not held";

@@ -26,6 +26,7 @@
 #include "shell/fees_window.h"
 #include "shell/messages_window.h"
 #include "support/guard.h"
+#include "support/held_statement.h"
 
 #include <QCheckBox>
 #include <QJsonObject>
@@ -53,51 +54,6 @@ struct Following {
     std::function<void()> then = {};  // what the row checks afterwards
 };
 
-// A statement of the database whose text contains `text`: made off the
-// window thread, it waits before it runs until release(); made on the window
-// thread it runs, and is noted.
-class HeldStatement {
-public:
-    HeldStatement(db::Database& database, const QString& text) : database_(database) {
-        QThread* const windowThread = QThread::currentThread();
-        database_.setStatementObserver([s = state_, text, windowThread](const QString& sql, int) {
-            if (!sql.contains(text)) return;
-            std::unique_lock l(s->m);
-            if (QThread::currentThread() == windowThread) {
-                s->onWindowThread = true;
-                return;
-            }
-            s->held = true;
-            s->released.wait(l, [&] { return s->free; });
-        });
-    }
-    ~HeldStatement() {
-        release();
-        database_.setStatementObserver(nullptr);
-    }
-    bool held() const {
-        std::lock_guard l(state_->m);
-        return state_->held;
-    }
-    bool madeOnWindowThread() const {
-        std::lock_guard l(state_->m);
-        return state_->onWindowThread;
-    }
-    void release() {
-        std::lock_guard l(state_->m);
-        state_->free = true;
-        state_->released.notify_all();
-    }
-
-private:
-    struct State {
-        mutable std::mutex m;
-        std::condition_variable released;
-        bool held = false, onWindowThread = false, free = false;
-    };
-    db::Database& database_;
-    std::shared_ptr<State> state_ = std::make_shared<State>();
-};
 
 class FollowerReads : public Journeys {
 protected:
@@ -386,9 +342,9 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
             ran = true;
             settle();
             // The follower's read held at the exchange, or at its statement.
-            std::unique_ptr<HeldStatement> statement;
+            std::unique_ptr<testing_support::HeldStatement> statement;
             if (!row.statement.isEmpty()) {
-                statement = std::make_unique<HeldStatement>(database(), row.statement);
+                statement = std::make_unique<testing_support::HeldStatement>(database(), row.statement);
                 ASSERT_NO_FATAL_FAILURE(timerStarts(w.follow));
                 EXPECT_TRUE(waitUntil([&] { return statement->held(); }, 10000))
                     << "the follower did not read off the window thread"

@@ -17,6 +17,7 @@
 #include "core/confirmation_code_window.h"
 #include "core/schema.h"
 #include "core/server_clock.h"
+#include "support/held_statement.h"
 #include "shell/product_menu_windows.h"
 
 #include <QSqlQuery>
@@ -276,52 +277,12 @@ TEST_F(SignAll, ABusyDatabaseSignsNothingAndSaysSo) {
 // The list statement of For signature under one filter (its where clause),
 // sent by the card's worker: held from arm() until release(), an earlier
 // load that answers late.
-class HeldListRead {
-public:
-    HeldListRead(db::Database& database, bool all) : database_(database) {
-        QThread* const window = QThread::currentThread();
-        database_.setStatementObserver([this, window, all](const QString& sql, int) {
-            if (QThread::currentThread() == window ||
-                !sql.startsWith(QLatin1String("select id,c8,c18,c30,c41,c2,c39,c38,c1,c31 from ")) ||
-                sql.contains(QLatin1String(" or ")) != all || !sql.contains(QLatin1String("(c1=?")))
-                return;
-            std::unique_lock l(m_);
-            if (!armed_ || held_) return;
-            held_ = true;
-            thread_ = QThread::currentThread();
-            changed_.wait_for(l, std::chrono::seconds(60), [this] { return released_; });
-        });
-    }
-    ~HeldListRead() {
-        release();
-        database_.setStatementObserver(nullptr);
-    }
-    void arm() {
-        std::lock_guard l(m_);
-        armed_ = true;
-    }
-    bool held() {
-        std::lock_guard l(m_);
-        return held_;
-    }
-    void release() {
-        std::lock_guard l(m_);
-        released_ = true;
-        changed_.notify_all();
-    }
-    // The worker whose statement was held (compared, never reached).
-    const QThread* thread() {
-        std::lock_guard l(m_);
-        return thread_;
-    }
-
-private:
-    db::Database& database_;
-    const QThread* thread_ = nullptr;
-    std::mutex m_;
-    std::condition_variable changed_;
-    bool armed_ = false, held_ = false, released_ = false;
-};
+testing_support::HeldStatement::Match forSignatureList(bool all) {
+    return [all](const QString& sql) {
+        return sql.startsWith(QLatin1String("select id,c8,c18,c30,c41,c2,c39,c38,c1,c31 from ")) &&
+               sql.contains(QLatin1String(" or ")) == all && sql.contains(QLatin1String("(c1=?"));
+    };
+}
 
 // For signature shows the rows of the newest load only: a list of an earlier
 // filter that answers after the filter chosen since neither shows under it
@@ -343,14 +304,14 @@ TEST_F(SignAll, TheRowsShownAreTheNewestFiltersAndSignAllKeepsToThem) {
     const QList<qint64> encashments = card->listedIds();
     ASSERT_EQ(encashments.size(), 1);
     // The held list's worker has ended: its rows were handed to the card.
-    const auto listEnded = [&](HeldListRead& held) {
+    const auto listEnded = [&](const testing_support::HeldStatement& held) {
         return waitUntil([&] { return !running->ThreadList.contains(const_cast<QThread*>(held.thread())); }, 20000);
     };
     {
         SCOPED_TRACE("Payments listed late, after Encashments");
         ASSERT_NO_FATAL_FAILURE(listedAfter(card->Label137, card));   // "All"
         ASSERT_EQ(card->listedIds().size(), 2);
-        HeldListRead older(database(), false);
+        testing_support::HeldStatement older(database(), forSignatureList(false), false);
         older.arm();
         ASSERT_TRUE(click(card->Label138)) << said();   // "Payments": its list held
         ASSERT_TRUE(waitUntil([&] { return older.held(); }, 20000)) << said();
@@ -368,7 +329,7 @@ TEST_F(SignAll, TheRowsShownAreTheNewestFiltersAndSignAllKeepsToThem) {
         ASSERT_NO_FATAL_FAILURE(listedAfter(card->Label138, card));   // "Payments"
         ASSERT_EQ(card->listedIds(), payments);
         const Rows before = orders(login);
-        HeldListRead newer(database(), true);
+        testing_support::HeldStatement newer(database(), forSignatureList(true), false);
         newer.arm();
         ASSERT_TRUE(click(card->Label137)) << said();   // "All": its list held
         ASSERT_TRUE(waitUntil([&] { return newer.held(); }, 20000)) << said();
