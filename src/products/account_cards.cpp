@@ -7,6 +7,7 @@
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "core/worker.h"
+#include "platform/fill_reads.h"
 #include "platform/icons.h"
 #include "platform/read_state.h"
 #include "platform/table_rows.h"
@@ -449,9 +450,11 @@ void AccountCards::ShowBalances(Read read) {
     const QString filter = Edit1->text();
     const bool showZero = CheckBox1->isChecked();
     // The currency line shows the coin current after the fill (balanceRows).
+    // The locks read with them (off the window thread), but for a read made at once.
+    std::function<StateInput()> lockRead = read != Read::Now && locksRead ? locksRead() : std::function<StateInput()>();
     load(
         balancesRead_, balanceRows,
-        [pair = unwrapPair(kind), filter, showZero] {
+        [pair = unwrapPair(kind), filter, showZero, lockRead] {
             QHash<QString, Decimal> available;
             Fetched f = acFetch(
                 pair, [](TQuillmontApi& api, const Pair& p) { return api.GetBalances(p.key, p.secret); },
@@ -462,10 +465,12 @@ void AccountCards::ShowBalances(Read read) {
                 },
                 [](const TBalance& b) { return b.Currency; });
             f.figures = std::move(available);
+            if (lockRead) f.locks = lockRead();
             return f;
         },
         [this](const Fetched& f) {
             availableShown_ = f.figures;
+            locksShown_ = f.locks;
             acFill(StringGrid2, {QStringLiteral("Currency"), QStringLiteral("Balance"), QStringLiteral("Available")},
                    f.rows);
             const bool any = !f.rows.isEmpty();
@@ -500,17 +505,24 @@ void AccountCards::StringGrid2Click() {
     in.record = caches.CurrencyList.snapshot()->GetCurrency(in.currency);
     const auto sc = ProgramState::current().sc.snapshot();
     in.markers = {sc->Memo, sc->PingPong, sc->Pooled};
-    const StateInput lockState = locks ? locks() : StateInput{};
-    in.banned = lockState.banned;
-    in.feeUnpaid = lockState.feeUnpaid;
-    in.ddLock = lockState.ddLock;
+    const StateInput lockNow = lockState();
+    in.banned = lockNow.banned;
+    in.feeUnpaid = lockNow.feeUnpaid;
+    in.ddLock = lockNow.ddLock;
     Label11->setText(in.currency);
     lastCheck = runCurrencyCheck(in);
     refreshCommands();
 }
 
+StateInput AccountCards::lockState() const {
+    // A pass or a read's answer reads nothing on the window thread
+    // (platform/fill_reads.h): it judges by the locks read with the balances.
+    if (locksShown_ && !platform::followPassRunning().isEmpty()) return *locksShown_;
+    return locks ? locks() : StateInput{};
+}
+
 CommandStates AccountCards::states() const {
-    StateInput in = locks ? locks() : StateInput{};
+    StateInput in = lockState();
     if (connectionShown) in.connected = connectionShown();
     if (!Label11->text().isEmpty()) in.check = lastCheck;
     return commandStates(kind, in);

@@ -41,6 +41,7 @@ struct Fetched {
     QStringList keys;  // each row's identity (an id the grid may not show)
     QHash<QString, Decimal> figures;  // by key: a figure a command judges by (a coin's available balance)
     bool ok = false;
+    std::optional<StateInput> locks;  // the locks read with the list (nullopt: not read with it)
 };
 
 // What one list reload did: the number of entries and whether the read worked.
@@ -135,6 +136,11 @@ public:
     // never run the check themselves: the check re-applies them). Default: up.
     std::function<bool()> connectionShown;
     std::function<StateInput()> locks;    // banned, fee, own-statement and request locks
+    // The same locks' read for another thread (given on the window thread):
+    // made off it with each balances read that is not made at once, so that
+    // a pass or a read's answer judges the commands by the locks read with
+    // it, reading nothing on the window thread. None: the locks read nothing.
+    std::function<std::function<StateInput()>()> locksRead;
     std::function<void()> afterFill;      // after every list fill (the window's column layout)
     std::function<void()> onDeposit;      // the window's Deposit command
     std::function<void()> onWithdraw;     // the window's Withdraw command
@@ -214,6 +220,11 @@ private:
     QList<std::pair<QTableWidget*, platform::CurrentRowFollower*>> followers_;
     QStackedWidget* panel_ = nullptr;
     QWidget* window_ = nullptr;
+    // The locks read with the balances last shown (nullopt: none read with them).
+    std::optional<StateInput> locksShown_;
+    // The locks the commands are judged by now: inside a pass or a read's
+    // answer those read with the balances, else asked now.
+    StateInput lockState() const;
     // The available balance of each coin the balances grid lists, as its read
     // gave it: Withdraw is judged by these, never by a cell's text.
     QHash<QString, Decimal> availableShown_;

@@ -24,6 +24,14 @@ TForm126::TForm126(QWidget* parent)
         if (!r) return std::nullopt;
         return account::ddRequestActive(ProgramState::current().Investor.snapshot()->login, r->found, r->from, r->stav);
     };
+    lockRead = [this]() -> std::function<std::optional<bool>()> {
+        if (!requestRead) return [] { return std::optional<bool>(false); };
+        return [read = requestRead(), login = ProgramState::current().Investor.snapshot()->login]() -> std::optional<bool> {
+            const std::optional<dd::RRequest> r = read();
+            if (!r) return std::nullopt;
+            return account::ddRequestActive(login, r->found, r->from, r->stav);
+        };
+    };
     Card1 = new QWidget(CardPanel1);
     Card1->setObjectName(QStringLiteral("Card1"));
     auto* layout = new QVBoxLayout(Card1);

@@ -21,6 +21,9 @@ public:
     // start-up); nullopt when it could not be read: the lock is not known,
     // and the commands it guards refuse (gates::kNotRead).
     platform::Link<std::optional<dd::RRequest>()> currentRequest{this, "currentRequest"};
+    // The same read for another thread, on a connection of its own (given on
+    // the window thread): the lock read with the balances off it.
+    platform::Link<std::function<std::optional<dd::RRequest>()>()> requestRead{this, "requestRead"};
     TFrame162* Frame1601 = nullptr;
 
     // "Trader": the quick-trade frame with the deposit-distribution pair.

@@ -59,14 +59,22 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
         return account::partnerColumnWidths(kind, grid, g.width());
     });
     cards->connectionShown = [this] { return connectionShown_; };
-    cards->locks = [this] {
+    // The lock of the kind as read (nullopt: not read).
+    const auto lockState = [kind = kind_](bool banned, const std::optional<bool>& lock) {
         account::StateInput in;
-        in.banned = currentProductAccess().banned;
-        const std::optional<bool> lock = lockHolds ? lockHolds() : std::optional<bool>(false);
+        in.banned = banned;
         in.lockNotRead = !lock;
-        if (kind_ == account::Kind::SwapBalance) in.ownStatement = lock.value_or(false);
-        if (kind_ == account::Kind::DepositDistribution) in.ddLock = lock.value_or(false);
+        if (kind == account::Kind::SwapBalance) in.ownStatement = lock.value_or(false);
+        if (kind == account::Kind::DepositDistribution) in.ddLock = lock.value_or(false);
         return in;
+    };
+    cards->locks = [this, lockState] {
+        return lockState(currentProductAccess().banned, lockHolds ? lockHolds() : std::optional<bool>(false));
+    };
+    cards->locksRead = [this, lockState]() -> std::function<account::StateInput()> {
+        const bool banned = currentProductAccess().banned;
+        std::function<std::optional<bool>()> read = lockRead ? lockRead() : std::function<std::optional<bool>()>();
+        return [lockState, banned, read] { return lockState(banned, read ? read() : std::optional<bool>(false)); };
     };
     cards->onDeposit = [this] { depositCommand(); };
     cards->onWithdraw = [this] { withdrawCommand(); };

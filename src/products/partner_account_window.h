@@ -44,6 +44,9 @@ public:
     // commands the lock guards refuse with gates::kNotRead. The database and
     // the openers of the other windows are the cards' hooks.
     std::function<std::optional<bool>()> lockHolds;
+    // The same lock's read for another thread (given on the window thread,
+    // run off it with the balances): what a pass judges the commands by.
+    std::function<std::function<std::optional<bool>()>()> lockRead;
     // The lock's refusal of a command it guards: `locked` while it holds,
     // gates::kNotRead when it could not be read, empty when the account is free.
     QString lockRefusal(const QString& locked) const;

@@ -132,6 +132,34 @@ void registerProductsWindows(platform::Forms& forms, db::Database& database) {
             return std::nullopt;
         }
     };
+    // The same reads on a connection of their own, for a pass's read off the
+    // window thread (the statement's failure is a lock not read).
+    sb->requestRead = [&database] {
+        ProgramState& state = ProgramState::current();
+        return std::function<std::optional<sbreq::RRequest>()>(
+            [&database, table = state.DB.SBRequests, login = state.Investor.snapshot()->login]()
+                -> std::optional<sbreq::RRequest> {
+                try {
+                    const db::ConnectionPtr c = database.NewConnection();
+                    if (!c) return std::nullopt;
+                    return sbreq::Load_SBRequest(c, table, login);
+                } catch (const db::DbError&) {
+                    return std::nullopt;
+                }
+            });
+    };
+    dd->requestRead = [ddToolbar, &database] {
+        return std::function<std::optional<dd::RRequest>()>(
+            [&database, store = ddToolbar->Store()]() -> std::optional<dd::RRequest> {
+                try {
+                    const db::ConnectionPtr c = database.NewConnection();
+                    if (!c) return std::nullopt;
+                    return store.Load_DDRequest(c, QString()).request;
+                } catch (const db::DbError&) {
+                    return std::nullopt;
+                }
+            });
+    };
     dd->currentRequest = [ddToolbar, &database]() -> std::optional<dd::RRequest> {
         const db::ConnectionPtr c = database.CON_4;
         if (!c) return std::nullopt;

@@ -30,6 +30,14 @@ TForm112::TForm112(QWidget* parent)
         if (!r) return std::nullopt;
         return swapSideConfirmed(*r, ProgramState::current().Investor.snapshot()->login);
     };
+    lockRead = [this]() -> std::function<std::optional<bool>()> {
+        if (!requestRead) return [] { return std::optional<bool>(false); };
+        return [read = requestRead(), login = ProgramState::current().Investor.snapshot()->login]() -> std::optional<bool> {
+            const std::optional<sbreq::RRequest> r = read();
+            if (!r) return std::nullopt;
+            return swapSideConfirmed(*r, login);
+        };
+    };
     Card1 = new QWidget(CardPanel1);
     Card1->setObjectName(QStringLiteral("Card1"));
     auto* layout = new QVBoxLayout(Card1);

@@ -26,6 +26,9 @@ public:
     // (set at start-up); nullopt when it could not be read: the lock is not
     // known, and the commands it guards refuse (gates::kNotRead).
     platform::Link<std::optional<sbreq::RRequest>()> currentRequest{this, "currentRequest"};
+    // The same read for another thread, on a connection of its own (given on
+    // the window thread): the lock read with the balances off it.
+    platform::Link<std::function<std::optional<sbreq::RRequest>()>()> requestRead{this, "requestRead"};
 
     // "Trader": the swap gate, then the quick-trade frame with the swap-balance pair.
     void Label51Click();
