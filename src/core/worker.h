@@ -38,8 +38,10 @@ namespace workers {
 // 51..59, 61..64 and 70..77, the trading windows' reads (core/window_read.h)
 // 80..89, 92, 93, 97 and 98, the automated-trading window's 90 and 91, the
 // partner account's 94, the accounts overview's 95 and 96, the consumer
-// account's crypto deposit address 99 and payment balance 100, and the
-// regular-savings Balance card's 101 (see WorkerId below).
+// account's crypto deposit address 99 and payment balance 100, the
+// regular-savings Balance card's 101, and the window reads of the other
+// windows' followers and passes from 102 on, each named beside its window
+// (102..123 so far; a new one takes the next free number). See WorkerId below.
 enum class Process : int {
     DBMarketTimer = 1,                // market-row refresh, loop
     NewConnection6 = 2,               // builds a second-catalog connection
