@@ -1,4 +1,5 @@
 #include "analytics/automated_trading_options_window.h"
+#include "platform/named_waits.h"
 
 #include "analytics/at_deposit_page.h"
 #include "analytics/at_deposit_preview_page.h"
@@ -249,7 +250,7 @@ void TForm102::CheckBox1MouseUp() {
         return;
     }
     if (!CheckBox1->isChecked()) return;
-    QCoreApplication::processEvents();
+    platform::RunEvents();
     const auto options = s.Options.snapshot();
     const QString months = Decipher(options->NB2);
     const atopt::Period period = atopt::MinimumPeriod(Decipher(options->ForceMinPeriod),

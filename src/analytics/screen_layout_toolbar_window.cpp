@@ -1,4 +1,5 @@
 #include "analytics/screen_layout_toolbar_window.h"
+#include "platform/named_waits.h"
 
 #include "analytics/candle_chart_window.h"
 #include "analytics/meta_data_window.h"
@@ -262,7 +263,7 @@ void TForm145::Load_Layout() {
             return;   // the windows loaded so far stay open
         }
         for (const layout::Row& row : read.rows) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            platform::RunEvents(QEventLoop::ExcludeUserInputEvents);
             if (!self) return;
             FloatingWindow* w = create(kind, row.number);
             if (!w) break;

@@ -1,4 +1,5 @@
 #include "analytics/trading_chart_options_frame.h"
+#include "platform/named_waits.h"
 
 #include "core/busy_window.h"
 #include "core/investor.h"
@@ -68,7 +69,7 @@ void TFrame47::RadioButtonClick() {
     }
     {
         BusyScope scope(busy);
-        QCoreApplication::processEvents();
+        platform::RunEvents();
         const QString value = RadioButton1->isChecked() ? QStringLiteral("by_profit") : QStringLiteral("by_date");
         if (Update_Individual_Option(QStringLiteral("OB"), value) && reprintPortfolio) reprintPortfolio();
     }

@@ -1,4 +1,5 @@
 #include "app/program.h"
+#include "platform/named_waits.h"
 
 #include "app/all_windows.h"
 #include "app/login_wiring.h"
@@ -95,7 +96,7 @@ BuiltProgram buildProgram(ProgramState& state, db::Database& database, platform:
     // the window holder until the end of the run.
     program.splash = forms.create<TForm154>(state);
     program.splash->show();
-    QCoreApplication::processEvents();
+    platform::RunEvents();
     platform::startPhaseReached("splash shown");
     program.mainWindow = forms.create<TForm1>(state, database);
     program.started = program.mainWindow->FormCreate();

@@ -1,4 +1,5 @@
 #include "consumer_account/history_card.h"
+#include "platform/named_waits.h"
 
 #include "consumer_account/payment_details_window.h"
 #include "core/busy_window.h"
@@ -473,7 +474,7 @@ bool HistoryCard::Label82Click() {
     StatementInput in;
     {
         BusyScope busy(busyWindow ? busyWindow() : nullptr);
-        QCoreApplication::processEvents();
+        platform::RunEvents();
         in.filter = filter();
         const HistoryQuery query = Create_SQL_String(db::Schema::physicalName(L("CAWithdrawal")), in.filter,
                                                      investor->login, investor->MyReferalCode);

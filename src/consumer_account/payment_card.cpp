@@ -1,4 +1,5 @@
 #include "consumer_account/payment_card.h"
+#include "platform/named_waits.h"
 
 #include "consumer_account/consumer_account_window.h"
 #include "consumer_account/payment_notice_windows.h"
@@ -668,7 +669,7 @@ void PaymentCard::PaymentChange() {
         setTextsVisible(true);
         RadioButton2->setEnabled(true);
         setTemplateControlsVisible(true);
-        QCoreApplication::processEvents();
+        platform::RunEvents();
     } else if (kind == External) {
         Edit15->clear();
         Edit16->clear();

@@ -1,4 +1,5 @@
 #include "core/busy_window.h"
+#include "platform/named_waits.h"
 
 #include "core/database.h"
 #include "platform/window_thread.h"
@@ -42,7 +43,7 @@ void TForm58::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
     centreOnScreen();
-    QCoreApplication::processEvents(showPass_);
+    platform::RunEvents(showPass_);
 }
 
 void TForm58::showWithoutInput() {
@@ -59,7 +60,7 @@ void showBusyWhileWaitingForLocks(db::Database& database, TForm58* busy) {
                               *shownHere = true;
                               window->showWithoutInput();
                           },
-                          [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
+                          [] { platform::RunEvents(QEventLoop::ExcludeUserInputEvents); },
                           [window, shownHere] {
                               if (*shownHere && window) window->close();
                               *shownHere = false;
@@ -86,7 +87,7 @@ void runWhileBusy(TForm58* busy, const std::function<void()>& work) {
         platform::PostToWindowThread([] {});  // wakes the wait below
     });
     while (!done.load())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        platform::RunEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     thread.join();
     if (shownHere && window) window->close();
     if (failure) std::rethrow_exception(failure);
@@ -95,7 +96,7 @@ void runWhileBusy(TForm58* busy, const std::function<void()>& work) {
 BusyScope::BusyScope(TForm58* busy) : busy_(busy) {
     if (!busy_) return;
     busy_->show();
-    QCoreApplication::processEvents();
+    platform::RunEvents();
 }
 
 BusyScope::~BusyScope() {

@@ -1,4 +1,5 @@
 #include "core/confirmation_code_window.h"
+#include "platform/named_waits.h"
 
 #include "core/busy_window.h"
 #include "core/cipher.h"
@@ -300,7 +301,7 @@ bool TForm52::Control() {
     const QString operation = toOpen;
     closeNow();
     if (const auto* op = confirmation::FindOperation(operation); op && op->run) op->run();
-    QCoreApplication::processEvents();
+    platform::RunEvents();
     return true;
 }
 
@@ -315,7 +316,7 @@ void TForm52::showEvent(QShowEvent* e) {
     clearInput();
     ClosePriznak = false;
     ProgressBar1->setValue(kCountdown);
-    QCoreApplication::processEvents();
+    platform::RunEvents();
     startCountdown();
 }
 

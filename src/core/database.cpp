@@ -567,6 +567,7 @@ int Database::CheckConnection() {
     // and what it runs (the windows' connection hooks), are no pass's read
     // (Query::exec).
     const CheckingConnection checking;
+    const platform::NamedWait wait(platform::WaitFor::ConnectionCheck);
     int ok = 1;
     const bool online = platform::IsOnline();
     QString state;
@@ -632,6 +633,7 @@ ConnectionPtr Database::NewConnection() {
         empty = CS4.isEmpty();
     }
     if (run && !run()) return nullptr;
+    platform::waitedOnWindowThread(QStringLiteral("a new database connection"));
     const ConnectionBuilder build = [this, empty] {
         ConnectionPtr c = create(Target::Main);
         if (empty) platform::ShowError(QStringLiteral("No connection string"));
@@ -649,6 +651,7 @@ ConnectionPtr Database::NewConnection6() {
         wrap = bookkeeping_.function();
     }
     if (run && !run()) return nullptr;
+    platform::waitedOnWindowThread(QStringLiteral("a new database connection (second catalog)"));
     const ConnectionBuilder build = [this] { return create(Target::Second); };
     return wrap ? wrap(2, build) : build();
 }
@@ -948,12 +951,16 @@ void Query::exec() {
     // Every statement passes here: one made inside a window's fill, or on the
     // window thread inside a follower's pass or a window read's apply, is
     // kept (platform/fill_reads.h); the connection guard's is not (above).
+    // Every statement on the window thread outside a named wait is kept too
+    // (platform/named_waits.h).
     const bool inFill = !platform::fillRunning().isEmpty();
     const bool inPass = t_checkingConnection == 0 && !platform::followPassRunning().isEmpty();
-    if (inFill || inPass) {
+    const bool outsideWait = platform::waitWouldBeKept();
+    if (inFill || inPass || outsideWait) {
         const QString what = QStringLiteral("a database statement: ") + sql_.simplified().left(120);
         if (inFill) platform::readInFill(what);
         if (inPass) platform::readInFollowPass(what);
+        if (outsideWait) platform::waitedOnWindowThread(what);
     }
     QString error;
     if (runOnce(&error, 1)) return;

@@ -1,4 +1,5 @@
 #include "core/forced_update.h"
+#include "platform/named_waits.h"
 
 #include "core/cipher.h"
 #include "core/download_notice_window.h"
@@ -286,14 +287,14 @@ UpdateOutcome RunForcedUpdate(const UpdateSettings& settings, const UpdateHooks&
         } else if (auto* notice = platform::forms().get<TForm100>()) {
             notice->show();
             notice->repaint();
-            QCoreApplication::processEvents();
+            platform::RunEvents();
         }
         const DownloadResult result = DownloadSetup(settings);
         if (hooks.hideNotice) {
             hooks.hideNotice();
         } else if (auto* notice = platform::forms().get<TForm100>()) {
             notice->close();
-            QCoreApplication::processEvents();
+            platform::RunEvents();
         }
         outcome.download = result.status;
         if (result.status != DownloadStatus::Stored) {

@@ -1,4 +1,5 @@
 #include "core/unlock_window.h"
+#include "platform/named_waits.h"
 
 #include "core/cipher.h"
 #include "core/code_mail.h"
@@ -111,6 +112,6 @@ void OpenUnlockDialog(TForm45* dialog, const QString& priznak, const std::functi
     dialog->Label2->setText(CodeMail(Decipher(dialog->programState().Investor.snapshot()->Mail)));
     dialog->GeneralUnlock = true;
     dialog->show();
-    QCoreApplication::processEvents();
+    platform::RunEvents();
     if (sendCodeMail) sendCodeMail();
 }

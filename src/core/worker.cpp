@@ -160,7 +160,10 @@ ConnectionBookkeeping(ProgramState& state) {
 
 // ---- Worker -------------------------------------------------------------------
 
-Worker::Worker(WorkerId id, WorkerEnv env) : env_(env), id_(std::move(id)) {}
+Worker::Worker(WorkerId id, WorkerEnv env) : env_(env), id_(std::move(id)) {
+    // Named after its slot, for what it hands to the window thread (platform/named_waits.h).
+    setObjectName(id_.slotText);
+}
 
 bool Worker::Launch(Worker* worker) {
     if (!worker) return false;
@@ -217,7 +220,9 @@ db::ConnectionPtr Worker::NewConnection() const {
 // ---- LoopingWorker --------------------------------------------------------------
 
 LoopingWorker::LoopingWorker(WorkerId loop, WorkerId pass, WorkerEnv env)
-    : env_(env), loop_(std::move(loop)), pass_(std::move(pass)) {}
+    : env_(env), loop_(std::move(loop)), pass_(std::move(pass)) {
+    setObjectName(pass_.slotText);
+}
 
 LoopingWorker::~LoopingWorker() {
     requestStop();

@@ -133,7 +133,7 @@ HttpResponse performTimed(const HttpRequest& request, const HttpSettings& settin
 }
 
 HttpResponse Perform(const HttpRequest& request, const HttpSettings& given) {
-    if (!platform::fillRunning().isEmpty() || !platform::followPassRunning().isEmpty())
+    if (!platform::fillRunning().isEmpty() || !platform::followPassRunning().isEmpty() || platform::waitWouldBeKept())
         platform::noteRead(QStringLiteral("an exchange call: ") + QString::fromLatin1(request.method) + QLatin1Char(' ') +
                            QUrl::fromEncoded(request.url).path());
     HttpSettings settings = given;

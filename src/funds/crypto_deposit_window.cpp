@@ -1,4 +1,5 @@
 #include "funds/crypto_deposit_window.h"
+#include "platform/named_waits.h"
 #include "core/window_read.h"
 
 #include "core/busy_window.h"
@@ -374,7 +375,7 @@ void TForm81::GenerateNew() {
     AddressTick->hide();
     {
         BusyScope scope(busy);
-        QCoreApplication::processEvents();
+        platform::RunEvents();
         if (const auto account = deposits::productAccount(priznak)) {
             const ApiKeyPair keys = account->unwrap();
             TQuillmontApi api;

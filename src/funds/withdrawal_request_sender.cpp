@@ -1,4 +1,5 @@
 #include "funds/withdrawal_request_sender.h"
+#include "platform/named_waits.h"
 
 #include "core/busy_window.h"
 #include "core/cipher.h"
@@ -187,7 +188,7 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     // 5. The busy window stays up until the final message, which it never hides.
     std::optional<BusyScope> busy;
     busy.emplace(env.busy);
-    QCoreApplication::processEvents();
+    platform::RunEvents();
 
     // The claim, the fee orders through the SELL and BUY windows, the rows.
     const PlaceFeeOrder place = [&](const FeeOrder& order) {

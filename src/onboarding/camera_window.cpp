@@ -1,4 +1,5 @@
 #include "onboarding/camera_window.h"
+#include "platform/named_waits.h"
 
 #include "onboarding/photo_preview_window.h"
 #include "platform/camera.h"
@@ -63,7 +64,7 @@ void TForm59::showEvent(QShowEvent* e) {
     if (e->spontaneous()) return;
     Take.setEnabled(false);
     platform::logActivity(QStringLiteral("Camera window opened"));
-    QCoreApplication::processEvents();
+    platform::RunEvents();
     Show.setEnabled(false);
     Label4Click();
     if (!camera_) {
@@ -78,7 +79,7 @@ void TForm59::closeEvent(QCloseEvent* e) {
     platform::WindowBase::closeEvent(e);
     if (!e->isAccepted()) return;
     cameraOff();
-    QCoreApplication::processEvents();
+    platform::RunEvents();
 }
 
 void TForm59::cameraOff() {

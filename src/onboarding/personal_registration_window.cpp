@@ -1,4 +1,5 @@
 #include "onboarding/personal_registration_window.h"
+#include "platform/named_waits.h"
 
 #include "core/cipher.h"
 #include "core/code_mail.h"
@@ -211,7 +212,7 @@ bool TForm2::Continue() {
     ForgetPasswords();
     handOver();
     codeWindow->show();
-    QCoreApplication::processEvents();
+    platform::RunEvents();
 
     const QString code = NewConfirmationCode();
     const ComposedMail mail = registration::ComposeRegistrationMail(in.name, in.surname, code);

@@ -1,4 +1,5 @@
 #include "onboarding/picture_picker.h"
+#include "platform/named_waits.h"
 
 #include "core/database.h"
 #include "core/program_state.h"
@@ -33,7 +34,7 @@ identity::PictureStore PicturePicker::run() {
     }
     hourglass->show();
     open.setVisible(false);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    platform::RunEvents(QEventLoop::ExcludeUserInputEvents);
     const identity::PictureStore status =
         identity::StoreChosenPicture(database, state.Investor.snapshot()->login, column, path, max, &stateNow);
     hourglass->hide();

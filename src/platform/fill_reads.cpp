@@ -97,6 +97,7 @@ QStringList takeReadsMadeInFollowPass() { return take(passes()); }
 void noteRead(const QString& what) {
     readInFill(what);
     readInFollowPass(what);
+    waitedOnWindowThread(what);
 }
 
 } // namespace platform

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/named_waits.h"
+
 namespace platform {
 
 namespace detail {
@@ -86,7 +88,8 @@ void readInFollowPass(const QString& what);
 QStringList readsMadeInFollowPass();
 QStringList takeReadsMadeInFollowPass();
 
-// Both checks above for one read.
+// The checks above, and the window thread's named waits
+// (platform/named_waits.h), for one read.
 void noteRead(const QString& what);
 
 } // namespace platform

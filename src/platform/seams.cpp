@@ -1,5 +1,7 @@
 #include "platform/seams.h"
 
+#include "platform/named_waits.h"
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -51,6 +53,7 @@ public:
     int exec(QDialog* dialog) override { return dialog->exec(); }
     QString chooseFile(FileChoice kind, const QString& title, const QString& filter) override {
         const std::unique_ptr<QFileDialog> dialog = MakeFileDialog(kind, title, filter, QApplication::activeWindow());
+        const LoopRuns loop;
         if (dialog->exec() != QDialog::Accepted) return {};
         return dialog->selectedFiles().value(0);
     }

@@ -1,4 +1,6 @@
 #include "platform/window_base.h"
+
+#include "platform/named_waits.h"
 #include "platform/link.h"
 
 #include "platform/modal_runs.h"
@@ -810,7 +812,20 @@ int WindowBase::exec() {
     // It is shown again, modally.
     if (isVisible() && !testAttribute(Qt::WA_ShowModal)) hide();
     const ModalRun run(this);
+    // What the investor does in it is no part of the wait that opened it.
+    const LoopRuns loop;
     return QDialog::exec();
+}
+
+bool WindowBase::event(QEvent* e) {
+    // A window's opening reads its first figures before it shows: a named
+    // wait (platform/named_waits.h). A restore from the window system is no
+    // opening.
+    if (e->type() == QEvent::Show && !e->spontaneous()) {
+        const NamedWait opening(WaitFor::Opening);
+        return QDialog::event(e);
+    }
+    return QDialog::event(e);
 }
 
 void WindowBase::setVisible(bool visible) {

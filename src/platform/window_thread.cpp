@@ -1,5 +1,7 @@
 #include "platform/window_thread.h"
 
+#include "platform/named_waits.h"
+
 #include "platform/thread_sanitizer.h"
 
 #include <QCoreApplication>
@@ -42,7 +44,9 @@ QEvent::Type handOffType() {
 class HandOffEvent final : public QEvent {
 public:
     HandOffEvent(std::function<void()> call, std::shared_ptr<Waiter> waiter)
-        : QEvent(handOffType()), call_(std::move(call)), waiter_(std::move(waiter)) {}
+        : QEvent(handOffType()), call_(std::move(call)), waiter_(std::move(waiter)),
+          from_(QThread::currentThread()->objectName()) {}
+    const QString& from() const { return from_; }
     ~HandOffEvent() override {
         // Dropped unrun, it is read here for the first time on this thread.
         QM_HANDOFF_ACQUIRE(this);
@@ -61,6 +65,7 @@ public:
 private:
     std::function<void()> call_;
     std::shared_ptr<Waiter> waiter_;
+    QString from_;
 };
 
 void post(HandOffTarget* target, std::function<void()> call, std::shared_ptr<Waiter> waiter) {
@@ -185,6 +190,8 @@ namespace {
 void runQueuedHandOffs() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) return;
+    // The hand-offs run as the loop would run them: outside the waiting code's wait.
+    const LoopRuns loop;
     QObject* receiver = nullptr;
     {
         std::lock_guard lock(g_receiverMutex);
@@ -230,6 +237,12 @@ void DeleteLaterWhenFinished(QThread* thread) {
     QObject::connect(thread, &QThread::finished, thread, [] { QM_QT_BOOKKEEPING_BEGIN(); }, Qt::DirectConnection);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater, Qt::QueuedConnection);
     QObject::connect(thread, &QThread::finished, thread, [] { QM_QT_BOOKKEEPING_END(); }, Qt::DirectConnection);
+}
+
+QString handOffFrom(const QEvent* e) {
+    if (!e || e->type() != handOffType()) return {};
+    const QString& from = static_cast<const HandOffEvent*>(e)->from();
+    return from.isEmpty() ? QStringLiteral("a thread") : from;
 }
 
 } // namespace platform

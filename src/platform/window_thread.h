@@ -32,6 +32,10 @@ protected:
 void RunOn(HandOffTarget* target, const std::function<void()>& call);
 void PostTo(HandOffTarget* target, std::function<void()> call);
 
+// The thread that handed `e` over ("TShowBalancesThread"; "a thread" when it
+// has no name); empty when `e` is no hand-off.
+QString handOffFrom(const QEvent* e);
+
 bool OnWindowThread();
 void RunOnWindowThread(const std::function<void()>& call);
 void PostToWindowThread(std::function<void()> call);

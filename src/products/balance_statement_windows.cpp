@@ -1,4 +1,5 @@
 #include "products/balance_statement_windows.h"
+#include "platform/named_waits.h"
 
 #include "platform/read_state.h"
 
@@ -268,10 +269,10 @@ bool TForm115::runControl(const std::optional<TBalances>& read) {
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     Label5->setText(QStringLiteral("please wait"));
-    QCoreApplication::processEvents();
+    platform::RunEvents();
     const sbreq::ControlResult r = sbreq::BalanceControl(balances, feeOf, [this] {
         ProgressBar1->setValue(ProgressBar1->value() + 1);
-        QCoreApplication::processEvents();
+        platform::RunEvents();
     });
     ProgressBar1->hide();
     const bool ok = r.status == sbreq::ControlStatus::Successful;

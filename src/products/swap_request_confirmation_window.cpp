@@ -1,4 +1,5 @@
 #include "products/swap_request_confirmation_window.h"
+#include "platform/named_waits.h"
 
 #include "platform/seams.h"
 
@@ -57,7 +58,7 @@ sbreq::Status TForm111::RequestConfirm() {
     }
     Form109->Timer1Timer();
     close();
-    QCoreApplication::processEvents();
+    platform::RunEvents();
     if (s == sbreq::Status::Stored) platform::ShowInfo(QStringLiteral("Request accepted"));
     else platform::ShowInfo(QStringLiteral("The request has changed meanwhile. Nothing was confirmed"));
     return s;

@@ -1,4 +1,5 @@
 #include "shell/login_code_window.h"
+#include "platform/named_waits.h"
 
 #include "core/busy_window.h"
 #include "core/cipher.h"
@@ -124,7 +125,7 @@ QString TForm9::SpamHintText(const QString& senderAddress) {
 
 void TForm9::FormShow() {
     setCancelEnabled(true);
-    QCoreApplication::processEvents();
+    platform::RunEvents();
     Label5->setText(SpamHintText(MailAccountFrom(*S.Options.snapshot()).user));
     Label5->setStyleSheet(QString::fromLatin1(kCodeHintStyle));
     Label6->setStyleSheet(QString::fromLatin1(kCodeHintStyle));
@@ -172,7 +173,7 @@ TForm9::CodeStatus TForm9::Control() {
     S.Code2.replace(QString());
 
     setCancelEnabled(false);
-    QCoreApplication::processEvents();
+    platform::RunEvents();
     setDigitsEnabled(false);
     IPDetails();
     UpdateUser();
@@ -192,11 +193,11 @@ TForm9::CodeStatus TForm9::Control() {
 
     {
         BusyScope busy(platform::forms().get<TForm58>());
-        QCoreApplication::processEvents();
+        platform::RunEvents();
         Confirmation_Mail();
         openHub();
     }
-    QCoreApplication::processEvents();
+    platform::RunEvents();
     return CodeStatus::Entered;
 }
 

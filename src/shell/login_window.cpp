@@ -1,4 +1,5 @@
 #include "shell/login_window.h"
+#include "platform/named_waits.h"
 #include "core/connection_alert_window.h"
 
 #include "core/activity_log.h"
@@ -252,7 +253,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
         Tasks->setLines(view.lines);
         Label16->setEnabled(view.listed);
         Label16->setText(view.status);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        platform::RunEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(20);
     }
     storePosition();

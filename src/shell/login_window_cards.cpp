@@ -1,4 +1,5 @@
 #include "shell/login_window_cards.h"
+#include "platform/named_waits.h"
 
 #include "core/activity_log.h"
 #include "core/cipher.h"
@@ -406,7 +407,7 @@ login::PasswordStatus TLoginCards::login() {
     loggingIn_ = true;
     const std::shared_ptr<void> done(nullptr, [this](void*) { loggingIn_ = false; });
     Label11->setText(QStringLiteral("Please wait"));
-    QCoreApplication::processEvents();
+    platform::RunEvents();
 
     const login::PasswordCheck check = login::CheckPassword(main_.Db, main_.S.DB.Investors, loginText, main_.psw);
     switch (check.status) {
@@ -456,7 +457,7 @@ void TLoginCards::showCodeWindow() {
     Form9->Label8->clear();
     Form9->Label2->setText(CodeMail(Decipher(main_.S.Investor.snapshot()->Mail)));
     Form9->show();
-    QCoreApplication::processEvents();
+    platform::RunEvents();
     StopLoginWindow();
     main_.hide();
 }

@@ -1,4 +1,5 @@
 #include "shell/product_hub_window.h"
+#include "platform/named_waits.h"
 
 #include "core/database.h"
 #include "core/program_state.h"
@@ -416,7 +417,7 @@ void TForm73::open(MenuProduct product) {
     if (!target) return;
     {
         BusyScope busy(forms().get<TForm58>());
-        QCoreApplication::processEvents();
+        platform::RunEvents();
         if (!modal) target->show();
     }
     if (modal)
@@ -514,7 +515,7 @@ void TForm73::MessagesCommand() {
     platform::logActivity(QStringLiteral("Quillmont main toolbar - Messages command"));
     TForm58* busy = forms().get<TForm58>();
     if (busy) busy->show();
-    QCoreApplication::processEvents();
+    platform::RunEvents();
     const bool connected = database().CheckConnection() == 1;
     // The busy window goes in either case: left up, nothing would close it.
     if (busy) busy->close();
@@ -776,7 +777,7 @@ void TForm73::activate(Product product) {
     activation::RequestResult r;
     {
         BusyScope busy(forms().get<TForm58>());
-        QCoreApplication::processEvents();
+        platform::RunEvents();
         r = WithdrawProductActivationFeeRequest(column, quote.required);
     }
     switch (r.status) {

@@ -1,4 +1,5 @@
 #include "shell/shared_helpers.h"
+#include "platform/named_waits.h"
 
 #include "core/investor_pictures.h"
 #include "core/schema.h"
@@ -349,7 +350,7 @@ TCandleSeries* PrintCandle(const TCandles& candles, QCustomPlot* chart, const QS
     if (!chart) return nullptr;
     QList<CandlePoint> points;
     for (const TCandle& c : candles) {
-        QCoreApplication::processEvents();
+        platform::RunEvents();
         if (!guard) return nullptr;
         Satoshi_pom = satoshiSwitch && satoshiSwitch() ? 100000000 : 1;
         if (const auto r = readCandle(c, interval, LabelStyle::DateAndTime, Satoshi_pom, false)) points << r->candle;

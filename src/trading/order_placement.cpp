@@ -1,4 +1,5 @@
 #include "trading/order_placement.h"
+#include "platform/named_waits.h"
 
 #include "platform/seams.h"
 #include "platform/session_end.h"
@@ -114,7 +115,7 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
         const WindowGate asked(w, o.gate, o.marketGate, market, o.terms);
         platform::ExecModal(w);
     }
-    QApplication::processEvents();
+    platform::RunEvents();
     if (sessionEnded()) return PlaceStatus::SessionEnded;
     // The gate turned while the window read the balance: nothing was sent.
     if (!w->gateRefusal().isEmpty()) {

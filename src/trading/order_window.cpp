@@ -1,4 +1,5 @@
 #include "trading/order_window.h"
+#include "platform/named_waits.h"
 
 #include "core/busy_window.h"
 #include "core/cipher.h"
@@ -123,7 +124,7 @@ void OrderWindow::FormShow() {
     const quint64 showing = showings_;
     ClosePriznak = false;
     forgetOrder();
-    QApplication::processEvents();
+    platform::RunEvents();
     if (showing != showings_) return;  // the showing ended meanwhile: no order goes out
     Timer1->setInterval(3000);
     count_ = 0;
@@ -249,7 +250,7 @@ void OrderWindow::Timer1Timer() {
         if (refreshFreeTradingOrders) refreshFreeTradingOrders();
     } catch (...) {
     }
-    QApplication::processEvents();
+    platform::RunEvents();
     ClosePriznak = true;
     done(QDialog::Accepted);
 }

@@ -19,7 +19,9 @@
 #include "support/test_config.h"
 #include "support/test_database.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -53,6 +55,7 @@ protected:
         exchange::ExchangeCaches::setCurrent(nullptr);
         platform::takeReadsMadeInFill();
         platform::takeReadsMadeInFollowPass();
+        platform::takeReadsOutsideNamedWaits();
     }
 
     // The rows a fill lists.
@@ -209,6 +212,153 @@ TEST_F(FillReads, AnExchangeCallOrAStatementInAFollowersPassOrAReadsApplyIsKeptN
     exchangeCall();
     statement();
     EXPECT_TRUE(platform::readsMadeInFollowPass().isEmpty());
+}
+
+
+// The window thread waits for the exchange or the database only in a named
+// wait: inside an event it delivers (a key, a click, a timer), an exchange
+// call, a statement or a new connection outside one is kept, naming the
+// event, its receiver and the wait; the same inside a named wait, in an
+// event the waiting code sends itself (a window it shows), outside any
+// delivery (the test's own code) or on another thread is not. A loop run
+// inside a wait (a modal window's run, events let run) delivers outside it,
+// and a follower's pass inside a wait is still no place to read.
+TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
+    const QString call = QStringLiteral("an exchange call: GET ") + sandbox->path(QStringLiteral("currencies"));
+    const QString select = QStringLiteral("a database statement: select count(*) from ") +
+                           db::Schema::physicalName(QStringLiteral("Investors"));
+    auto* box = new QLineEdit(&window);
+    box->setObjectName(QStringLiteral("Edit1"));
+    window.layout()->addWidget(box);
+    box->show();
+    auto* card = new QWidget(&window);
+    card->setObjectName(QStringLiteral("Card1"));
+    card->hide();
+    std::function<void()> onType;
+    std::function<void()> onShow;
+    QObject::connect(box, &QLineEdit::textChanged, [&] { if (onType) onType(); });
+    struct ShowWatch : QObject {
+        std::function<void()>* run;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Show && *run) (*run)();
+            return false;
+        }
+    } showWatch;
+    showWatch.run = &onShow;
+    card->installEventFilter(&showWatch);
+    const QString typedTo = QStringLiteral("a KeyPress to Form900.Edit1 (QLineEdit): ");
+    const auto typeA = [&] {
+        testing_support::click(box);
+        testing_support::type(box, QStringLiteral("a"));
+    };
+    // Runs `inTimer` in a timer event the window thread delivers.
+    const auto inTimer = [&](std::function<void()> inTimer) {
+        bool ran = false;
+        QTimer::singleShot(0, &window, [&] { inTimer(); ran = true; });
+        EXPECT_TRUE(testing_support::waitUntil([&ran] { return ran; }, 5000));
+    };
+    const QString timerTo = QStringLiteral("a MetaCall to Form900 (QWidget): ");
+    const struct Case {
+        const char* name;
+        std::function<void()> act;
+        QStringList kept;
+    } cases[] = {
+        {"typing that calls the exchange", [&] { onType = [] { exchangeCall(); }; typeA(); }, {typedTo + call}},
+        {"typing that runs a statement", [&] { onType = [&] { statement(); }; typeA(); }, {typedTo + select}},
+        {"typing that opens a connection", [&] { onType = [&] { database.NewConnection(); }; typeA(); },
+         {typedTo + QStringLiteral("a new database connection")}},
+        {"a timer's read", [&] { inTimer([] { exchangeCall(); }); }, {timerTo + call}},
+        {"inside a named wait",
+         [&] {
+             onType = [&] {
+                 const platform::NamedWait wait(platform::WaitFor::Command);
+                 EXPECT_EQ(platform::namedWaitOpen(), QStringLiteral("a command that writes"));
+                 exchangeCall();
+                 statement();
+             };
+             typeA();
+         },
+         {}},
+        {"after the named wait ended in the same event",
+         [&] {
+             onType = [&] {
+                 { const platform::NamedWait wait(platform::WaitFor::Command); }
+                 exchangeCall();
+             };
+             typeA();
+         },
+         {typedTo + call}},
+        {"a card shown by the waiting code reads inside its wait",
+         [&] {
+             onShow = [] { exchangeCall(); };
+             onType = [&] {
+                 const platform::NamedWait wait(platform::WaitFor::Opening);
+                 card->show();
+             };
+             typeA();
+             card->hide();
+         },
+         {}},
+        {"a card shown by a choice reads outside any wait",
+         [&] {
+             onShow = [] { exchangeCall(); };
+             onType = [&] { card->show(); };
+             typeA();
+             card->hide();
+         },
+         {QStringLiteral("a Show to Form900.Card1 (QWidget): ") + call}},
+        {"a timer run by a loop inside a wait",
+         [&] {
+             onType = [&] {
+                 const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
+                 bool ran = false;
+                 QTimer::singleShot(0, &window, [&ran] { exchangeCall(); ran = true; });
+                 while (!ran) platform::RunEvents(QEventLoop::AllEvents, 5);
+             };
+             typeA();
+         },
+         {timerTo + call}},
+        {"a follower's pass inside a wait",
+         [&] {
+             onType = [&] {
+                 const platform::NamedWait wait(platform::WaitFor::Opening);
+                 const platform::FollowPassRunning pass(QStringLiteral("Form900.FollowTimer"));
+                 exchangeCall();
+             };
+             typeA();
+             EXPECT_EQ(platform::takeReadsMadeInFollowPass(), QStringList{QStringLiteral("Form900.FollowTimer: ") + call});
+         },
+         {}},
+        {"the test's own step inside an event",
+         [&] {
+             onType = [&] {
+                 const platform::NotTheWindows tests;
+                 statement();
+             };
+             typeA();
+         },
+         {}},
+        {"another thread's read while the event runs",
+         [&] {
+             onType = [] {
+                 std::thread worker([] { exchangeCall(); });
+                 worker.join();
+             };
+             typeA();
+         },
+         {}},
+        {"the connection guard", [&] { onType = [&] { database.CheckConnection(); }; typeA(); }, {}},
+        {"outside any event", [&] { onType = {}; exchangeCall(); statement(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::takeReadsOutsideNamedWaits();
+        c.act();
+        onType = {};
+        onShow = {};
+        EXPECT_FALSE(platform::waitWouldBeKept()) << "a delivery still counts as running after it ended";
+        EXPECT_EQ(platform::takeReadsOutsideNamedWaits(), c.kept);
+    }
 }
 
 } // namespace

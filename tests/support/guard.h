@@ -23,6 +23,7 @@
 // environment variable QM_TEST_SLOWDOWN when set, otherwise the build's own
 // (1; 8 for the address sanitizer build, 20 for the thread sanitizer build),
 // well under CTest's time-out of the build.
+#include "platform/named_waits.h"
 #include <QString>
 
 #include <source_location>
@@ -71,6 +72,11 @@ public:
 
 private:
     void begin(QDialog* run);
+    // A step is the test's own, never a window's: what it reads itself is
+    // not watched (platform/named_waits.h); an event it delivers or lets run
+    // is, outside any wait of the code it runs in.
+    platform::NotTheWindows testsOwn_;
+    platform::LoopRuns loops_;
     bool counted_ = false;
     qint64 began_ = 0;
     QString what_;

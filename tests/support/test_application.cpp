@@ -2,6 +2,11 @@
 
 #include "support/guard.h"
 
+#include "platform/named_waits.h"
+
+#include <QThread>
+#include <optional>
+
 namespace testing_support {
 
 namespace {
@@ -17,6 +22,10 @@ bool TestApplication::notify(QObject* receiver, QEvent* event) {
     struct Leave {
         ~Leave() { --delivering; }
     } leave;
+    // Each event the window thread delivers is watched for a wait outside a
+    // named wait (platform/named_waits.h).
+    std::optional<platform::EventDelivery> delivery;
+    if (QThread::currentThread() == thread()) delivery.emplace(receiver, event);
     return QApplication::notify(receiver, event);
 }
 

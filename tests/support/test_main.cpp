@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QRunnable>
@@ -99,9 +100,19 @@ public:
 
 private:
     void OnTestStart(const ::testing::TestInfo&) override { take_(); }
-    void OnTestEnd(const ::testing::TestInfo&) override {
+    void OnTestEnd(const ::testing::TestInfo& test) override {
         const QStringList kept = take_();
-        if (!kept.isEmpty()) ADD_FAILURE() << words_ << ":\n" << kept.join(QLatin1Char('\n')).toStdString();
+        if (kept.isEmpty()) return;
+        ADD_FAILURE() << words_ << ":\n" << kept.join(QLatin1Char('\n')).toStdString();
+        // QM_KEPT_REPORT names a file that gathers what every test program kept.
+        const QString report = qEnvironmentVariable("QM_KEPT_REPORT");
+        if (report.isEmpty()) return;
+        QFile file(report);
+        if (!file.open(QIODevice::Append | QIODevice::Text)) return;
+        const QString name = QString::fromUtf8(test.test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(test.name());
+        QByteArray lines;
+        for (const QString& line : kept) lines += (name + QLatin1Char('\t') + QString::fromLatin1(words_) + QLatin1Char('\t') + line + QLatin1Char('\n')).toUtf8();
+        file.write(lines);
     }
     QStringList (*take_)();
     const char* words_;
