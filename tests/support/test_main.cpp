@@ -146,6 +146,11 @@ int main(int argc, char** argv) {
     // reads off the window thread.
     ::testing::UnitTest::GetInstance()->listeners().Append(new FailsWhatWasKept(
         platform::takeReadsMadeInFollowPass, "a follower's pass read on the window thread instead of off it"));
+    // An exchange call, a database statement or a new connection made on the
+    // window thread inside an event it delivers, outside a named wait
+    // (platform/named_waits.h): typing, a filter, a choice never wait.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FailsWhatWasKept(
+        platform::takeReadsOutsideNamedWaits, "the window thread waited for the exchange or the database outside a named wait"));
     ::testing::UnitTest::GetInstance()->listeners().Append(testing_support::newGuardListener());
     return RUN_ALL_TESTS();
 }
