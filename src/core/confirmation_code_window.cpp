@@ -247,6 +247,8 @@ CodeEntryWindow::Check CodeEntryWindow::check() const {
     if (typed.isEmpty() || !CodeMatches(typed, code) || psw.isEmpty()) return Check::NoMatch;
     const QString login = state_.Investor.snapshot()->login;
     std::optional<investor::Credentials> stored;
+    // The stored secondary password decides: read now.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     try {
         if (database_.CheckConnection() != 1) return Check::NotRead;
         stored = investor::readCredentials(database_.CON_4, login);
@@ -300,6 +302,7 @@ bool TForm52::Control() {
     }
     const QString operation = toOpen;
     closeNow();
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (const auto* op = confirmation::FindOperation(operation); op && op->run) op->run();
     platform::RunEvents();
     return true;

@@ -82,14 +82,12 @@ QString receiverName(const Delivery& d) {
     QObject* r = d.receiver.data();
     const QString cls = QString::fromLatin1(d.receiverClass ? d.receiverClass : "?");
     if (!r) return QStringLiteral("(gone) (") + cls + QLatin1Char(')');
-    QString path = r->objectName();
-    if (auto* w = qobject_cast<QWidget*>(r)) {
-        QWidget* top = w->window();
-        if (top && top != w) path = top->objectName() + QLatin1Char('.') + path;
-    } else if (QObject* parent = r->parent()) {
-        path = parent->objectName() + QLatin1Char('.') + path;
-    }
-    return path + QStringLiteral(" (") + cls + QLatin1Char(')');
+    // Every named object from the top down ("Form94.ComboBox2.qt_scrollarea_viewport":
+    // a box's list shows in a window of its own, under the box).
+    QStringList names;
+    for (QObject* o = r; o; o = o->parent())
+        if (!o->objectName().isEmpty()) names.prepend(o->objectName());
+    return names.join(QLatin1Char('.')) + QStringLiteral(" (") + cls + QLatin1Char(')');
 }
 
 } // namespace

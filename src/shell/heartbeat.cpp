@@ -113,7 +113,9 @@ std::optional<QPair<QString, QString>> readFeeMonth(const db::ConnectionPtr& con
 
 // ---- Loop ------------------------------------------------------------------------------------
 
-TTimer10Thread::TTimer10Thread(Heartbeat& heartbeat) : heartbeat_(heartbeat) {}
+TTimer10Thread::TTimer10Thread(Heartbeat& heartbeat) : heartbeat_(heartbeat) {
+    setObjectName(QStringLiteral("Form73.TTimer10Thread"));
+}
 
 TTimer10Thread::~TTimer10Thread() {
     requestStop();
@@ -232,9 +234,10 @@ void Heartbeat::Pass(unsigned long session) {
     if (connected != 1 || !lasts()) return;
     settings::Load_Options(env_.S(), env_.Db());
     onWindow(session, host_.checkNewVersion);
-    onWindow(session, [&] {
-        if (env_.Db().CON_4) Investor_Keys(env_.S(), env_.Db().CON_4);
-    });
+    // The keys are read here, on a connection of the pass's own, and only
+    // taken into the investor's record (Investor_Keys keeps a record of
+    // another investor as it is).
+    if (const db::ConnectionPtr keys = env_.Db().NewConnection(); keys && lasts()) Investor_Keys(env_.S(), keys);
     onWindow(session, host_.refreshApp);
     for (bool (Heartbeat::*check)(unsigned long) :
          {&Heartbeat::LoadPartners, &Heartbeat::RefreshProductActivation, &Heartbeat::Check_Partners_Request,

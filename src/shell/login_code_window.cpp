@@ -171,6 +171,8 @@ TForm9::CodeStatus TForm9::Control() {
     if (typed.isEmpty() || !CodeMatches(typed, S.Code2.get())) return CodeStatus::NoMatch;
     // The code is used once.
     S.Code2.replace(QString());
+    // The log-in itself: the investor's record, the notices, the hub.
+    const platform::NamedWait wait(platform::WaitFor::Session);
 
     setCancelEnabled(false);
     platform::RunEvents();

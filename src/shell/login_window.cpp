@@ -123,6 +123,7 @@ ShowStatus TForm1::FormShow(Showing showing) {
             emit window->firstShowingDone();
         }
     } const firstShowingEnd{std::exchange(showedOnce_, true) ? nullptr : this};
+    const platform::NamedWait wait(platform::WaitFor::Session);
     SetTrayHint(QStringLiteral("Quillmont"));
     if (auto* settingsWindow = platform::forms().get<TForm7>(); settingsWindow && settingsWindow->Frame321)
         settingsWindow->Frame321->Label9->setText(Label29->text());

@@ -398,6 +398,8 @@ void TLoginCards::Timer2Timer() {
 // ---------------------------------------------------------------- login
 
 login::PasswordStatus TLoginCards::login() {
+    // The log-in: the password checked against the stored record, the code mailed.
+    const platform::NamedWait wait(platform::WaitFor::Session);
     using login::PasswordStatus;
     // A second click while the first login still runs does nothing.
     if (loggingIn_) return PasswordStatus::Incomplete;

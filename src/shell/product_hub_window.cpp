@@ -670,6 +670,7 @@ void TForm73::ForcedLogOut() {
 }
 
 void TForm73::LogOut() {
+    const platform::NamedWait wait(platform::WaitFor::Session);
     T10enabled = 0;
     QTimer::singleShot(0, this, [this] { close(); });
     if (hubLinks().returnToLogin) {
