@@ -65,8 +65,10 @@ void forgetNote(const QWidget* w) {
 
 // Removes `w` from the windows hidden while minimised; true when it was one.
 bool takeClosedMinimised(const QWidget* w) {
-    return trayState().closedMinimised.removeIf([w](const QPointer<QWidget>& p) { return !p || p == w; }) > 0 &&
-           w != nullptr;
+    QList<QPointer<QWidget>>& list = trayState().closedMinimised;
+    const bool was = w && list.contains(w);
+    list.removeIf([w](const QPointer<QWidget>& p) { return !p || p == w; });
+    return was;
 }
 
 // A window that a modal run does not block: Qt leaves popup windows out of
