@@ -73,6 +73,25 @@ void dropBusy(const db::DbError& e) {
 
 } // namespace
 
+void LogUnderInvestorLoggedIn(ProgramState& state) { state.LogSubject.replace(RLogSubject{}); }
+
+void LogUnder(ProgramState& state, const RInvestor& subject) {
+    RLogSubject next;
+    next.atLoginWindow = true;
+    next.concerned.login = subject.login;
+    next.concerned.ip = subject.ip;
+    next.concerned.org = subject.org;
+    next.concerned.timezone = subject.timezone;
+    next.concerned.IP_Country = subject.IP_Country;
+    state.LogSubject.replace(std::move(next));
+}
+
+std::shared_ptr<const RInvestor> LoggedFor(ProgramState& state) {
+    const std::shared_ptr<const RLogSubject> subject = state.LogSubject.snapshot();
+    if (!subject->atLoginWindow) return state.Investor.snapshot();
+    return std::shared_ptr<const RInvestor>(subject, &subject->concerned);
+}
+
 bool InsertLog(const QString& LogText, workers::WorkerEnv env) {
     if (!env.S().CanStart()) return false;
     bool behind = false;
@@ -80,7 +99,7 @@ bool InsertLog(const QString& LogText, workers::WorkerEnv env) {
         std::lock_guard l(g_keptMutex);
         const auto it = g_kept.find(&env.Db());
         behind = it != g_kept.end() && (it->second.writing || !it->second.rows.empty());
-        KeptRow row{LogText, env.S().Investor.snapshot(), platform::ReadClocks(), {}};
+        KeptRow row{LogText, LoggedFor(env.S()), platform::ReadClocks(), {}};
         // The database's lock is held by the client's own transaction: the
         // row waits for its end instead of for the lock.
         const bool held = env.Db().keepUntilNoTransactionHeld([env] { WriteKept(env); }, &row.hold);
@@ -97,7 +116,7 @@ bool InsertLog(const QString& LogText, workers::WorkerEnv env) {
 }
 
 TInsertLogThread::TInsertLogThread(QString text, workers::WorkerEnv env)
-    : Worker(Process::InsertLog, env), ActivityText(std::move(text)) {}
+    : Worker(Process::InsertLog, env), ActivityText(std::move(text)), investor_(LoggedFor(env.S())) {}
 
 TInsertLogThread::TInsertLogThread(KeptRows, workers::WorkerEnv env) : Worker(Process::InsertLog, env), kept_(true) {}
 
@@ -107,7 +126,7 @@ void TInsertLogThread::Execute() {
         return;
     }
     try {
-        WriteLogRow(env_.S(), NewConnection(), ActivityText);
+        WriteLogRow(env_.S(), *investor_, NewConnection(), ActivityText);
     } catch (const db::DbError& e) {
         if (!e.timedOut()) throw;
         // Another client held the lock past the statement time-out: the
@@ -164,7 +183,7 @@ void TInsertLogThread::writeKept() {
             if (at)
                 WriteLogRowAt(env_.S(), *row.investor, connection, row.sentence, *at);
             else
-                WriteLogRow(env_.S(), connection, row.sentence);
+                WriteLogRow(env_.S(), *row.investor, connection, row.sentence);
         } catch (const db::DbError& e) {
             // A row held up past the time-out by another client is dropped
             // quietly, as every row is; any other failure is reported once
@@ -182,9 +201,10 @@ void TInsertLogThread::writeKept() {
     if (failure) std::rethrow_exception(failure);
 }
 
-void WriteLogRow(ProgramState& state, const db::ConnectionPtr& connection, const QString& sentence) {
+void WriteLogRow(ProgramState& state, const RInvestor& investor, const db::ConnectionPtr& connection,
+                 const QString& sentence) {
     const serverclock::ClockParts clock = serverclock::ClockFromRows(serverclock::ReadSettingsRows(connection));
-    WriteLogRowAt(state, *state.Investor.snapshot(), connection, sentence, clock);
+    WriteLogRowAt(state, investor, connection, sentence, clock);
 }
 
 void WriteLogRowAt(ProgramState& state, const RInvestor& investor, const db::ConnectionPtr& connection,

@@ -18,6 +18,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class ProgramState;
 struct RInvestor;
@@ -26,6 +27,24 @@ namespace geo { struct Request; }
 namespace activity {
 
 // ---- Activity log ----------------------------------------------------------------
+
+// A row names the investor it concerns, as he is when it is logged (a row
+// logged before a log-out and written after it is still his): from a
+// log-in's load of the investor until his log-out, the investor logged in;
+// at the login window (before the first log-in, after a log-out), the
+// investor a chain there concerns once it is known (the one recovering,
+// the one registering), else nobody (an empty login and registration data).
+// Never the investor logged in before.
+//
+// The log-in's load: rows are the investor's logged in until LogUnder.
+void LogUnderInvestorLoggedIn(ProgramState& state);
+// The log-out, a chain of the login window beginning (nobody: an empty
+// record) or learning whom it concerns: rows name `subject`'s login key and
+// registration data (ip, org, timezone, IP_Country; what it does not know
+// stays empty).
+void LogUnder(ProgramState& state, const RInvestor& subject = {});
+// The investor a row logged now names (an empty record: nobody).
+std::shared_ptr<const RInvestor> LoggedFor(ProgramState& state);
 
 // Starts one activity-log worker for the sentence and returns at once
 // (nothing happens while the run flag is off). The caller never waits.
@@ -47,6 +66,7 @@ bool InsertLog(const QString& LogText, workers::WorkerEnv env = workers::WorkerE
 // same lock. Any other failure is reported under the worker rule.
 class TInsertLogThread final : public workers::Worker {
 public:
+    // The row names the investor it concerns as he is now (LoggedFor).
     explicit TInsertLogThread(QString text, workers::WorkerEnv env = workers::WorkerEnv::current());
     // The worker that writes the rows kept for the client (InsertLog), in
     // order, until none is left or a held transaction is open again.
@@ -66,6 +86,7 @@ protected:
 private:
     void writeKept();
     const bool kept_ = false;
+    const std::shared_ptr<const RInvestor> investor_;  // whom the row names
     bool keptWritten_ = false;  // writeKept ran (it gives up the claim itself)
     std::atomic<bool> dropped_{false};
 };
@@ -73,9 +94,10 @@ private:
 // The work of one activity-log worker on its own connection: reads the
 // server clock fresh (date and time of one reading; the cached clock in sc
 // only when the settings give no year), deletes the investor's rows of years
-// before last year and inserts the row. Throws db::DbError, or
-// ConversionError when no server year is known.
-void WriteLogRow(ProgramState& state, const db::ConnectionPtr& connection, const QString& sentence);
+// before last year and inserts the row naming `investor`. Throws
+// db::DbError, or ConversionError when no server year is known.
+void WriteLogRow(ProgramState& state, const RInvestor& investor, const db::ConnectionPtr& connection,
+                 const QString& sentence);
 // The same for the investor `investor` at the server time `clock` (the
 // clock parts as ClockFromRows gives them), without reading the clock.
 void WriteLogRowAt(ProgramState& state, const RInvestor& investor, const db::ConnectionPtr& connection,

@@ -163,7 +163,7 @@ std::optional<Credentials> readCredentials(const db::ConnectionPtr& connection, 
 
 std::optional<Credentials> readCredentials(const db::ConnectionPtr& connection, const QString& key,
                                            const QString& table) {
-    db::Query q(connection, QStringLiteral("select id, c2, c30, c31, c32, c162, c163 from %1 where c1=? order by id")
+    db::Query q(connection, QStringLiteral("select id, c2, c30, c31, c32, c162, c163, c68 from %1 where c1=? order by id")
                                 .arg(table));
     q.bind(key);
     q.exec();
@@ -178,6 +178,7 @@ std::optional<Credentials> readCredentials(const db::ConnectionPtr& connection, 
     c.c32 = q.text(4);
     c.c162 = q.text(5);
     c.c163 = q.text(6);
+    c.c68 = q.text(7);
     return c;
 }
 

@@ -188,12 +188,14 @@ OverShown writeOverShown(const db::ConnectionPtr& connection, const QString& log
 // The credentials of an investor's row as stored now: the primary and
 // secondary password digests (c2, c32), the security question and answer
 // (c30, c31), the safe-box log-in digest and its password extension (c162,
-// c163). Every check of a typed password or answer reads them at the check,
+// c163), and the inheritance password's digest (c68), which no log-in or
+// signing password may equal. Every check of a typed password or answer reads them at the check,
 // never from the record the log-in loaded (another client of the investor
 // may have changed them since). nullopt when no row has the login key.
 struct Credentials {
     qint64 id = 0;
     QString c2, c30, c31, c32, c162, c163;
+    QString c68;  // the inheritance password's digest (empty: none)
 };
 std::optional<Credentials> readCredentials(const db::ConnectionPtr& connection, const QString& loginKey);
 // The same from the investors' table `table`.

@@ -86,6 +86,18 @@ struct RRemoval {
     QString name, notice;
 };
 
+// Whom the activity log files a row under (activity::InsertLog).
+struct RLogSubject {
+    // False: the Investor record (from a log-in's load of the investor until
+    // his log-out the investor logged in; before the first log-in it is
+    // empty: nobody). True from a log-out, or a chain of the login window
+    // beginning, until the next log-in: `concerned`, the investor a chain
+    // there concerns (the one recovering, the one registering) once it is
+    // known; a record without login: nobody.
+    bool atLoginWindow = false;
+    RInvestor concerned;
+};
+
 // One row of the Markets table, values as stored (c1..c13).
 struct RDBMarket {
     QString c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13;
@@ -151,6 +163,8 @@ public:
     Shared<RInvestor> Investor;
     // The account being registered (window thread only).
     RInvestor NewInvestor;
+    // Whom the activity log's rows name (activity::LogUnder...).
+    Shared<RLogSubject> LogSubject;
     // The current confirmation code (decimal text).
     Shared<QString> Code2;
 

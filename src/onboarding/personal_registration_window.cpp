@@ -1,6 +1,7 @@
 #include "onboarding/personal_registration_window.h"
 #include "platform/named_waits.h"
 
+#include "core/activity_log.h"
 #include "core/cipher.h"
 #include "core/code_mail.h"
 #include "core/database.h"
@@ -202,6 +203,11 @@ bool TForm2::Continue() {
     case registration::CountStatus::Failed: platform::ShowError(why); return false;
     }
     registration::FillPersonal(state.NewInvestor, in);
+    // From here on the registration's rows name the one registering (his
+    // login; nothing of an earlier registration's record).
+    RInvestor registering;
+    registering.login = state.NewInvestor.login;
+    activity::LogUnder(state, registering);
     auto* codeWindow = registration::ChainForms().get<TForm4>();
     if (!codeWindow) {
         handOver();

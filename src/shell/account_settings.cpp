@@ -44,7 +44,7 @@ bool CurrentPasswordsMatch(const investor::Credentials& stored, const QString& l
            Encipher(answer.toLower()) == stored.c31;
 }
 
-QStringList NewPasswordErrors(const NewPasswords& t) {
+QStringList NewPasswordErrors(const NewPasswords& t, const QString& loginKey, const QString& storedInheritance) {
     QStringList out;
     if (t.primary.isEmpty()) out << QStringLiteral("Primary password can not be empty");
     if (t.secondary.isEmpty()) out << QStringLiteral("Secondary password can not be empty");
@@ -57,6 +57,16 @@ QStringList NewPasswordErrors(const NewPasswords& t) {
     // Refused as the registration refuses it, with its words.
     if (!t.primary.isEmpty() && t.secondary == t.primary)
         out << QStringLiteral("Secondary password can not be the same as primary passsword");
+    // The inheritance password goes to the investor's nearest person and
+    // can not be used for log-in or withdrawal: neither new password may be
+    // it. Refused as the registration refuses it, with its words.
+    if (!storedInheritance.isEmpty()) {
+        const QString login = Decipher(loginKey).toLower();
+        if (!t.primary.isEmpty() && PasswordDigest(login, t.primary) == storedInheritance)
+            out << QStringLiteral("Inheritance password can not be the same as primary password");
+        if (!t.secondary.isEmpty() && PasswordDigest(login, t.secondary) == storedInheritance)
+            out << QStringLiteral("Secondary password can not be the same as inheritance passsword");
+    }
     return out;
 }
 
@@ -82,7 +92,8 @@ WriteStatus ReadCredentials(db::Database& database, const QString& loginKey, inv
 WriteStatus UpdatePasswords(db::Database& database, const QString& table, RInvestor& investor,
                             const std::optional<investor::Credentials>& checked, const NewPasswords& typed) {
     if (database.CheckConnection() != 1) return WriteStatus::NoConnection;
-    if (!NewPasswordErrors(typed).isEmpty()) return WriteStatus::Invalid;
+    if (!NewPasswordErrors(typed, investor.login, checked ? checked->c68 : QString()).isEmpty())
+        return WriteStatus::Invalid;
     if (!checked) return WriteStatus::Changed;
     // c162 takes the safe-box extension stored when the check read the row;
     // the statement writes only while the row still holds what was checked.
@@ -91,10 +102,12 @@ WriteStatus UpdatePasswords(db::Database& database, const QString& table, RInves
         db::Query q(database.CON_4,
                     QStringLiteral("update %1 set c2=?, c162=?, c32=?, c30=?, c31=? where id=? and c1=? "
                                    "and coalesce(c2,'')=? and coalesce(c30,'')=? and coalesce(c31,'')=? "
-                                   "and coalesce(c32,'')=? and coalesce(c162,'')=? and coalesce(c163,'')=?")
+                                   "and coalesce(c32,'')=? and coalesce(c162,'')=? and coalesce(c163,'')=? "
+                                   "and coalesce(c68,'')=?")
                         .arg(table));
         q.bind(s.c2).bind(s.c162).bind(s.c32).bind(s.c30).bind(s.c31).bind(checked->id).bind(investor.login);
         q.bind(checked->c2).bind(checked->c30).bind(checked->c31).bind(checked->c32).bind(checked->c162).bind(checked->c163);
+        q.bind(checked->c68);
         q.exec();
         if (q.rowsAffected() <= 0) {
             q.close();

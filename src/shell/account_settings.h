@@ -48,8 +48,13 @@ struct NewPasswords {
     QString primary, primaryRetype, secondary, secondaryRetype, question, answer;
 };
 // The messages of the checks in order (empty fields, retypes, then a
-// secondary password equal to the primary); empty when all pass.
-QStringList NewPasswordErrors(const NewPasswords& typed);
+// secondary password equal to the primary, then a primary or secondary
+// password equal to the inheritance password, refused with the
+// registration's words); empty when all pass. `storedInheritance`: the
+// inheritance password's digest as the check page read it (c68; empty:
+// none), of the login `loginKey`.
+QStringList NewPasswordErrors(const NewPasswords& typed, const QString& loginKey = {},
+                              const QString& storedInheritance = {});
 
 // The stored forms of new passwords for the investor's row.
 struct StoredPasswords {
@@ -73,8 +78,10 @@ WriteStatus ReadCredentials(db::Database& database, const QString& loginKey, inv
 
 // Writes c2, c162, c32, c30 and c31 in one statement, only while the row
 // still holds the credentials the check page compared (`checked`, as read
-// there; Changed otherwise, and without a check); on Stored the record takes
-// the five values.
+// there, the inheritance password's digest with them; Changed otherwise, and
+// without a check); on Stored the record takes the five values. New
+// passwords the checks refuse (one equal to the inheritance password
+// included) store nothing (Invalid).
 WriteStatus UpdatePasswords(db::Database& database, const QString& investorsTable, RInvestor& investor,
                             const std::optional<investor::Credentials>& checked, const NewPasswords& typed);
 

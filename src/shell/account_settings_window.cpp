@@ -549,7 +549,8 @@ account_settings::WriteStatus TForm7::UpdatePassword() {
     const WriteStatus status = account_settings::UpdatePasswords(database_, state_.DB.Investors, record, checked_, typed);
     if (status == WriteStatus::Invalid) {
         // One box: the first check that fails, in the checks' order.
-        const QStringList errors = account_settings::NewPasswordErrors(typed);
+        const QStringList errors =
+            account_settings::NewPasswordErrors(typed, record.login, checked_ ? checked_->c68 : QString());
         if (!errors.isEmpty()) platform::ShowError(errors.first());
         return status;
     }

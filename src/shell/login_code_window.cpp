@@ -9,6 +9,7 @@
 #include "core/server_clock.h"
 #include "core/worker.h"
 #include "platform/seams.h"
+#include "platform/tray.h"
 #include "shell/login_flow.h"
 #include "shell/product_hub_window.h"
 
@@ -239,8 +240,6 @@ void TForm9::openHub() {
     }
     if (TForm73* hub = platform::forms().get<TForm73>()) {
         hub->ShowProcedure = 1;
-        hub->setWindowState(hub->windowState() & ~Qt::WindowMinimized);
-        hub->show();
-        hub->raise();
+        platform::bringBack(hub);
     }
 }

@@ -181,6 +181,8 @@ LoadStatus LoadInvestor(ProgramState& state, db::Database& database, const QStri
         const QList<settings::Row> rows = settings::readRows(database.CON_4);
         state.Options.update([&](ROptions& o) { settings::applyProviderRows(o, rows, loaded->Provider); });
         state.Investor.replace(std::move(*loaded));
+        // From now on the activity log's rows are his.
+        activity::LogUnderInvestorLoggedIn(state);
     } catch (const std::exception&) {
         return LoadStatus::Failed;
     }

@@ -71,7 +71,7 @@ TForm1::TForm1(ProgramState& state, db::Database& database, QWidget* parent)
     TrayIcon1->setToolTip(QStringLiteral("Quillmont"));
     connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this] { TrayIcon1Click(); });
     TrayIcon1->show();
-    platform::keepTrayClickable();
+    platform::watchProgramWindows();
     connect(Label16, &platform::ClickLabel::clicked, this, [this] {
         Tasks->show();
         Tasks->raise();

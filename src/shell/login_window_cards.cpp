@@ -542,6 +542,9 @@ void TLoginCards::NewAccount() {
     }
     const login::LoginHooks hooks = login::CurrentLoginHooks();
     if (!hooks.openPolicy) return;
+    // What the registration logs names the one registering once he is
+    // known, never the investor logged in before.
+    activity::LogUnder(main_.S);
     // The countdown runs while the policy is read; a registration that
     // shows nothing leaves the investor on this window, its countdown going.
     if (!hooks.openPolicy()) return;
@@ -552,6 +555,8 @@ void TLoginCards::NewAccount() {
 void TLoginCards::ForgotPassword() {
     const login::LoginHooks hooks = login::CurrentLoginHooks();
     if (!hooks.openRecovery) return;   // no recovery window in this build
+    // What the recovery logs names the one recovering once he is known.
+    activity::LogUnder(main_.S);
     StopLoginWindow();
     if (hooks.openRecovery()) main_.hide();
     else ResumeLoginWindow();

@@ -26,19 +26,25 @@ LoginLookup LookUpLogin(db::Database& database, const QString& investorsTable, R
     LoginLookup out;
     if (!guard(database)) return out;
     try {
-        db::Query q(database.CON_4, QStringLiteral("select c1,c5 from %1 where c1=? order by id").arg(investorsTable));
+        db::Query q(database.CON_4,
+                    QStringLiteral("select c1,c5,c10,c14,c16,c18 from %1 where c1=? order by id").arg(investorsTable));
         q.bind(record.login);
         q.exec();
         while (q.next()) {
             if (out.pocet == 0) {
                 out.c1 = q.text(0);
                 out.c5 = q.text(1);
+                out.investor.login = out.c1;
+                out.investor.ip = q.text(2);
+                out.investor.IP_Country = q.text(3);
+                out.investor.org = q.text(4);
+                out.investor.timezone = q.text(5);
             }
             ++out.pocet;
         }
         out.status = LookupStatus::Done;
     } catch (const db::DbError&) {
-        out = LoginLookup{LookupStatus::Failed, 0, {}, {}};
+        out = LoginLookup{LookupStatus::Failed, 0, {}, {}, {}};
     }
     return out;
 }
@@ -103,6 +109,7 @@ CheckStatus CheckAnswer(db::Database& database, const QString& investorsTable, R
         record.checked->c30 = stored->c30;
         record.checked->c31 = stored->c31;
         record.checked->c163 = stored->c163;
+        record.checked->c68 = stored->c68;
         return CheckStatus::Match;
     } catch (const db::DbError&) {
         return CheckStatus::Failed;
@@ -130,17 +137,20 @@ StoreStatus StoreNewPrimaryPassword(db::Database& database, const QString& inves
     const investor::Credentials& checked = *record.checked;
     // The secondary password as stored (the statement below writes only
     // while it still is), not as typed.
-    if (PasswordDigest(Decipher(record.login).toLower(), password) == checked.c32) return StoreStatus::SameAsSecondary;
+    const QString digest = PasswordDigest(Decipher(record.login).toLower(), password);
+    if (digest == checked.c32) return StoreStatus::SameAsSecondary;
+    if (!checked.c68.isEmpty() && digest == checked.c68) return StoreStatus::SameAsInheritance;
     // c162 takes the safe-box extension read with the answer; the statement
     // writes only while the row still holds what the chain compared.
     const NewDigests digests = DigestsFor(record.login, password, checked.c163);
     try {
         db::Query update(database.CON_4,
                          QStringLiteral("update %1 set c2=?, c162=? where id=? and c1=? and coalesce(c32,'')=? "
-                                        "and coalesce(c30,'')=? and coalesce(c31,'')=? and coalesce(c163,'')=?")
+                                        "and coalesce(c30,'')=? and coalesce(c31,'')=? and coalesce(c163,'')=? "
+                                        "and coalesce(c68,'')=?")
                              .arg(investorsTable));
         update.bind(digests.c2).bind(digests.c162).bind(checked.id).bind(record.login);
-        update.bind(checked.c32).bind(checked.c30).bind(checked.c31).bind(checked.c163);
+        update.bind(checked.c32).bind(checked.c30).bind(checked.c31).bind(checked.c163).bind(checked.c68);
         update.exec();
         if (update.rowsAffected() > 0) return StoreStatus::Stored;
         update.close();
@@ -158,6 +168,8 @@ QString StoreMessage(StoreStatus status) {
     case StoreStatus::Stored: return QStringLiteral("Primary password updated");
     case StoreStatus::Invalid: return {};
     case StoreStatus::SameAsSecondary: return QStringLiteral("Primary and secondary password can not be the same");
+    // The registration's words for the same refusal.
+    case StoreStatus::SameAsInheritance: return QStringLiteral("Inheritance password can not be the same as primary password");
     case StoreStatus::Changed: return kCredentialsChangedMeanwhile;
     case StoreStatus::NotFound: return QStringLiteral("Account not found. Primary password was not updated");
     case StoreStatus::NoConnection: return QStringLiteral("Internet connection failed. Can not update primary password");

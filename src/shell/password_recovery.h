@@ -34,6 +34,9 @@ struct LoginLookup {
     LookupStatus status = LookupStatus::NoConnection;
     int pocet = 0;
     QString c1, c5;
+    // The first row's investor as the activity log names him: the login key
+    // and the registration data (ip c10, IP_Country c14, org c16, timezone c18).
+    RInvestor investor;
 };
 // Sets `record.login` to the login key of the typed login (lower-cased) and
 // looks the key up in the investors table.
@@ -70,7 +73,8 @@ SecurityQuestion LoadSecurityQuestion(db::Database& database, const QString& inv
 bool AnswerMatches(const QString& typed, const QString& storedAnswer);
 // Step 3's check: the typed answer against c31 as stored now (no row: a
 // mismatch); on a match `record.checked` (of step 2's row) takes the
-// question, the answer and the safe-box extension read there.
+// question, the answer, the safe-box extension and the inheritance
+// password's digest read there.
 CheckStatus CheckAnswer(db::Database& database, const QString& investorsTable, RRecoveryPassword& record,
                         const QString& typed);
 
@@ -83,6 +87,7 @@ enum class StoreStatus {
     Stored,           // c2 and c162 hold the new password's digests
     Invalid,          // empty or not equal to its retype: nothing stored
     SameAsSecondary,  // equals the secondary password as stored: nothing stored
+    SameAsInheritance,  // equals the inheritance password as stored: nothing stored
     Changed,          // the secondary password, question or answer are no longer those the chain
                       // compared (or it compared none): nothing stored, the chain starts again
     NotFound,         // no row has the login key: nothing stored
@@ -98,9 +103,11 @@ struct NewDigests {
 NewDigests DigestsFor(const QString& loginKey, const QString& password, const QString& storedExtension);
 
 // Checks the new password (without messages) and replaces c2 and c162 of
-// the investor's row in one statement, only while c32, c30, c31 and c163
-// still hold what the chain compared (`record.checked`); the new password
-// may not be the secondary password compared there.
+// the investor's row in one statement, only while c32, c30, c31, c163 and
+// c68 still hold what the chain compared (`record.checked`); the new password
+// may not be the secondary password compared there, nor the inheritance
+// password (which the investor gives to his nearest person: it never logs
+// in).
 StoreStatus StoreNewPrimaryPassword(db::Database& database, const QString& investorsTable,
                                     const RRecoveryPassword& record, const QString& password, const QString& retype);
 

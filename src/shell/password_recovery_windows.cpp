@@ -1,5 +1,6 @@
 #include "shell/password_recovery_windows.h"
 
+#include "core/activity_log.h"
 #include "core/database.h"
 #include "core/investor.h"
 #include "core/onscreen_keyboard_window.h"
@@ -215,6 +216,8 @@ void TForm14::ControlLoginMail() {
         pocet = 0;
     }
     if (!recovery::LoginMailMatches(lookup_, *env_.record, Edit2->text())) return;
+    // From here on the chain's rows name the investor recovering.
+    if (env_.state) activity::LogUnder(*env_.state, lookup_.investor);
     platform::logActivity(QStringLiteral("Recovery password (Login, Mail) procedure successfull"));
     auto* next = new TForm15(env_, parentWidget());
     next->Edit1->clear();

@@ -6,12 +6,14 @@
 #include "shell/history_window.h"
 #include "shell/public_chat_window.h"
 
+#include "core/activity_log.h"
 #include "core/busy_window.h"
 #include "core/cipher.h"
 #include "core/investor.h"
 #include "exchange/exchange_caches.h"
 #include "platform/session_end.h"
 #include "platform/seams.h"
+#include "platform/tray.h"
 #include "shell/account_settings_window.h"
 #include "shell/activation.h"
 #include "shell/fees_window.h"
@@ -299,11 +301,9 @@ bool TForm73::verified() const {
 void TForm73::ShowAgain() {
     ShowProcedure = 0;
     // The hub comes back in place of the window that closed: shown, never
-    // minimised by a state the window system restored without telling.
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+    // minimised (platform/tray.h: a state the window system restored
+    // without telling, a hint it left minimised).
+    platform::bringBack(this);
 }
 
 void TForm73::showEvent(QShowEvent* e) {
@@ -418,7 +418,8 @@ void TForm73::open(MenuProduct product) {
     {
         BusyScope busy(forms().get<TForm58>());
         platform::RunEvents();
-        if (!modal) target->show();
+        // Brought back un-minimised when it shows minimised, in front.
+        if (!modal) platform::bringBack(target);
     }
     if (modal)
         if (auto* dialog = qobject_cast<QDialog*>(target)) platform::ExecModal(dialog);
@@ -507,7 +508,7 @@ void TForm73::BusinessSolutionsCommand() {
 void TForm73::PartnersCommand() {
     if (database().CheckConnection() != 1 || !verified()) return;
     platform::logActivity(QStringLiteral("Quillmont main toolbar - Quillmont partners command"));
-    if (QWidget* w = window(QStringLiteral("Form93"))) w->show();
+    platform::bringBack(window(QStringLiteral("Form93")));
 }
 
 void TForm73::MessagesCommand() {
@@ -520,7 +521,7 @@ void TForm73::MessagesCommand() {
     // The busy window goes in either case: left up, nothing would close it.
     if (busy) busy->close();
     if (!connected) return;
-    if (QWidget* w = window(QStringLiteral("Form34"))) w->show();
+    platform::bringBack(window(QStringLiteral("Form34")));
 }
 
 void TForm73::PublicChatCommand() {
@@ -551,7 +552,7 @@ void TForm73::OptionsCommand() {
         return;
     }
     platform::logActivity(QStringLiteral("Quillmont main toolbar - Options command"));
-    if (QWidget* w = window(QStringLiteral("Form7"))) w->show();
+    platform::bringBack(window(QStringLiteral("Form7")));
 }
 
 void TForm73::LegislativeCommand() {
@@ -656,6 +657,8 @@ void TForm73::forgetInvestor() {
         if (auto* label = w ? w->findChild<QLabel*>(ref.name) : nullptr) label->setText(QStringLiteral("disabled"));
     }
     if (hubLinks().heartbeatSessionEnded) hubLinks().heartbeatSessionEnded();
+    // The activity log's rows no longer name him.
+    activity::LogUnder(ProgramState::current());
 }
 
 void TForm73::Image4Click() {

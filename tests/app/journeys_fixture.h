@@ -33,6 +33,13 @@
 #include "funds/crypto_deposit_window.h"
 #include "funds/regular_saving_withdrawal_window.h"
 #include "funds/withdrawal_window.h"
+#include "onboarding/consent_window.h"
+#include "onboarding/inheritance_password_window.h"
+#include "onboarding/personal_registration_window.h"
+#include "onboarding/registration_code_window.h"
+#include "onboarding/registration_type_window.h"
+#include "onboarding/secondary_password_window.h"
+#include "onboarding/security_question_window.h"
 #include "platform/current_row.h"
 #include "platform/read_state.h"
 #include "products/account_cards.h"
@@ -59,6 +66,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -235,6 +243,91 @@ protected:
         auto* utilities = platform::forms().get<TForm141>();
         ASSERT_NO_FATAL_FAILURE(
             openShown(&TForm73::utilities, utilities, utilities->AddressBook, platform::forms().get<TForm158>(), {}, where));
+    }
+    // A personal registration from the login card's new-account command up to
+    // its welcome: Nora Newman of Austria, with `referral` when given;
+    // `atCodeWindow` runs in the code window before the mailed code is typed.
+    struct Newcomer {
+        QString login = QStringLiteral("NoraN"), password = QStringLiteral("Primary-1!");
+        QString mail = QStringLiteral("nora@example.org"), referral;
+    };
+    void registerPersonal(const Newcomer& who, const std::function<void(TForm4*, const QString& code)>& atCodeWindow = {},
+                          const std::source_location& where = std::source_location::current()) {
+        const testing_support::Step step(QStringLiteral("the registration of ") + who.login, where);
+        TLoginCards& cards = *main->Login;
+        ASSERT_NO_FATAL_FAILURE(toLoginCard());
+        ASSERT_TRUE(click(cards.Label4));
+        auto* kind = showing<TForm89>();
+        ASSERT_NE(kind, nullptr) << said();
+        onModal[QStringLiteral("Form152")] = [](QDialog* d) {
+            auto* consent = static_cast<TForm152*>(d);
+            tick(consent->CheckBox1);
+            click(consent->continueEntry.caption);
+            return int(QDialog::Accepted);
+        };
+        ASSERT_TRUE(click(kind->personal.caption));
+        auto* form = showing<TForm2>();
+        ASSERT_NE(form, nullptr) << said();
+        // A keyboard field opens the on-screen keyboard when it or its picture is clicked.
+        const auto onKeyboard = [this](QWidget* window, const QString& field, const QString& text) {
+            typed = {text};
+            auto* key = window->findChild<platform::ClickLabel*>(field + QStringLiteral("Keyboard"));
+            ASSERT_NE(key, nullptr) << field.toStdString();
+            click(key);
+        };
+        typed = {who.login};
+        ASSERT_TRUE(click(form->EditLogin));
+        ASSERT_NO_FATAL_FAILURE(onKeyboard(form, QStringLiteral("Edit2"), who.password));
+        ASSERT_NO_FATAL_FAILURE(onKeyboard(form, QStringLiteral("Edit3"), who.password));
+        ASSERT_NO_FATAL_FAILURE(onKeyboard(form, QStringLiteral("Edit6"), who.mail));
+        QList<std::pair<QWidget*, QString>> boxes{{form->EditName, QStringLiteral("Nora")},
+                                                  {form->EditSurname, QStringLiteral("Newman")},
+                                                  {form->ComboGender, QStringLiteral("Female")},
+                                                  {form->EditMobile, QStringLiteral("+43 660 1")},
+                                                  {form->EditAddress, QStringLiteral("1 New Street")},
+                                                  {form->ComboCountry, QStringLiteral("Austria")}};
+        if (!who.referral.isEmpty()) boxes.append({form->EditReferral, who.referral});
+        for (const auto& [box, text] : boxes) {
+            if (auto* combo = qobject_cast<QComboBox*>(box)) {
+                ASSERT_TRUE(testing_support::choose(combo, text));
+            } else {
+                ASSERT_TRUE(click(box));
+                ASSERT_TRUE(testing_support::type(box, text));
+            }
+        }
+        ASSERT_EQ(form->EditLogin->text(), who.login);
+        ASSERT_EQ(form->ComboCountry->currentText(), QStringLiteral("Austria"));
+        ASSERT_TRUE(click(form->continueEntry.caption));
+        auto* codeWindow = platform::forms().get<TForm4>();
+        ASSERT_TRUE(waitUntil([&] { return codeWindow->isVisible(); }, 10000)) << said();
+
+        const QString code = mailedCode(who.mail);
+        ASSERT_EQ(code.size(), 6);
+        if (atCodeWindow) ASSERT_NO_FATAL_FAILURE(atCodeWindow(codeWindow, code));
+        for (const QChar c : code) ASSERT_TRUE(click(codeWindow->digits[c.digitValue()]));
+
+        auto* question = showing<TForm10>();
+        ASSERT_NE(question, nullptr) << said();
+        ASSERT_TRUE(click(question->EditQuestion));
+        ASSERT_TRUE(testing_support::type(question->EditQuestion, QStringLiteral("First pet?")));
+        ASSERT_NO_FATAL_FAILURE(onKeyboard(question, QStringLiteral("Edit2"), QStringLiteral("RexDog")));
+        ASSERT_NO_FATAL_FAILURE(onKeyboard(question, QStringLiteral("Edit3"), QStringLiteral("RexDog")));
+        ASSERT_TRUE(click(question->continueEntry.caption));
+        auto* heir = showing<TForm60>();
+        ASSERT_NE(heir, nullptr) << said();
+        typed = {QStringLiteral("Heir-22#")};
+        ASSERT_TRUE(click(heir->KeyPassword));
+        typed = {QStringLiteral("Heir-22#")};
+        ASSERT_TRUE(click(heir->KeyRetype));
+        ASSERT_TRUE(click(heir->continueEntry.caption));
+        auto* second = showing<TForm11>();
+        ASSERT_NE(second, nullptr) << said();
+        ASSERT_NO_FATAL_FAILURE(onKeyboard(second, QStringLiteral("Edit1"), QStringLiteral("Second-33$")));
+        ASSERT_NO_FATAL_FAILURE(onKeyboard(second, QStringLiteral("Edit2"), QStringLiteral("Second-33$")));
+        ASSERT_TRUE(click(second->continueEntry.caption));
+        ASSERT_TRUE(waitUntil([] { return fakes().dialogs.texts().contains(QStringLiteral("Welcome to Quillmont. Log to Your new account.")); },
+                              10000))
+            << said();
     }
     // The free-trading desk opened from the Daily solutions menu, once its
     // market list is read; with `coin`, then its market of `coin` against

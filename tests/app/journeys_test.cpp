@@ -592,83 +592,16 @@ TEST_F(Journeys, PartnerDetailsShowAndCopyEachAddressOfOneCoin) {
 // c90 and empty text where the form leaves a column empty; the newcomer then
 // signs in through the login card.
 TEST_F(Journeys, PersonalRegistrationWithAReferralCodeThenLogin) {
-    TLoginCards& cards = *main->Login;
-    toLoginCard();
-    click(cards.Label4);
-    auto* kind = showing<TForm89>();
-    ASSERT_NE(kind, nullptr) << said();
-    onModal[QStringLiteral("Form152")] = [](QDialog* d) {
-        auto* consent = static_cast<TForm152*>(d);
-        tick(consent->CheckBox1);
-        click(consent->continueEntry.caption);
-        return int(QDialog::Accepted);
-    };
-    click(kind->personal.caption);
-    auto* form = showing<TForm2>();
-    ASSERT_NE(form, nullptr) << said();
-    // A keyboard field opens the on-screen keyboard when it or its picture is clicked.
-    const auto onKeyboard = [this](QWidget* window, const QString& field, const QString& text) {
-        typed = {text};
-        auto* key = window->findChild<platform::ClickLabel*>(field + QStringLiteral("Keyboard"));
-        ASSERT_NE(key, nullptr) << field.toStdString();
-        click(key);
-    };
-    typed = {QStringLiteral("NoraN")};
-    click(form->EditLogin);
-    onKeyboard(form, QStringLiteral("Edit2"), QStringLiteral("Primary-1!"));
-    onKeyboard(form, QStringLiteral("Edit3"), QStringLiteral("Primary-1!"));
-    onKeyboard(form, QStringLiteral("Edit6"), QStringLiteral("nora@example.org"));
-    for (const auto& [box, text] : {std::pair{static_cast<QWidget*>(form->EditName), "Nora"}, {form->EditSurname, "Newman"},
-                                    {form->ComboGender, "Female"}, {form->EditMobile, "+43 660 1"},
-                                    {form->EditAddress, "1 New Street"}, {form->ComboCountry, "Austria"},
-                                    {form->EditReferral, "DEMO0001"}}) {
-        if (auto* combo = qobject_cast<QComboBox*>(box)) {
-            ASSERT_TRUE(testing_support::choose(combo, QString::fromLatin1(text)));
-        } else {
-            ASSERT_TRUE(click(box));
-            ASSERT_TRUE(testing_support::type(box, QString::fromLatin1(text)));
-        }
-    }
-    ASSERT_EQ(form->EditLogin->text(), QStringLiteral("NoraN"));
-    ASSERT_EQ(form->ComboCountry->currentText(), QStringLiteral("Austria"));
-    click(form->continueEntry.caption);
-    auto* codeWindow = platform::forms().get<TForm4>();
-    ASSERT_TRUE(waitUntil([&] { return codeWindow->isVisible(); }, 10000)) << said();
-
     // The mailed code, and a wrong one of the same length first.
-    const QString code = mailedCode(QStringLiteral("nora@example.org"));
-    ASSERT_EQ(code.size(), 6);
-    QString wrong;
-    for (const QChar c : code) wrong += QString::number((c.digitValue() + 1) % 10);
-    for (const QChar c : wrong) click(codeWindow->digits[c.digitValue()]);
-    EXPECT_EQ(codeWindow->LabelCode->text(), wrong);
-    EXPECT_TRUE(codeWindow->isVisible());
-    EXPECT_EQ(showing<TForm10>(), nullptr);
-    click(codeWindow->ClearCode);
-    for (const QChar c : code) click(codeWindow->digits[c.digitValue()]);
-
-    auto* question = showing<TForm10>();
-    ASSERT_NE(question, nullptr) << said();
-    ASSERT_TRUE(click(question->EditQuestion));
-    ASSERT_TRUE(testing_support::type(question->EditQuestion, QStringLiteral("First pet?")));
-    onKeyboard(question, QStringLiteral("Edit2"), QStringLiteral("RexDog"));
-    onKeyboard(question, QStringLiteral("Edit3"), QStringLiteral("RexDog"));
-    click(question->continueEntry.caption);
-    auto* heir = showing<TForm60>();
-    ASSERT_NE(heir, nullptr) << said();
-    typed = {QStringLiteral("Heir-22#")};
-    click(heir->KeyPassword);
-    typed = {QStringLiteral("Heir-22#")};
-    click(heir->KeyRetype);
-    click(heir->continueEntry.caption);
-    auto* second = showing<TForm11>();
-    ASSERT_NE(second, nullptr) << said();
-    onKeyboard(second, QStringLiteral("Edit1"), QStringLiteral("Second-33$"));
-    onKeyboard(second, QStringLiteral("Edit2"), QStringLiteral("Second-33$"));
-    click(second->continueEntry.caption);
-    ASSERT_TRUE(waitUntil([] { return fakes().dialogs.texts().contains(QStringLiteral("Welcome to Quillmont. Log to Your new account.")); },
-                          10000))
-        << said();
+    ASSERT_NO_FATAL_FAILURE(registerPersonal({.referral = QStringLiteral("DEMO0001")}, [this](TForm4* codeWindow, const QString& code) {
+        QString wrong;
+        for (const QChar c : code) wrong += QString::number((c.digitValue() + 1) % 10);
+        for (const QChar c : wrong) click(codeWindow->digits[c.digitValue()]);
+        EXPECT_EQ(codeWindow->LabelCode->text(), wrong);
+        EXPECT_TRUE(codeWindow->isVisible());
+        EXPECT_EQ(showing<TForm10>(), nullptr);
+        click(codeWindow->ClearCode);
+    }));
 
     // The new row: the referral code and the empty columns as empty text.
     QStringList columns{QStringLiteral("c1"), QStringLiteral("c90"), QStringLiteral("c117")};

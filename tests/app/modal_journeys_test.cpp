@@ -705,9 +705,15 @@ TEST_F(ModalJourneys, ForcedLogOutWithACodeWindowOpenThenTheSameWithdrawal) {
 // investor had minimised himself stays minimised. The hub brought back by
 // the window manager's task list without the program learning of it (its
 // state still minimised), then replaced by a menu, shows when the menu
-// closes, as it does after each menu and toolbar. While "My balance" runs
-// modally, the tray's window takes the click and the click brings the
-// program back with "My balance" in front, taking input.
+// closes, as it does after each menu and toolbar. Each hide notes what shows
+// then: the program brought back through the window manager, the desk too,
+// and hidden again, the tray brings back the desk. The desk minimised by its
+// title bar comes back by its menu command. While "My balance" runs
+// modally, the tray icon's click brings it back un-minimised and in front,
+// taking input: minimised by its title bar while the other windows show,
+// minimised before a hide, and with every window minimised, when the tray's
+// window takes the click. The desk closed minimised at a log-out opens
+// normal at the next log-in.
 TEST_F(ModalJourneys, HideToTrayAndBackFromTheTrayIcon) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
@@ -768,10 +774,47 @@ TEST_F(ModalJourneys, HideToTrayAndBackFromTheTrayIcon) {
         EXPECT_TRUE(options->isVisible() && !options->isMinimized());
     }
 
-    // "My balance" up: the window system minimises every window, the tray's
-    // window (Qt's own, where a desktop without a notification service
-    // draws the icon) takes the click, which brings the program back.
+    // Hidden, then brought back through the window manager (its task list:
+    // every window, the desk the investor had minimised too), hidden again:
+    // the tray brings back what showed at the second hide.
+    ASSERT_TRUE(click(hub->hideToTray.caption)) << said();
+    settle();
+    for (QWidget* w : shown()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    settle();
+    ASSERT_TRUE(click(hub->hideToTray.caption)) << said();
+    settle();
+    for (QWidget* w : shown()) EXPECT_TRUE(w->isMinimized()) << w->objectName().toStdString() << " was not hidden";
+    trayClick();
+    for (QWidget* w : {static_cast<QWidget*>(hub), static_cast<QWidget*>(options), static_cast<QWidget*>(ft)})
+        EXPECT_TRUE(w->isVisible() && !w->isMinimized()) << w->objectName().toStdString() << " stays minimised";
+
+    // The desk minimised by its title bar: its menu command brings it back.
+    ft->setWindowState(ft->windowState() | Qt::WindowMinimized);
+    settle();
+    ASSERT_NO_FATAL_FAILURE(openFreeTrading());
+    EXPECT_FALSE(ft->isMinimized()) << "the menu command left the desk minimised";
+    EXPECT_EQ(QApplication::activeWindow(), ft);
+    ASSERT_TRUE(click(daily->closeCommand.caption)) << said();
+
+    // "My balance" up.
     inSwapBalanceAccount([&](TForm112* account) {
+        // Minimised by its title bar while the other windows show: every
+        // click on the program would go nowhere.
+        for (const bool hidden : {false, true}) {
+            SCOPED_TRACE(hidden ? "minimised, then the program hidden to the tray" : "minimised alone");
+            account->setWindowState(account->windowState() | Qt::WindowMinimized);
+            settle();
+            if (hidden) {
+                hubLinks().minimise();
+                settle();
+            }
+            trayClick();
+            EXPECT_TRUE(account->isVisible() && !account->isMinimized()) << "My balance did not come back";
+            EXPECT_EQ(QApplication::activeWindow(), account) << "My balance is not in front";
+        }
+        // The window system minimises every window, the tray's window (Qt's
+        // own, where a desktop without a notification service draws the
+        // icon) takes the click, which brings the program back.
         for (QWidget* w : shown()) w->setWindowState((w->windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
         settle();
         QWidget trayWindow(nullptr, Qt::Window | Qt::FramelessWindowHint);
@@ -787,6 +830,20 @@ TEST_F(ModalJourneys, HideToTrayAndBackFromTheTrayIcon) {
         EXPECT_EQ(QApplication::activeWindow(), account) << "My balance is not in front";
         EXPECT_TRUE(click(account->entry(account::Entry::Balance).caption)) << said();
     });
+
+    // The desk minimised by its title bar when the investor logs out opens
+    // normal at his next log-in.
+    auto* business = platform::forms().get<TForm134>();
+    if (business->isVisible()) ASSERT_TRUE(click(business->closeCommand.caption)) << said();
+    ASSERT_TRUE(waitUntil([&] { return hub->isVisible(); }, 10000)) << said();
+    ft->setWindowState(ft->windowState() | Qt::WindowMinimized);
+    settle();
+    ASSERT_TRUE(click(hub->logout.caption)) << said();
+    ASSERT_TRUE(waitUntil([&] { return main->isVisible() && !ft->isVisible(); }, 20000)) << said();
+    settle();
+    ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("demo"), devdb::Demo().password));
+    ASSERT_NO_FATAL_FAILURE(openFreeTrading());
+    EXPECT_FALSE(ft->isMinimized()) << "the desk opened minimised";
 }
 
 } // namespace

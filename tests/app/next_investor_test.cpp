@@ -4,11 +4,14 @@
 // demo logs in again. Each session's end takes every mark of the investor
 // off the hub and reads nothing more from the exchange for him; each log-in
 // shows the new investor's own badges from its first heartbeat pass, and
-// never the previous investor's.
+// never the previous investor's. After a log-out, what the login window's
+// password recovery and registration log names the investor they concern,
+// or nobody, never the investor logged out.
 #include "journeys_fixture.h"
 
 #include "core/keys.h"
 #include "shell/heartbeat.h"
+#include "shell/password_recovery_windows.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -156,6 +159,93 @@ TEST_F(NextInvestor, EachLogInShowsItsOwnInvestorsMarksAndEachLogOutReadsNothing
     from = ex.requests().size();
     ASSERT_NO_FATAL_FAILURE(logInSeeing(QStringLiteral("demo"), devdb::Demo().password, hub->Image10, hub->Image8));
     EXPECT_EQ(signedSince(from, keysOf(paula)), QStringList{}) << "read with Paula's keys in the demo's session";
+}
+
+// The demo logs out. At the same client Paula recovers her password through
+// the login window's "Forgot password", then a newcomer registers. Each row
+// of the activity log names whom it concerns: the recovery's rows from the
+// match of her login and address on Paula (with her registration data), the
+// registration's rows from its accepted form on the newcomer, and what came
+// before either knew whom it concerns nobody; no row after the log-out names
+// the demo.
+TEST_F(NextInvestor, ActionsAtTheLoginWindowAfterALogOutNameWhomTheyConcern) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(click(hub->logout.caption));
+    ASSERT_NO_FATAL_FAILURE(sessionOver("the demo's log-out"));
+    const QString logTable = db::Schema::physicalName(QStringLiteral("LogTable"));
+    const qint64 loggedOut = maxId(logTable);
+
+    // Paula's password recovery, from the login card.
+    TLoginCards& cards = *main->Login;
+    ASSERT_NO_FATAL_FAILURE(toLoginCard());
+    ASSERT_TRUE(click(cards.Label26));
+    auto* addressWindow = showing<TForm14>();
+    ASSERT_NE(addressWindow, nullptr) << said();
+    typed = {QStringLiteral("paula")};
+    ASSERT_TRUE(click(addressWindow->Image1));
+    ASSERT_TRUE(testing_support::retype(addressWindow->Edit2, QStringLiteral("paula@localhost")));
+    const auto keyboardOf = [](QWidget* window, const char* name) {
+        return window->findChild<platform::ClickLabel*>(QString::fromLatin1(name));
+    };
+    auto* secondaryWindow = showing<TForm15>();
+    ASSERT_NE(secondaryWindow, nullptr) << said();
+    typed = {QStringLiteral("Second-2026!")};
+    ASSERT_TRUE(click(keyboardOf(secondaryWindow, "Image3")));
+    auto* answerWindow = showing<TForm16>();
+    ASSERT_NE(answerWindow, nullptr) << said();
+    typed = {QStringLiteral("vienna")};
+    ASSERT_TRUE(click(keyboardOf(answerWindow, "Image3")));
+    auto* passwordWindow = showing<TForm17>();
+    ASSERT_NE(passwordWindow, nullptr) << said();
+    typed = {QStringLiteral("Paula-2027!")};
+    ASSERT_TRUE(click(keyboardOf(passwordWindow, "Image3")));
+    typed = {QStringLiteral("Paula-2027!")};
+    ASSERT_TRUE(click(keyboardOf(passwordWindow, "Image1")));
+    ASSERT_TRUE(click(passwordWindow->Label3));
+    ASSERT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Primary password updated"))) << said();
+    ASSERT_TRUE(waitUntil([&] { return main->isVisible(); }, 10000)) << said();
+    settle();
+
+    // A newcomer registers at the same client.
+    ASSERT_NO_FATAL_FAILURE(registerPersonal({}));
+
+    // The rows logged since the log-out, by sentence.
+    const QString noran = Encipher(QStringLiteral("noran"));
+    const auto since = [&] {
+        QMap<QString, StoredRow> out;
+        for (const StoredRow& r : testing_support::storedRows(fixture.open(), logTable, QStringLiteral("c8,c1,c2,c3,c4,c11"),
+                                                               QStringLiteral("id > ?"), {loggedOut}))
+            out.insert(Decipher(r.value(0).value), r.mid(1));
+        return out;
+    };
+    const QString lastRegistrationRow = QStringLiteral("Confirmation e-mail procedure successful");
+    ASSERT_TRUE(waitUntil([&] { return since().contains(lastRegistrationRow); }, 20000)) << said();
+    ASSERT_TRUE(waitUntil([&] { return running->PocetVlaken.load() == 0; }, 20000));
+    const QMap<QString, StoredRow> rows = since();
+    const StoredRow nobody(5, Stored::text(QString()));
+    const StoredRow ofPaula{Stored::text(paula.login), Stored::text(paula.ip), Stored::text(paula.org),
+                            Stored::text(paula.timezone), Stored::text(paula.IP_Country)};
+    const StoredRow ofNewcomer{Stored::text(noran), Stored::text(QString()), Stored::text(QString()), Stored::text(QString()),
+                               Stored::text(QString())};
+    const std::pair<const char*, StoredRow> expected[] = {
+        {"Open Recovery password (Login, Mail) window", nobody},
+        {"Recovery password (Login, Mail) procedure successfull", ofPaula},
+        {"Show Recovery password (Secondary) window", ofPaula},
+        {"Recovery password (Secondary) procedure successful", ofPaula},
+        {"Open Security question and answer window", ofPaula},
+        {"Open New primary password window", ofPaula},
+        {"New primary password procedure successful", ofPaula},
+        {"Personal Registration process to next step", nobody},
+        {"Open Confirmation e-mail window", ofNewcomer},
+        {"Confirmation e-mail procedure successful", ofNewcomer},
+    };
+    for (const auto& [sentence, named] : expected) {
+        ASSERT_TRUE(rows.contains(QString::fromLatin1(sentence))) << sentence << " was not logged";
+        EXPECT_EQ(rows.value(QString::fromLatin1(sentence)), named) << sentence;
+    }
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        EXPECT_NE(it.value().value(0).value, demo.login) << it.key().toStdString() << " names the demo logged out";
 }
 
 } // namespace

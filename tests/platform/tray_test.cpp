@@ -1,10 +1,12 @@
 // The program hidden to the tray and brought back: each window comes back as
 // it was before the hide, whatever happened to it meanwhile; and the
 // program's icon, painted in code, at every size.
+#include "platform/modal_runs.h"
 #include "platform/program_icon.h"
 #include "platform/tray.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -72,6 +74,92 @@ TEST(Tray, WithNothingHiddenAProgramOutOfSightComesBack) {
     EXPECT_FALSE(w.shown->isMinimized());
     EXPECT_FALSE(w.byInvestor->isMinimized());
     EXPECT_EQ(w.maximised->windowState() & ~Qt::WindowActive, Qt::WindowMaximized);
+}
+
+// Each hide notes what shows then. Hidden once, the program comes back
+// through the window manager (the window the investor had minimised before
+// too), a window opens meanwhile; hidden again, the tray brings back every
+// window that showed at the second hide, and a window the window manager
+// left minimised comes back as it was before the first hide.
+TEST(Tray, EachHideNotesWhatShowsThen) {
+    Windows w;
+    const auto opened = Windows::make();
+    hideToTray();
+    // The window manager: its task list brings back all but the maximised one.
+    for (QWidget* x : {w.shown.get(), w.byInvestor.get(), w.closedMeanwhile.get()})
+        x->setWindowState(x->windowState() & ~Qt::WindowMinimized);
+    opened->show();
+    QApplication::processEvents();
+    hideToTray();
+    for (QWidget* x : {w.shown.get(), w.byInvestor.get(), w.closedMeanwhile.get(), w.maximised.get(), opened.get()})
+        EXPECT_TRUE(x->isMinimized());
+    restoreFromTray();
+    QApplication::processEvents();
+    for (QWidget* x : {w.shown.get(), w.byInvestor.get(), w.closedMeanwhile.get(), opened.get()})
+        EXPECT_TRUE(x->isVisible() && !x->isMinimized()) << "a window shown at the second hide stays minimised";
+    EXPECT_EQ(w.maximised->windowState() & ~Qt::WindowActive, Qt::WindowMaximized);
+
+    // Minimised by the investor at the next hide, it stays so.
+    w.byInvestor->setWindowState(Qt::WindowMinimized);
+    hideToTray();
+    restoreFromTray();
+    EXPECT_TRUE(w.byInvestor->isMinimized());
+    EXPECT_FALSE(w.shown->isMinimized());
+}
+
+// The running modal window always comes back un-minimised and in front:
+// minimised by its title bar while other windows show, with nothing hidden
+// to the tray; and minimised by the investor before a hide.
+TEST(Tray, TheRunningModalWindowAlwaysComesBackInFront) {
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "minimised before a hide" : "nothing hidden");
+        Windows w;
+        QDialog modal(w.shown.get());
+        modal.resize(200, 100);
+        modal.setWindowModality(Qt::ApplicationModal);
+        ModalRun run(&modal);
+        modal.show();
+        QApplication::processEvents();
+        modal.setWindowState(modal.windowState() | Qt::WindowMinimized);  // its title bar's button
+        QApplication::processEvents();
+        if (hidden) hideToTray();
+        restoreFromTray();
+        QApplication::processEvents();
+        EXPECT_TRUE(modal.isVisible() && !modal.isMinimized());
+        EXPECT_EQ(QApplication::activeWindow(), &modal);
+        EXPECT_FALSE(w.shown->isMinimized());
+        EXPECT_TRUE(w.byInvestor->isMinimized());
+        modal.hide();
+    }
+}
+
+// A window opens normal: closed while minimised (by the investor, by the
+// tray, at a log-out), it shows un-minimised; a command's window shown
+// minimised comes back by the command, in front.
+TEST(Tray, AWindowOpensNormal) {
+    watchProgramWindows();
+    Windows w;
+    w.byInvestor->close();
+    w.byInvestor->show();
+    EXPECT_FALSE(w.byInvestor->isMinimized());
+
+    hideToTray();
+    w.shown->close();
+    w.shown->show();
+    EXPECT_FALSE(w.shown->isMinimized()) << "closed while in the tray, it opens minimised";
+    restoreFromTray();
+
+    w.closedMeanwhile->setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    bringBack(w.closedMeanwhile.get());
+    QApplication::processEvents();
+    EXPECT_FALSE(w.closedMeanwhile->isMinimized());
+    EXPECT_EQ(QApplication::activeWindow(), w.closedMeanwhile.get());
+    const auto never = Windows::make();
+    never->setWindowState(Qt::WindowMinimized);
+    bringBack(never.get());
+    QApplication::processEvents();
+    EXPECT_TRUE(never->isVisible() && !never->isMinimized());
 }
 
 TEST(ProgramIcon, IsAPictureAtEverySize) {

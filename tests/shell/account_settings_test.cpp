@@ -203,7 +203,9 @@ TEST_F(AccountSettings, TwoStepPasswordChangeRewritesEveryDigest) {
 
 TEST_F(AccountSettings, NewPasswordChecksReportTheFirstFailureOnly) {
     // The current passwords checked first, so a form that passed every
-    // check would be stored.
+    // check would be stored. The investor gave an inheritance password at
+    // his registration.
+    setColumn(QStringLiteral("c68"), digest(QStringLiteral("Heir-2026!")));
     window->show();
     window->ChangePasswordEntry.caption->click();
     window->Frame121->Edit1->setText(QStringLiteral("Demo-2026!"));
@@ -221,6 +223,10 @@ TEST_F(AccountSettings, NewPasswordChecksReportTheFirstFailureOnly) {
         {{"P", "P", "S", "y", "Q?", "A"}, "Secondary password and Retype do not match"},
         {{"Mail-2026!", "Mail-2026!", "Mail-2026!", "Mail-2026!", "Q?", "A"},
          "Secondary password can not be the same as primary passsword"},
+        // The inheritance password never logs in nor signs.
+        {{"Heir-2026!", "Heir-2026!", "S", "S", "Q?", "A"}, "Inheritance password can not be the same as primary password"},
+        {{"P", "P", "Heir-2026!", "Heir-2026!", "Q?", "A"},
+         "Secondary password can not be the same as inheritance passsword"},
     };
     for (const auto& [form, first] : cases) {
         testing_support::fakes().dialogs.clear();

@@ -212,6 +212,8 @@ TEST_F(Recovery, TheAnswerIsTheOneStoredWhenItIsTyped) {
 }
 
 TEST_F(Recovery, RefusedNewPasswordsStoreNothing) {
+    // The investor gave an inheritance password at his registration.
+    setColumn(QStringLiteral("c68"), digest(QStringLiteral("Heir-2026!")));
     TForm17* w = reachNewPasswordWindow();
     ASSERT_NE(w, nullptr);
     const QStringList before = row(QStringLiteral("c2,c162"));
@@ -230,6 +232,9 @@ TEST_F(Recovery, RefusedNewPasswordsStoreNothing) {
         {"Fresh-1", "Fresh-2", StoreStatus::Invalid, {QStringLiteral("Primary password and Retype do not match")}},
         {"Second-2026!", "Second-2026!", StoreStatus::SameAsSecondary,
          {QStringLiteral("Primary and secondary password can not be the same")}},
+        // The inheritance password never logs in.
+        {"Heir-2026!", "Heir-2026!", StoreStatus::SameAsInheritance,
+         {QStringLiteral("Inheritance password can not be the same as primary password")}},
     };
     for (const Case& c : cases) {
         dialogs.clear();
