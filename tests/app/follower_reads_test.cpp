@@ -157,8 +157,8 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
                              // The balance falls below it: 4.9 stays as typed,
                              // refused; it grows again: 4.9 is sent.
                              for (const char* balance : {"3.736", "5.2"}) {
-                                 ex.exchange().setBalance(key, QStringLiteral("LTC"), *Decimal::parse(QLatin1String(balance)),
-                                                          *Decimal::parse(QLatin1String(balance)));
+                                 ex.exchange().setBalance(key, QStringLiteral("LTC"), *Decimal::parse(QString::fromLatin1(balance)),
+                                                          *Decimal::parse(QString::fromLatin1(balance)));
                                  ASSERT_NO_FATAL_FAILURE(runningTimerFires(w->followTimer));
                                  const bool covered = QLatin1String(balance) == QLatin1String("5.2");
                                  EXPECT_EQ(w->MaxQuantity, QLatin1String(balance));
