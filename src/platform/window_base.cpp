@@ -205,7 +205,14 @@ QRect visibleGeometry(const QWidget* window) {
         return QRect(window->geometry().topLeft() + QPoint(s, s),
                      window->size() - QSize(2 * s, 2 * s));
     }
-    return window->isWindow() ? window->frameGeometry() : QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (!window->isWindow()) return QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    // A borderless window has no frame: its rectangle is its own, whatever
+    // frame the window system reports while it maps or unmaps it. A framed
+    // one's frame counts only as given for the window showing now.
+    const QRect own = window->geometry();
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint) || !window->isVisible()) return own;
+    const QRect frame = window->frameGeometry();
+    return frame.contains(own) ? frame : own;
 }
 
 QPoint keptOnScreen(const QRect& visible, const QRect& area) {
@@ -249,12 +256,16 @@ QPoint centredOver(const QSize& size, const std::optional<QRect>& opener, const 
 
 void moveVisibleTo(QWidget* window, const QPoint& topLeft) {
     if (!window) return;
-    if (auto* wb = qobject_cast<WindowBase*>(window); wb && wb->shadowMargin() > 0) {
-        const int s = wb->shadowMargin();
-        window->move(topLeft - QPoint(s, s));
+    int s = 0;
+    if (auto* wb = qobject_cast<WindowBase*>(window)) s = wb->shadowMargin();
+    const QPoint at = topLeft - QPoint(s, s);
+    // A borderless window is placed by its own rectangle: no frame the
+    // window system reports while it maps or unmaps the window moves it.
+    if (window->isWindow() && window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        window->setGeometry(QRect(at, window->size()));
         return;
     }
-    window->move(topLeft);
+    window->move(at);
 }
 
 void PlaceOnPosition(QWidget* mainForm, const QWidget* fixedForm) {
@@ -872,7 +883,14 @@ std::optional<QRect> WindowBase::openerGeometry() const {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->windowHandle() == own->transientParent()) opener = w;
     if (!opener || !opener->isVisible() || opener->isMinimized()) return std::nullopt;
-    return visibleGeometry(opener);
+    // Where the window system shows it now (as the dialog's own centring
+    // reads it), its shadow margin excluded.
+    QRect shown(opener->mapToGlobal(QPoint(0, 0)), opener->size());
+    if (auto* base = qobject_cast<const WindowBase*>(opener); base && base->shadowMargin() > 0) {
+        const int m = base->shadowMargin();
+        shown.adjust(m, m, -m, -m);
+    }
+    return shown;
 }
 
 void WindowBase::showEvent(QShowEvent* e) {

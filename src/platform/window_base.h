@@ -94,7 +94,10 @@ void PlaceOnPosition(QWidget* mainForm, const QWidget* fixedForm);
 // of `screens` (a monitor since removed) also gives the centred position.
 QPoint storedOrCentred(int storedLeft, int storedTop, const QSize& size,
                        const QRect& screen, const QList<QRect>& screens);
-// The visible rectangle of a window (shadow margin excluded), global coordinates.
+// The visible rectangle of a window (shadow margin excluded), global
+// coordinates: a borderless window's own rectangle (never a frame the window
+// system reports while it maps or unmaps it), a framed window's frame while
+// it shows.
 QRect visibleGeometry(const QWidget* window);
 // Where a window whose visible rectangle is `visible` stands on `area` (a
 // screen's available part): moved the least that puts it wholly on it; one
