@@ -1357,6 +1357,14 @@ void PaymentCard::resetAfterStore(const Decimal& reserved) {
     Panel4->setPalette(p);
     NumberBox3->setText(QStringLiteral("0"));
     NumberBox1->setText(QStringLiteral("0"));
+    // Ready for the next payment: the fiat format a template switched on is
+    // off again, the amount typed in the coin ("Calc" chosen, as at opening).
+    if (CheckBox4->isChecked()) {
+        CheckBox4->setChecked(false);
+        CheckBox4Click();
+    }
+    RadioButton8->setChecked(true);
+    fiatHeld_ = capPending_ = false;
     for (QLineEdit* e : texts) e->clear();
     Edit6->clear();
     figures_.reserved = reserved;

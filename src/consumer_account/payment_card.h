@@ -185,9 +185,10 @@ public:
     // not give the blockchain fee shown (not read, or another one since), or
     // while a shared read the figures come from fails (FiguresRefusals).
     std::optional<OrderValues> takeValues(OrderMode mode) const;
-    // After a stored order: amounts 0, texts cleared, the reserved figure
-    // shown anew, then as after an amount change: confirmation cleared,
-    // commands hidden, the checks run on amount 0 (commands disabled).
+    // After a stored order: amounts 0, the fiat format off (the amount typed
+    // in the coin again), texts cleared, the reserved figure shown anew, then
+    // as after an amount change: confirmation cleared, commands hidden, the
+    // checks run on amount 0 (commands disabled).
     void resetAfterStore(const Decimal& reserved);
 
     // Read by the checks and the workers.

@@ -157,9 +157,17 @@ std::optional<Decimal> AccountValueInFiat(const QList<Holding>& holdings, const 
                                           const QString& fiat, const TTickers& tickers, const Listing& listed) {
     try {
         const Decimal f = (Decimal(100) - feePercent) / Decimal(100);
+        const QString fiatSymbol = fiat.toUpper();
         Decimal sum;
+        Decimal fiatHeld;  // the fiat itself: no conversion, its amount
+        bool converted = false;
         for (const Holding& h : holdings) {
             const QString c = h.currency.toUpper();
+            if (!fiatSymbol.isEmpty() && c == fiatSymbol) {
+                fiatHeld += h.amount;
+                continue;
+            }
+            converted = true;
             if (c == QLatin1StringView("BTC")) {
                 sum += h.amount;
                 continue;
@@ -168,9 +176,13 @@ std::optional<Decimal> AccountValueInFiat(const QList<Holding>& holdings, const 
             if (!bid) return std::nullopt;  // a price not read: no value, never a part of it
             sum += f * h.amount * *bid;
         }
-        const std::optional<Decimal> fiatBid = PriceForValue(tickers, QStringLiteral("BTC-") + fiat.toUpper(), listed);
-        if (!fiatBid) return std::nullopt;
-        return (f * sum * *fiatBid).roundHalfEven(2);
+        Decimal value = fiatHeld;
+        if (converted) {
+            const std::optional<Decimal> fiatBid = PriceForValue(tickers, QStringLiteral("BTC-") + fiatSymbol, listed);
+            if (!fiatBid) return std::nullopt;
+            value += f * sum * *fiatBid;
+        }
+        return value.roundHalfEven(2);
     } catch (const std::exception&) {
         return std::nullopt;  // amounts beyond the decimal range: no value rather than a wrong one
     }

@@ -363,7 +363,9 @@ struct Holding {
 };
 // The value of the holdings in `fiat` after the fee (percent) on each
 // conversion step: BTC counts once, other coins through their "-BTC" bid
-// twice; the BTC-fiat bid converts the sum; rounded to 2 decimals, ties to even.
+// twice; the BTC-fiat bid converts the sum; the fiat itself held counts at
+// its amount (no market prices a currency in itself); rounded to 2 decimals,
+// ties to even.
 // A market the exchange does not list prices its holding at 0
 // (PriceForValue); nullopt when a price it needs was not read (no part of
 // the holdings is ever the value) or the value leaves the decimal range.

@@ -16,6 +16,12 @@ Decimal lineValue(const QString& text) {
     }
 }
 
+QRegularExpression amountPattern() {
+    QString separators = QStringLiteral(".");
+    if (DecimalSeparator() != QLatin1Char('.')) separators += QRegularExpression::escape(QString(DecimalSeparator()));
+    return QRegularExpression(QStringLiteral("[0-9]*([%1][0-9]*)?").arg(separators));
+}
+
 Decimal clampAmount(const Decimal& value, const Decimal& maxQuantity) {
     Decimal v = value;
     if (v > maxQuantity) v = maxQuantity;

@@ -10,6 +10,7 @@
 #include "exchange/exchange_records.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -147,6 +148,11 @@ inline const QString kFeeNotComputed =
 // nothing can be sent from a balance nobody read.
 inline const QString kBalanceNotRead =
     QStringLiteral("The balance could not be read (the exchange did not answer). Try again later.");
+// An amount typed while the balance covered it, which a balance read since
+// no longer covers: it stays as typed and nothing is sent until the balance
+// covers it again (or the investor changes it).
+inline const QString kAboveBalance =
+    QStringLiteral("Withdrawal amount is larger than the balance on account. Choose a smaller quantity.");
 // An own account's addresses chosen as the destination could not be read.
 inline const QString kOwnAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
 
@@ -162,5 +168,8 @@ MinimumCheck MinimalAmount(const Decimal& blockchainFee, const Decimal& serviceF
 
 // Reads a number line; a text that is no number counts as 0.
 Decimal lineValue(const QString& text);
+// What the amount box takes while it is typed: digits with at most one
+// decimal separator ("." or the user's), nothing else.
+QRegularExpression amountPattern();
 
 } // namespace withdrawal

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -132,6 +133,9 @@ WithdrawalWindow::WithdrawalWindow(const WithdrawalMember& member, QWidget* pare
     NumberBox1->setObjectName(QStringLiteral("NumberBox1"));
     NumberBox1->setAlignment(Qt::AlignCenter);
     NumberBox1->setMaxLength(60);
+    // A number only: digits and one decimal separator (a text such as
+    // "0.0002.500000" is never taken, nor read as 0).
+    NumberBox1->setValidator(new QRegularExpressionValidator(withdrawal::amountPattern(), NumberBox1));
     amountRow->addWidget(NumberBox1, 1);
     Image3 = platform::makePicture(QStringLiteral("Image3"), QString::fromLatin1(platform::symbol::kClear), body(),
                                    QStringLiteral("Clear"));
@@ -626,13 +630,14 @@ void WithdrawalWindow::takeOwnReads(const OwnReads& reads) {
             const Decimal available = reads.balance->isNegative() ? Decimal() : *reads.balance;
             if (available != withdrawal::lineValue(MaxQuantity)) {
                 // An amount the share chosen gave (not one typed since) is
-                // that share of the balance read now; a typed amount stays,
-                // within it.
+                // that share of the balance read now; a typed amount stays as
+                // typed, refused while the balance does not cover it.
                 const bool share = amount_ == withdrawal::lineValue(WithDrawalAmount);
                 MaxQuantity = MyFloatToStr(available);
-                if (share) CalculateProfit();
-                else NumberBox1Change();
-                return;
+                if (share) {
+                    CalculateProfit();
+                    return;
+                }
             }
         }
     }
@@ -660,6 +665,7 @@ void WithdrawalWindow::judge(const Decimal& amount) {
     const withdrawal::MinimumCheck check = withdrawal::MinimalAmount(
         coinFee, serviceFee_.value_or(Decimal()), minimal, amount, shareButtons[3]->isChecked());
     refusal_ = !balanceRead_       ? withdrawal::kBalanceNotRead
+               : amount > withdrawal::lineValue(MaxQuantity) ? withdrawal::kAboveBalance
                : !fees_.usable()   ? withdrawal::feesRefusal(fees_)
                : !feeComputed_     ? withdrawal::kFeeNotComputed
                : check.sendAllowed ? QString()

@@ -138,7 +138,8 @@ public:
     // prices of the fee and the fiat's ask) are made again then, off the
     // window thread, at every pass; their newest answer computes the fee
     // again and judges the amount (a balance that changed: the share chosen
-    // of it, or a typed amount within it). No computation of the fee reads
+    // of it, or a typed amount kept as typed, refused while the balance does
+    // not cover it). No computation of the fee reads
     // on the window thread: it converts at the tickers last read.
     void followSharedReads();
     QTimer* followTimer = nullptr;

@@ -207,17 +207,67 @@ QRect visibleGeometry(const QWidget* window) {
         return QRect(window->geometry().topLeft() + QPoint(s, s),
                      window->size() - QSize(2 * s, 2 * s));
     }
-    return window->isWindow() ? window->frameGeometry() : QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (!window->isWindow()) return QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+    // A borderless window has no frame: its rectangle is its own, whatever
+    // frame the window system reports while it maps or unmaps it. A framed
+    // one's frame counts only as given for the window showing now.
+    const QRect own = window->geometry();
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint) || !window->isVisible()) return own;
+    const QRect frame = window->frameGeometry();
+    return frame.contains(own) ? frame : own;
+}
+
+QPoint keptOnScreen(const QRect& visible, const QRect& area) {
+    if (area.isEmpty()) return visible.topLeft();
+    QPoint at = visible.topLeft();
+    if (at.x() + visible.width() > area.left() + area.width()) at.setX(area.left() + area.width() - visible.width());
+    if (at.y() + visible.height() > area.top() + area.height()) at.setY(area.top() + area.height() - visible.height());
+    if (at.x() < area.left()) at.setX(area.left());
+    if (at.y() < area.top()) at.setY(area.top());
+    return at;
+}
+
+QRect screenAreaOf(const QRect& visible) {
+    QScreen* best = QGuiApplication::screenAt(visible.center());
+    if (!best) {
+        int most = 0;
+        for (QScreen* s : QGuiApplication::screens()) {
+            const QRect common = s->geometry().intersected(visible);
+            const int area = common.isEmpty() ? 0 : common.width() * common.height();
+            if (area > most) {
+                most = area;
+                best = s;
+            }
+        }
+    }
+    if (!best) best = QGuiApplication::primaryScreen();
+    return best ? best->availableGeometry() : QRect();
+}
+
+void keepOnScreen(QWidget* window) {
+    if (!window || !window->isWindow()) return;
+    const QRect visible = visibleGeometry(window);
+    const QPoint at = keptOnScreen(visible, screenAreaOf(visible));
+    if (at != visible.topLeft()) moveVisibleTo(window, at);
+}
+
+QPoint centredOver(const QSize& size, const std::optional<QRect>& opener, const QRect& screen) {
+    const QRect over = opener && !opener->isEmpty() ? *opener : screen;
+    return {over.left() + (over.width() - size.width()) / 2, over.top() + (over.height() - size.height()) / 2};
 }
 
 void moveVisibleTo(QWidget* window, const QPoint& topLeft) {
     if (!window) return;
-    if (auto* wb = qobject_cast<WindowBase*>(window); wb && wb->shadowMargin() > 0) {
-        const int s = wb->shadowMargin();
-        window->move(topLeft - QPoint(s, s));
+    int s = 0;
+    if (auto* wb = qobject_cast<WindowBase*>(window)) s = wb->shadowMargin();
+    const QPoint at = topLeft - QPoint(s, s);
+    // A borderless window is placed by its own rectangle: no frame the
+    // window system reports while it maps or unmaps the window moves it.
+    if (window->isWindow() && window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        window->setGeometry(QRect(at, window->size()));
         return;
     }
-    window->move(topLeft);
+    window->move(at);
 }
 
 void PlaceOnPosition(QWidget* mainForm, const QWidget* fixedForm) {
@@ -829,13 +879,52 @@ bool WindowBase::event(QEvent* e) {
 }
 
 void WindowBase::setVisible(bool visible) {
-    if (visible && !isVisible() && isWindow()) takeWindowLook(this);
+    const bool showing = visible && !isVisible() && isWindow();
+    if (showing) takeWindowLook(this);
     if (visible && !isVisible()) BeforeWindowShows(this);
     QDialog::setVisible(visible);
+    // Its showing placed it (its own placement, or the one above): whatever
+    // it was placed from, it opens on the screen.
+    if (showing && isVisible()) keepOnScreen(this);
+}
+
+std::optional<QRect> WindowBase::openerGeometry() const {
+    // The window it was opened from: its parent's window, or the window a
+    // modal run tied it to, while that shows (a hidden one has no place the
+    // window system gave it now).
+    const QWidget* opener = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!opener)
+        if (const QWindow* own = windowHandle(); own && own->transientParent())
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->windowHandle() == own->transientParent()) opener = w;
+    if (!opener || !opener->isVisible() || opener->isMinimized()) return std::nullopt;
+    // Where the window system shows it now (as the dialog's own centring
+    // reads it), its shadow margin excluded.
+    QRect shown(opener->mapToGlobal(QPoint(0, 0)), opener->size());
+    if (auto* base = qobject_cast<const WindowBase*>(opener); base && base->shadowMargin() > 0) {
+        const int m = base->shadowMargin();
+        shown.adjust(m, m, -m, -m);
+    }
+    return shown;
 }
 
 void WindowBase::showEvent(QShowEvent* e) {
+    const bool placedBefore = testAttribute(Qt::WA_Moved);
     QDialog::showEvent(e);
+    if (!e->spontaneous() && !placedBefore && isWindow()) {
+        // A window without a placement of its own opens centred over the
+        // window that opened it while that shows, else on the screen: never
+        // from where the window system has not placed an opener (yet, or any
+        // more), as the dialog's own centring would. As with that centring,
+        // it is no placement of the window's own: the next showing centres
+        // it again.
+        const QRect visible = visibleGeometry(this);
+        const std::optional<QRect> opener = openerGeometry();
+        QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        const QRect area = opener ? screenAreaOf(*opener) : (s ? s->availableGeometry() : QRect());
+        moveVisibleTo(this, centredOver(visible.size(), opener, area));
+        setAttribute(Qt::WA_Moved, false);
+    }
     if (!e->spontaneous() && !openingLog_.isEmpty()) logActivity(openingLog_);
 }
 

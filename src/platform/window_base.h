@@ -19,6 +19,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <typeindex>
 #include <vector>
 
@@ -93,8 +94,25 @@ void PlaceOnPosition(QWidget* mainForm, const QWidget* fixedForm);
 // of `screens` (a monitor since removed) also gives the centred position.
 QPoint storedOrCentred(int storedLeft, int storedTop, const QSize& size,
                        const QRect& screen, const QList<QRect>& screens);
-// The visible rectangle of a window (shadow margin excluded), global coordinates.
+// The visible rectangle of a window (shadow margin excluded), global
+// coordinates: a borderless window's own rectangle (never a frame the window
+// system reports while it maps or unmaps it), a framed window's frame while
+// it shows.
 QRect visibleGeometry(const QWidget* window);
+// Where a window whose visible rectangle is `visible` stands on `area` (a
+// screen's available part): moved the least that puts it wholly on it; one
+// larger than the area starts at the area's top or left edge.
+QPoint keptOnScreen(const QRect& visible, const QRect& area);
+// The available part of the screen a window whose visible rectangle is
+// `visible` opens on: the screen holding its centre, else the one it
+// overlaps most, else the primary screen.
+QRect screenAreaOf(const QRect& visible);
+// Moves a window so that all of it shows on its screen (keptOnScreen).
+void keepOnScreen(QWidget* window);
+// Where a window of `size` opens without a placement of its own: centred
+// over `opener` (the visible rectangle of the window that opened it) when
+// that shows, else centred on `screen`.
+QPoint centredOver(const QSize& size, const std::optional<QRect>& opener, const QRect& screen);
 // Moves a window so that its visible rectangle starts at `topLeft`.
 void moveVisibleTo(QWidget* window, const QPoint& topLeft);
 
@@ -361,7 +379,8 @@ public:
     // was showing before; a window shown during the run takes input
     // (platform/modal_runs.h).
     int exec() override;
-    // Showing a window while a modal window runs ties it to that run.
+    // Showing a window while a modal window runs ties it to that run. Once
+    // its showing placed it, the window is kept on its screen (keepOnScreen).
     void setVisible(bool visible) override;
 
     // Whether windows get a painted drop shadow on this platform: the
@@ -382,6 +401,8 @@ protected:
 
 private:
     bool startDrag(QMouseEvent* e);
+    // The visible rectangle of the window it was opened from, while that shows.
+    std::optional<QRect> openerGeometry() const;
     QFrame* body_ = nullptr;
     int shadow_ = 0;
     QSize clientSize_;

@@ -760,6 +760,12 @@ void FreeTradingChart::DBChart1MouseMove(const QPointF& at) {
     DBChart1->replotMarks();
 }
 
+void FreeTradingChart::clearAskBid() {
+    for (const char* line : {"Ask", "Bid", "AVG Price", "AVG Price point"})
+        graphs_[QString::fromLatin1(line)]->data()->clear();
+    replot();
+}
+
 void FreeTradingChart::setAskBid(double ask, double bid) {
     const double lastKey = Series1->count() > 0 ? Series1->points().last().key : 0;
     const double avg = RoundTo((bid + ask) / 2, -12);

@@ -669,7 +669,7 @@ void TForm77::FormShow() {
         setChartPlacement(p);
     }
     // 15 (the ticket's market is the one the list's first row selected, or none)
-    Edit1->setText(kSearchPlaceholder);
+    Edit1->clear();
     // The ticket: "Quantity" page, mode 0, one price tick, MARKET.
     Ticket->Pages->setCurrentIndex(0);
     Ticket->setMode(OrderTicket::AmountMode::Quantity);
@@ -729,7 +729,13 @@ void TForm77::EnableControls() {
 bool TForm77::pricesReadable() {
     const QString market = MarketName.toUpper();
     return trading::pricesReadable(
-        this, currentRow(), market, Label20, Label22, [this] { Ticket->forgetPrices(); },
+        this, currentRow(), market, Label20, Label22,
+        [this] {
+            // No prices of a market that is not online: none on the chart either.
+            Ticket->forgetPrices();
+            lastPriceLines = trading::ticket::PriceLines();
+            Chart->clearAskBid();
+        },
         [this] { return database().CheckConnection() == 1; }, [this, market] { applyTicker(market, std::nullopt); });
 }
 

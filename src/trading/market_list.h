@@ -20,6 +20,7 @@ enum class ListMode { Recommended = 0, Withdrawable = 1, All = 2 };
 // The captions of the list modes and quote currencies, in ring order.
 const QStringList& listModeNames();
 const QStringList& quoteNames();
+// The search box's placeholder (shown while the box is empty; never its text).
 inline const QString kSearchPlaceholder = QStringLiteral("Search ...");
 
 struct MarketQuery {

@@ -76,7 +76,10 @@ QTabWidget* buildMarketListControls(QWidget* column, MarketListControls& c, Mark
     // "Search".
     auto* search = new QWidget;
     auto* sh = new QHBoxLayout(search);
-    c.Edit1 = new QLineEdit(kSearchPlaceholder, search);
+    // "Search ..." is the box's placeholder, never its text: what is typed
+    // after a click is the whole search.
+    c.Edit1 = new QLineEdit(search);
+    c.Edit1->setPlaceholderText(kSearchPlaceholder);
     c.Edit1->setObjectName(QStringLiteral("Edit1"));
     const bool pictures = look == MarketListLook::Pictures;
     c.Image20 = pictures ? platform::makePicture(QStringLiteral("Image20"), QStringLiteral("Search"), search,
@@ -200,7 +203,7 @@ void MarketListPanel::settle(ListChange change) {
 }
 
 void MarketListPanel::reset(bool listModeToo) {
-    c_.Edit1->setText(kSearchPlaceholder);
+    c_.Edit1->clear();
     filterOn_ = false;
     c_.ComboBox4->setCurrentIndex(0);
     c_.Label93->setText(c_.ComboBox4->currentText());
@@ -364,7 +367,7 @@ void MarketListPanel::ComboBox4Change() {
         }
         // A search in force is reset: the new quote lists all its markets.
         if (searchActive(c_.Edit1->text())) {
-            c_.Edit1->setText(kSearchPlaceholder);
+            c_.Edit1->clear();
             filterOn_ = false;
         }
         showRows(std::move(*rows), ListChange::Quote);
@@ -381,7 +384,7 @@ void MarketListPanel::Image20Click() {
             // Nothing matches the search: say so and list every market again;
             // the list never empties for it, and the desk keeps its market.
             platform::ShowInfo(QStringLiteral("Cryptocurrency not found"));
-            c_.Edit1->setText(kSearchPlaceholder);
+            c_.Edit1->clear();
             filterOn_ = false;
         } else {
             filterOn_ = search;
@@ -391,7 +394,7 @@ void MarketListPanel::Image20Click() {
 }
 
 void MarketListPanel::Image22Click() {
-    c_.Edit1->setText(kSearchPlaceholder);
+    c_.Edit1->clear();
     Image20Click();
 }
 

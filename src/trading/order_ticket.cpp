@@ -392,7 +392,8 @@ QString OrderTicket::amountCurrency() const { return mode_ == AmountMode::Total 
 void OrderTicket::setMarket(const TicketMarket& m) {
     const bool another = m.symbol != market_.symbol || (!m.chosen() && m.quote != market_.quote);
     market_ = m;
-    if (!another) {  // the same market read again (its minimum may have changed)
+    if (!another) {  // the same market read again (its minimum or its status may have changed)
+        showNote();
         CoinAmmount();
         return;
     }
@@ -716,6 +717,7 @@ std::optional<Decimal> OrderTicket::sidePrice() const {
 
 std::optional<QString> OrderTicket::tradeRefusal() const {
     if (!market_.chosen()) return noMarketText(market_.quote);
+    if (!market_.online) return kMarketOfflineText;
     if (const auto refusal = trading::ticket::tradeRefusal(figures_, side_)) return refusal;
     if (!quantity_) return kNoQuantityText;
     return std::nullopt;
@@ -723,7 +725,8 @@ std::optional<QString> OrderTicket::tradeRefusal() const {
 
 void OrderTicket::showNote() {
     // No market: what the quote that lists none means (nothing before the first).
-    const QString note = market_.chosen()         ? figuresNote(figures())
+    // A market that is not online: that (nothing trades it, no price is read).
+    const QString note = market_.chosen()         ? (market_.online ? figuresNote(figures()) : kMarketOfflineText)
                          : market_.quote.isEmpty() ? QString()
                                                    : noMarketText(market_.quote);
     ReadNote->setText(note);
@@ -749,8 +752,10 @@ void OrderTicket::CoinAmmount() {
     // gives no quantity leaves TRADE as it is, and a click says why.
     const QString quantityText = quantity_ ? MyFloatToStr(*quantity_)
                                            : amount().isZero() ? QStringLiteral("0") : QString();
+    // Nothing trades a market that is not online (the note says so).
     if (kind_ == Kind::QuickTrade) {
-        if (const auto on = quickTradeEnabled(quantityText, minimum)) setTradeEnabled(*on);
+        if (!market_.online) setTradeEnabled(false);
+        else if (const auto on = quickTradeEnabled(quantityText, minimum)) setTradeEnabled(*on);
         return;
     }
     TradeGate gate;
@@ -761,7 +766,8 @@ void OrderTicket::CoinAmmount() {
     gate.baseCoin = market_.coin;
     gate.feeCoin = Decipher(options->FeeCurrency);
     Image11->setVisible(gate.feeUnpaid);
-    if (const auto on = ticketTradeEnabled(gate)) setTradeEnabled(*on);
+    if (!market_.online) setTradeEnabled(false);
+    else if (const auto on = ticketTradeEnabled(gate)) setTradeEnabled(*on);
 }
 
 QString OrderTicket::marketRefusal(const RDBMarket& row) const {

@@ -69,7 +69,8 @@ public:
     // market (another symbol) starts anew: no prices or balances of the one
     // before (its limit price included), the unit of the amount mode, the
     // amount 0 and no percentage; one without a symbol leaves no market
-    // chosen: TRADE off and the note says so (noMarketText of `quote`).
+    // chosen: TRADE off and the note says so (noMarketText of `quote`); a
+    // market that is not online likewise (kMarketOfflineText).
     void setMarket(const trading::ticket::TicketMarket& market);
     const trading::ticket::TicketMarket& shownMarket() const { return market_; }
     // The currency the amount is in: the quote in the total mode, else the coin.

@@ -207,6 +207,17 @@ void TFrame162::buildRight(QWidget* column) {
         return c;
     };
     pair(sizeBar, QStringLiteral("Min trade size"), Label61, QStringLiteral("Label61"));
+    // The market's state marks beside its minimum, outside the ticket column,
+    // which hides while the market is offline: "Market is offline" shows then.
+    IconOffline = platform::makeWarningIcon(QStringLiteral("Image5"), column, QStringLiteral("Market is offline"));
+    IconMarketNotice = platform::makeWarningIcon(QStringLiteral("Image7"), column, QStringLiteral("Market notice"));
+    IconWalletNotice = platform::makeWarningIcon(QStringLiteral("Image8"), column, QStringLiteral("Wallet notice"));
+    IconNoWithdrawal = platform::makeWarningIcon(QStringLiteral("Image14"), column, QStringLiteral("Withdrawal disabled"));
+    for (auto* icon : {IconOffline, IconMarketNotice, IconWalletNotice, IconNoWithdrawal}) {
+        sizeBar->addWidget(icon);
+        connect(icon, &platform::ClickLabel::clicked, this, [this, icon] { iconClick(icon); });
+    }
+    sizeBar->addSpacing(10);
     QLabel* askCaption = pair(priceBar, QStringLiteral("ASK : "), Label20, QStringLiteral("Label20"));
     QLabel* bidCaption = pair(priceBar, QStringLiteral("BID : "), Label22, QStringLiteral("Label22"));
     askCaption->setStyleSheet(QStringLiteral("color:rgb(255,91,91);"));
@@ -226,18 +237,6 @@ void TFrame162::buildRight(QWidget* column) {
     tv->setContentsMargins(0, 0, 0, 0);
     Ticket = new OrderTicket(OrderTicket::Kind::QuickTrade, TicketColumn);
     tv->addWidget(Ticket);
-    auto* icons = new QHBoxLayout;
-    IconOffline = platform::makeWarningIcon(QStringLiteral("Image5"), TicketColumn, QStringLiteral("Market is offline"));
-    IconMarketNotice = platform::makeWarningIcon(QStringLiteral("Image7"), TicketColumn, QStringLiteral("Market notice"));
-    IconWalletNotice = platform::makeWarningIcon(QStringLiteral("Image8"), TicketColumn, QStringLiteral("Wallet notice"));
-    IconNoWithdrawal = platform::makeWarningIcon(QStringLiteral("Image14"), TicketColumn,
-                                                 QStringLiteral("Withdrawal disabled"));
-    for (auto* icon : {IconOffline, IconMarketNotice, IconWalletNotice, IconNoWithdrawal}) {
-        icons->addWidget(icon);
-        connect(icon, &platform::ClickLabel::clicked, this, [this, icon] { iconClick(icon); });
-    }
-    icons->addStretch(1);
-    tv->addLayout(icons);
     middle->addWidget(TicketColumn);
     middle->addStretch(1);
     v->addLayout(middle, 1);
@@ -391,7 +390,7 @@ void TFrame162::FormShow() {
         // The list's first row is the card's market (its selection sets the
         // minimum and the icons), or none.
         Markets->open();
-        Edit1->setText(kSearchPlaceholder);
+        Edit1->clear();
         applyCaptions();
         Ticket->ComboBox2Change();
         refreshPricesNow();

@@ -128,6 +128,8 @@ public:
     QLabel* Label20 = nullptr;                // ask
     QLabel* Label22 = nullptr;                // bid
     OrderTicket* Ticket = nullptr;            // BUY Label9, SELL Label2, TRADE Label3
+    // The market's state marks, beside its minimum (never in the ticket
+    // column, which hides while the market is offline).
     platform::ClickLabel* IconOffline = nullptr;
     platform::ClickLabel* IconMarketNotice = nullptr;
     platform::ClickLabel* IconWalletNotice = nullptr;

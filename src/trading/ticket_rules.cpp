@@ -23,6 +23,7 @@ TicketMarket ticketMarket(const RDBMarket& row, const TMarkets& exchangeMarkets)
     if (m.symbol.isEmpty()) return m;
     m.coin = row.c2.trimmed().toUpper();
     m.minimumText = row.c4;
+    m.online = row.c5.toLower() == QLatin1String("online");
     bool read = false;
     const int decimals = exchangeMarkets.GetMarket(m.symbol).precision.trimmed().toInt(&read);
     if (read && decimals >= 0 && decimals <= 18) m.precision = decimals;

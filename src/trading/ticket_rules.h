@@ -42,13 +42,14 @@ struct TicketMarket {
     QString coin, quote;  // upper case (no market chosen: the quote that lists none)
     int precision = 8;    // decimals of its prices
     QString minimumText;  // its minimum trade size, as the market row gives it
+    bool online = true;   // its status is "online" (any case): not online, nothing trades it
     bool chosen() const { return !symbol.isEmpty(); }
     // One price step of the market: 10^-precision.
     Decimal priceStep() const;
     bool operator==(const TicketMarket&) const = default;
 };
 // The market of a markets-table row (c1 its symbol, c2 the coin, c3 the
-// quote, c4 the minimum trade size), with the price decimals the exchange's
+// quote, c4 the minimum trade size, c5 its status), with the price decimals the exchange's
 // market list gives that symbol (8 when it gives none: the exchange trades in
 // eight decimals). A row without a symbol names no market.
 TicketMarket ticketMarket(const RDBMarket& row, const TMarkets& exchangeMarkets);

@@ -9,8 +9,9 @@
 //   held answer lands they stay, current, and a total is worked out at them.
 // - A pass of the market list keeps the desk's market while the service sets
 //   it offline, back online, and raises its minimum: the marks, the prices
-//   shown, the ticket and TRADE follow the row each time ("Market is offline",
-//   nothing sent; the prices read again once it is online; TRADE off below the
+//   shown, the ticket and TRADE follow the row each time ("Market is offline"
+//   shown, TRADE off, no price line on the chart, nothing sent; the prices
+//   read again once it is online; TRADE off below the
 //   new minimum). The minimum raised while the SELL window reads the balance
 //   refuses the order in its last step: nothing is sent, the investor reads why.
 // - A window opened over the free-trading desk closes (Holdings, the crypto
@@ -28,6 +29,7 @@
 #include "products/safe_box_window.h"
 #include "products/swap_balance_window.h"
 #include "shell/product_menu_windows.h"
+#include "trading/free_trading_chart.h"
 #include "trading/free_trading_window.h"
 #include "trading/holdings_window.h"
 #include "trading/order_ticket.h"
@@ -55,6 +57,7 @@ struct Desk {
     QTimer* priceTimer;
     QTimer* listTimer;
     QString accountKey;           // the plain key of the account it trades
+    FreeTradingChart* chart = nullptr;  // the chart its price lines are drawn on (free trading)
 };
 
 class DeskFiguresOrder : public Journeys {
@@ -147,7 +150,7 @@ protected:
             ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
             check({ft->ControlList1, ft->Ticket, ft->Label20, ft->Label22, ft->Label61, ft->Image5,
                    {ft->Panel2, ft->Panel3}, ft->Timer1, ft->Timer2,
-                   plainKey(running->Investor.snapshot()->AK_FT_ReadTrade)});
+                   plainKey(running->Investor.snapshot()->AK_FT_ReadTrade), ft->Chart});
             EXPECT_TRUE(click(ft->closeEntry.caption));
             settle();
         }
@@ -229,18 +232,23 @@ TEST_F(DeskFiguresOrder, APassThatKeepsTheMarketAppliesItsRow) {
             SCOPED_TRACE("offline");
             setRow(QStringLiteral("OFFLINE"), minimum_);
             timerFires(d.listTimer);
-            // Marked (a Trader card hides its ticket column with the marks in it).
-            EXPECT_FALSE(d.offlineMark->isHidden());
+            // Marked where the investor sees it (also on a Trader card, whose
+            // ticket column hides).
+            EXPECT_TRUE(d.offlineMark->isVisible());
             for (QWidget* shown : d.pricesShownIn) EXPECT_FALSE(shown->isVisible()) << shown->objectName().toStdString();
             EXPECT_NE(platform::figureState(d.bid), platform::FigureState::Current) << d.bid->text().toStdString();
             EXPECT_FALSE(d.ticket->figures().bid.current());
+            // Nothing trades it: TRADE off, the ticket says why; no price line
+            // of it on the chart.
+            EXPECT_FALSE(d.ticket->trade.isEnabled());
+            EXPECT_EQ(d.ticket->ReadNote->text(), trading::ticket::kMarketOfflineText);
+            if (d.chart)
+                for (const char* line : {"Ask", "Bid", "AVG Price", "AVG Price point"})
+                    EXPECT_TRUE(d.chart->series(QString::fromLatin1(line))->data()->isEmpty()) << line;
             if (d.ticket->isVisible()) {
                 const qsizetype from = ex.requests().size();
-                const qsizetype told = fakes().dialogs.texts().size();
-                EXPECT_TRUE(click(d.ticket->trade.caption));
+                click(d.ticket->trade.caption);
                 settle();
-                EXPECT_EQ(fakes().dialogs.texts().mid(told),
-                          QStringList{QStringLiteral("Market is offline: the order on ADA-BTC was not sent.")});
                 EXPECT_EQ(writesSince(from), QStringList());
             }
         }
@@ -255,6 +263,8 @@ TEST_F(DeskFiguresOrder, APassThatKeepsTheMarketAppliesItsRow) {
             EXPECT_EQ(platform::figureState(d.bid), platform::FigureState::Current);
             ASSERT_TRUE(d.ticket->figures().bid.current());
             EXPECT_EQ(*d.ticket->figures().bid.value, dec("0.000006"));
+            EXPECT_TRUE(d.ticket->trade.isEnabled()) << d.ticket->ReadNote->text().toStdString();
+            if (d.chart) EXPECT_FALSE(d.chart->series(QStringLiteral("Ask"))->data()->isEmpty());
         }
         {
             SCOPED_TRACE("the minimum raised");

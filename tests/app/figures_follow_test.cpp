@@ -703,6 +703,35 @@ TEST_F(FiguresFollow, MoneyArrivingOrAFeeChangingIsCurrentWithinOnePassAndJudges
                          }});
              });
          }},
+        {"the regular-savings withdrawal: EUR, the plan's own currency, arrives",
+         [&](const auto& inside) {
+             ex.exchange().setBalance(savingsKey, QStringLiteral("EUR"), Decimal(), Decimal());
+             withdrawFromRegularSavings([&](TForm75* w) {
+                 ASSERT_TRUE(click(w->shareLabels[1]));  // 50 %
+                 const std::optional<Decimal> opened = funds::regularSavingBalanceRead()();
+                 ASSERT_TRUE(opened.has_value());
+                 inside({w->followTimer,
+                         [this, savingsKey](int round) {
+                             const Decimal eur = Decimal(100 * round);
+                             ex.exchange().setBalance(savingsKey, QStringLiteral("EUR"), eur, eur);
+                         },
+                         {},
+                         [w, opened](int round) {
+                             // Counted at its amount (no market prices EUR in EUR): the
+                             // value and the share offered grow by it.
+                             const Decimal value = *opened + Decimal(100 * round);
+                             EXPECT_EQ(w->Label16->text(), QStringLiteral("Account balance : %1 EUR").arg(FloatToStr(value)));
+                             EXPECT_EQ(w->Label2->text(), QStringLiteral("Withdrawal amount : %1 EUR")
+                                                              .arg(FloatToStr(rswithdrawal::shareAmount(value, 50))));
+                             EXPECT_EQ(platform::figureState(w->Label16), platform::FigureState::Current);
+                         },
+                         QStringLiteral("balances"),
+                         [w](int) {
+                             EXPECT_EQ(platform::figureState(w->Label16), platform::FigureState::NotCurrent);
+                             EXPECT_FALSE(w->send.caption->isEnabled());
+                         }});
+             });
+         }},
         {"the blockchain fees: LTC's fee changes",
          [&](const auto& inside) {
              openFees([&](TForm51* fees) {

@@ -143,7 +143,7 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
                              EXPECT_EQ(w->amount(), *Decimal::parse(QStringLiteral("4.9")));
                              EXPECT_EQ(w->Label24->text(), QString());
                          },
-                         [this, w] {
+                         [this, key, w] {
                              // A pass whose balance read fails refuses Send and
                              // keeps the amount typed; the next one answers.
                              onGet(QStringLiteral("balances"), SandboxTrap::answer(500));
@@ -154,6 +154,19 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
                              ASSERT_NO_FATAL_FAILURE(runningTimerFires(w->followTimer));
                              EXPECT_EQ(w->Label24->text(), QString());
                              EXPECT_EQ(w->amount(), *Decimal::parse(QStringLiteral("4.9")));
+                             // The balance falls below it: 4.9 stays as typed,
+                             // refused; it grows again: 4.9 is sent.
+                             for (const char* balance : {"3.736", "5.2"}) {
+                                 ex.exchange().setBalance(key, QStringLiteral("LTC"), *Decimal::parse(QString::fromLatin1(balance)),
+                                                          *Decimal::parse(QString::fromLatin1(balance)));
+                                 ASSERT_NO_FATAL_FAILURE(runningTimerFires(w->followTimer));
+                                 const bool covered = QLatin1String(balance) == QLatin1String("5.2");
+                                 EXPECT_EQ(w->MaxQuantity, QLatin1String(balance));
+                                 EXPECT_EQ(w->amount(), *Decimal::parse(QStringLiteral("4.9")));
+                                 EXPECT_EQ(withdrawal::lineValue(w->NumberBox1->text()), *Decimal::parse(QStringLiteral("4.9")));
+                                 EXPECT_EQ(w->Label24->text(), covered ? QString() : withdrawal::kAboveBalance);
+                                 EXPECT_EQ(w->send.caption->isEnabled(), covered);
+                             }
                          }});
              });
          }},

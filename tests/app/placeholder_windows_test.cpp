@@ -348,7 +348,7 @@ TEST_F(AllWindows, ToolbarsCloseOnlyThroughTheirCommandAndBringTheMenuBack) {
     auto* menu = qobject_cast<platform::WindowBase*>(forms.byName(QStringLiteral("Form134")));
     ASSERT_NE(menu, nullptr);
     menu->setClientSize(330, 121);
-    platform::moveVisibleTo(menu, QPoint(600, 300));
+    platform::moveVisibleTo(menu, QPoint(250, 300));
     auto* sb = forms.get<TForm109>();
     menu->show();
     menu->hide();  // the menu hides itself before opening the toolbar
@@ -356,7 +356,7 @@ TEST_F(AllWindows, ToolbarsCloseOnlyThroughTheirCommandAndBringTheMenuBack) {
     platform::setActivityLogger([&](const QString& s) { log << s; });
     sb->show();
     EXPECT_EQ(log, QStringList{"Swap balance toolbar opened"});
-    EXPECT_EQ(platform::visibleGeometry(sb).topLeft(), QPoint(600 + 165 - 371, 300));
+    EXPECT_EQ(platform::visibleGeometry(sb).topLeft(), QPoint(250 + 165 - 371, 300));
     EXPECT_TRUE(sb->Timer1->isActive());
     sb->close();
     EXPECT_TRUE(sb->isVisible());

@@ -1042,7 +1042,8 @@ TEST_F(PaymentCardWindow, CommandPicturesRunTheCommandsWithoutTheirLogLines) {
 }
 
 // A fiat template fills the card back with the amount it stored, whatever
-// the price is now, and with the last partner listed under its partner name.
+// the price is now, and with the last partner listed under its partner name;
+// once its payment is stored the card takes the next payment's amount.
 TEST_F(PaymentCardWindow, AFiatTemplateKeepsItsAmountAndTheLastPartnerOfItsNameWins) {
     using Cell = consumer_account_test::ConsumerAccountSuite::Cell;
     addConfigAccount(12, std::nullopt, true);  // Oskar's consumer account
@@ -1107,4 +1108,13 @@ TEST_F(PaymentCardWindow, AFiatTemplateKeepsItsAmountAndTheLastPartnerOfItsNameW
                                        {"c44", {Encipher("100"), "text"}},
                                        {"c46", {Encipher("EUR"), "text"}}};
     EXPECT_EQ(row, expected);
+
+    // Stored: the card is ready for the next payment, its amount typed in the
+    // coin again (the fiat format the template switched on is off).
+    EXPECT_FALSE(card->CheckBox4->isChecked());
+    EXPECT_TRUE(card->NumberBox1->isEnabled());
+    EXPECT_FALSE(card->NumberBox3->isEnabled());
+    EXPECT_EQ(card->amount(), Decimal());
+    type(card->NumberBox1, "0.001");
+    EXPECT_EQ(card->amount(), Dp("0.001"));
 }

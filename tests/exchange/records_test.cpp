@@ -123,4 +123,11 @@ TEST(AccountValue, FeeOnceForBitcoinTwiceForOtherCoins) {
     one.Add(ticker("BTC-EUR", "1"));
     EXPECT_EQ(AccountValueInFiat({{QStringLiteral("BTC"), *Decimal::parse(u"0.125")}}, Decimal(0), QStringLiteral("EUR"), one),
               *Decimal::parse(u"0.12"));
+    // The fiat itself held counts at its amount (no "EUR-BTC" prices it, no
+    // fee converts it), beside the coins; alone it needs no price at all.
+    QList<Holding> withEur = holdings;
+    withEur.append({QStringLiteral("EUR"), Decimal(100)});
+    EXPECT_EQ(AccountValueInFiat(withEur, Decimal(1), QStringLiteral("EUR"), tickers), *Decimal::parse(u"19939.2"));
+    EXPECT_EQ(AccountValueInFiat({{QStringLiteral("eur"), *Decimal::parse(u"100.5")}}, Decimal(1), QStringLiteral("EUR"), TTickers()),
+              *Decimal::parse(u"100.5"));
 }

@@ -8,6 +8,7 @@
 #include "funds/funds_windows.h"
 #include "funds/safe_box_withdrawal_window.h"
 #include "funds/swap_balance_withdrawal_window.h"
+#include "support/window_input.h"
 #include "trading/free_trading_fixture.h"
 
 #include <QLineEdit>
@@ -122,6 +123,16 @@ TEST_F(WithdrawalWindowTest, ShareAndTypedAmountRules) {
     // "Clear" sets 0.
     w->Image3->click();
     EXPECT_EQ(w->amount(), Decimal());
+    // Clicked inside "0.00000000" and "2.5" typed: the box takes digits and
+    // one separator only, so what it holds is a number, and the amount.
+    ASSERT_EQ(w->NumberBox1->text(), QStringLiteral("0.00000000"));
+    ASSERT_TRUE(testing_support::click(w->NumberBox1));
+    ASSERT_TRUE(testing_support::key(w->NumberBox1, Qt::Key_Home));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(testing_support::key(w->NumberBox1, Qt::Key_Right));
+    ASSERT_TRUE(testing_support::type(w->NumberBox1, QStringLiteral("2.5")));
+    EXPECT_EQ(w->NumberBox1->text(), QStringLiteral("0.0002500000"));
+    EXPECT_EQ(w->amount(), *Decimal::parse(u"0.00025"));
+    EXPECT_EQ(w->Label24->text(), withdrawal::kBelowMinimum);
     w->close();
 }
 

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
+#include <QWindow>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -68,6 +70,81 @@ TEST(PlaceOnPosition, MovesRealWindowsByTheirVisibleRectangles) {
     EXPECT_EQ(visibleGeometry(&secondary).topLeft(), QPoint(621, 595));
     EXPECT_EQ(visibleGeometry(&secondary).size(), QSize(300, 200));
     PlaceOnPosition(nullptr, &toolbar);  // tolerated
+}
+
+TEST(OnScreen, AWindowIsMovedTheLeastThatPutsItWhollyOnItsScreen) {
+    const QRect area(0, 0, 1280, 1024);
+    const PlaceCase cases[] = {
+        // on the screen already: where it is
+        {QRect(90, 132, 1100, 680), area, QPoint(90, 132)},
+        // past the bottom and the right edges (placed over the top of a window
+        // at the screen's foot): up and left until all of it shows
+        {QRect(800, 817, 1100, 680), area, QPoint(180, 344)},
+        // before the top-left corner: on it
+        {QRect(-40, -10, 300, 200), area, QPoint(0, 0)},
+        // larger than the screen: from its top-left corner
+        {QRect(500, 500, 1400, 1100), area, QPoint(0, 0)},
+        // a screen that does not start at 0
+        {QRect(3000, 100, 400, 300), QRect(1280, 0, 1920, 1080), QPoint(2800, 100)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keptOnScreen(c.main, c.fixed), c.expected) << c.main.x() << "," << c.main.y();
+    // Without a placement of its own: centred over the window it was opened
+    // from while that shows, else on the screen.
+    EXPECT_EQ(centredOver(QSize(726, 302), QRect(420, 208, 440, 607), area), QPoint(277, 360));
+    EXPECT_EQ(centredOver(QSize(726, 302), std::nullopt, area), QPoint(277, 361));
+}
+
+// Windows placed from geometry the window system has not given: one opened
+// from a window that does not show (a modal run's window never shown or
+// hidden since) opens centred on the screen at every showing, never at the
+// corner; one its own placement would put past the screen's edges opens
+// wholly on the screen.
+TEST(OnScreen, EveryWindowOpensOnTheScreen) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect area = screen->availableGeometry();
+    const auto centred = [&](const QRect& visible) {
+        return QPoint(area.left() + (area.width() - visible.width()) / 2,
+                      area.top() + (area.height() - visible.height()) / 2);
+    };
+
+    WindowBase opener(QStringLiteral("FormOpener"));
+    opener.setClientSize(440, 600);
+    opener.winId();  // a platform window the window system never placed
+    WindowBase keyboard(QStringLiteral("Form71"));
+    keyboard.setClientSize(726, 302);
+    keyboard.winId();
+    keyboard.windowHandle()->setTransientParent(opener.windowHandle());
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        keyboard.show();
+        EXPECT_EQ(visibleGeometry(&keyboard).topLeft(), centred(visibleGeometry(&keyboard)));
+        keyboard.hide();
+    }
+    // The opener showing: over it.
+    opener.show();
+    moveVisibleTo(&opener, QPoint(area.left() + 200, area.top() + 50));
+    keyboard.show();
+    EXPECT_EQ(visibleGeometry(&keyboard).center().x(), visibleGeometry(&opener).center().x());
+    keyboard.hide();
+    opener.hide();
+
+    // A placement of its own past the right and bottom edges.
+    struct Placed : WindowBase {
+        using WindowBase::WindowBase;
+        QPoint at;
+        void showEvent(QShowEvent* e) override {
+            WindowBase::showEvent(e);
+            moveVisibleTo(this, at);
+        }
+    } placed(QStringLiteral("Form34"));
+    placed.setClientSize(300, 200);
+    placed.at = area.bottomRight() - QPoint(100, 50);
+    placed.show();
+    EXPECT_TRUE(area.contains(visibleGeometry(&placed))) << visibleGeometry(&placed).x() << "," << visibleGeometry(&placed).y();
+    EXPECT_EQ(visibleGeometry(&placed).bottomRight(), area.bottomRight());
+    placed.hide();
 }
 
 TEST(StoredPosition, UsesStoredEdgesOnlyWhenPositiveAndReachable) {

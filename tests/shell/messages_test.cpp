@@ -13,6 +13,7 @@
 #include "shell/messages_window.h"
 
 #include "hub_fixture.h"
+#include "support/window_input.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -515,6 +516,30 @@ TEST_F(Messages, AttachmentsAreCheckedWhenChosenAndAgainBeforeStoring) {
     QFile a(picture), b(saved);
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), b.readAll());   // a PNG stays PNG data
+}
+
+// "Send" is one command: a click on its caption sends as a click on its
+// picture does.
+TEST_F(Messages, TheSendCaptionSendsAsItsPictureDoes) {
+    TForm57* e = w->Editor;
+    auto* caption = e->findChild<platform::ClickLabel*>(QStringLiteral("Label8"));
+    auto* picture = e->findChild<platform::PictureLabel*>(QStringLiteral("Image2"));
+    ASSERT_TRUE(caption && picture);
+    ASSERT_EQ(caption->text(), QStringLiteral("Send"));
+    const auto tickets = [&] { return list(Mode::SupportCenter).size(); };
+    for (QWidget* control : {static_cast<QWidget*>(caption), static_cast<QWidget*>(picture)}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        const qsizetype before = tickets();
+        e->show();
+        ASSERT_TRUE(testing_support::retype(e->Edit1, QStringLiteral("Cannot withdraw")));
+        ASSERT_TRUE(testing_support::click(e->Memo1));
+        ASSERT_TRUE(testing_support::type(e->Memo1, QStringLiteral("The fee is shown twice")));
+        testing_support::fakes().dialogs.clear();
+        ASSERT_TRUE(testing_support::click(control));
+        EXPECT_TRUE(waitUntil([&] { return tickets() > before; }, 10000)) << testing_support::fakes().dialogs.texts().join('|').toStdString();
+        EXPECT_TRUE(testing_support::fakes().dialogs.texts().contains(QStringLiteral("Message sent")));
+        EXPECT_FALSE(e->isVisible());
+    }
 }
 
 TEST_F(Messages, SendRefusesEmptyFieldsAndWorksOnlyOnline) {

@@ -184,7 +184,7 @@ TEST_F(FreeTradingWindow, RingsSearchAndRefreshKeepTheirPlace) {
     ft->Edit1->setText(QStringLiteral("zz"));
     ft->Image20->click();
     EXPECT_TRUE(fakes().dialogs.texts().contains(QStringLiteral("Cryptocurrency not found")));
-    EXPECT_EQ(ft->Edit1->text(), QStringLiteral("Search ..."));
+    EXPECT_EQ(ft->Edit1->text(), QString());
     EXPECT_EQ(ft->ControlList1->count(), 8);
 
     ASSERT_TRUE(select(QStringLiteral("DOT")));

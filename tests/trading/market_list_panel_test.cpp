@@ -9,6 +9,7 @@
 #include "trading/market_list.h"
 #include "trading/market_list_panel.h"
 #include "trading/quick_trade_frame.h"
+#include "support/window_input.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QListWidget>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <type_traits>
 
@@ -80,7 +82,7 @@ TEST_F(MarketListPanelTest, OpensOnTheFirstRowAndSearchesWithItsReset) {
     c.Edit1->setText(QStringLiteral("zz"));
     emit c.Edit1->returnPressed();
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Cryptocurrency not found")});
-    EXPECT_EQ(c.Edit1->text(), trading::kSearchPlaceholder);
+    EXPECT_EQ(c.Edit1->text(), QString());
     EXPECT_EQ(shown().size(), 8);
     // Nothing found chose no other market: the desk keeps DOGE, listed again.
     EXPECT_EQ(panel->currentRow().c2, QStringLiteral("DOGE"));
@@ -114,6 +116,29 @@ TEST_F(MarketListPanelTest, OpensOnTheFirstRowAndSearchesWithItsReset) {
     EXPECT_EQ(sel.marketBaseCurrency, panel->currentRow().c2);
 }
 
+// "Search ..." is the box's placeholder: clicked and typed into, the box
+// holds what was typed and searches that.
+TEST_F(MarketListPanelTest, TheSearchBoxHoldsWhatIsTyped) {
+    panel->open();
+    EXPECT_EQ(c.Edit1->text(), QString());
+    EXPECT_EQ(c.Edit1->placeholderText(), trading::kSearchPlaceholder);
+    auto* layout = new QVBoxLayout(column.get());
+    layout->addWidget(tabs);
+    column->resize(400, 120);
+    column->show();
+    ASSERT_TRUE(testing_support::clickTab(tabs, 1));
+    ASSERT_TRUE(testing_support::click(c.Edit1));
+    ASSERT_TRUE(testing_support::type(c.Edit1, QStringLiteral("dot")));
+    ASSERT_TRUE(testing_support::key(c.Edit1, Qt::Key_Return));
+    EXPECT_EQ(c.Edit1->text(), QStringLiteral("dot"));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("DOT")});
+    EXPECT_TRUE(fakes().dialogs.texts().isEmpty()) << fakes().dialogs.texts().join('|').toStdString();
+    // Cleared: every market again, the placeholder shown.
+    c.Image22->click();
+    EXPECT_EQ(c.Edit1->text(), QString());
+    EXPECT_EQ(shown().size(), 8);
+}
+
 TEST_F(MarketListPanelTest, RingsRunTheDeskHooksAroundTheNewList) {
     panel->open();
     c.Edit1->setText(QStringLiteral("et"));
@@ -122,7 +147,7 @@ TEST_F(MarketListPanelTest, RingsRunTheDeskHooksAroundTheNewList) {
     hooks.clear();
     c.Image27->click();  // next of BTC: the search is reset, the list read for ETH
     EXPECT_EQ(c.Label93->text(), QStringLiteral("ETH"));
-    EXPECT_EQ(c.Edit1->text(), trading::kSearchPlaceholder);
+    EXPECT_EQ(c.Edit1->text(), QString());
     EXPECT_EQ(shown(), (QStringList{"ADA", "LTC"}));
     EXPECT_EQ(hooks, QStringList{QStringLiteral("select ADA-ETH")});
     EXPECT_EQ(sel.MarketName, QStringLiteral("ADA-ETH"));

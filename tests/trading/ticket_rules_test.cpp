@@ -182,8 +182,15 @@ TEST(TicketRules, TheTicketsMarketIsTheRowsSymbolWithTheExchangesPrecision) {
     row.c2 = QStringLiteral("btc");
     row.c3 = QStringLiteral("EUR");
     row.c4 = QStringLiteral("0.0001");
+    row.c5 = QStringLiteral("Online");
     const TicketMarket m = ticketMarket(row, markets);
-    EXPECT_EQ(m, (TicketMarket{QStringLiteral("BTC-EUR"), QStringLiteral("BTC"), QStringLiteral("EUR"), 3, QStringLiteral("0.0001")}));
+    EXPECT_EQ(m, (TicketMarket{QStringLiteral("BTC-EUR"), QStringLiteral("BTC"), QStringLiteral("EUR"), 3, QStringLiteral("0.0001"), true}));
+    // A status other than "online" (any case): nothing trades it.
+    for (const char* status : {"OFFLINE", "offline", ""}) {
+        row.c5 = QString::fromLatin1(status);
+        EXPECT_FALSE(ticketMarket(row, markets).online) << status;
+    }
+    row.c5 = QStringLiteral("online");
     EXPECT_EQ(m.priceStep(), d("0.001"));
     row.c1 = QStringLiteral("ADA-BTC");  // not listed by the exchange: eight decimals
     EXPECT_EQ(ticketMarket(row, markets).priceStep(), d("0.00000001"));
