@@ -39,6 +39,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 
 namespace apptest {
 namespace desk_figures_order {
@@ -59,6 +60,24 @@ struct Desk {
     QTimer* priceTimer;
     QTimer* listTimer;
     QString accountKey;           // the plain key of the account it trades
+};
+
+// While it lives, the timers tick only when the test fires them (their
+// periods a day long); their own periods come back afterwards.
+struct OnlyFiredTicks {
+    QList<std::pair<QPointer<QTimer>, int>> periods;
+    OnlyFiredTicks(std::initializer_list<QTimer*> timers) {
+        for (QTimer* timer : timers) {
+            periods.append({timer, timer->interval()});
+            timer->setInterval(24 * 3600 * 1000);
+        }
+    }
+    ~OnlyFiredTicks() {
+        for (const auto& [timer, period] : periods)
+            if (timer) timer->setInterval(period);
+    }
+    OnlyFiredTicks(const OnlyFiredTicks&) = delete;
+    OnlyFiredTicks& operator=(const OnlyFiredTicks&) = delete;
 };
 
 class DeskFiguresOrder : public Journeys {
@@ -280,26 +299,32 @@ TEST_F(DeskFiguresOrder, AHeldAnswerNeverShowsOverWhatWasClearedOrMarkedSince) {
     onEveryDesk([&](const Desk& d) {
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name);
-            ASSERT_NO_FATAL_FAILURE(buyTotal(d));
-            prices("0.000005", "0.00000501");
-            timerFires(d.priceTimer);
-            ASSERT_EQ(d.bid->text(), QStringLiteral("0.00000500"));
-            ASSERT_TRUE(d.ticket->figures().quoteBalance.current());
+            {
+                // Only the ticks the row fires: a tick of the desk's own
+                // would read anew, newer than the held answer, however slow
+                // the machine.
+                const OnlyFiredTicks ticks{d.priceTimer, d.listTimer};
+                ASSERT_NO_FATAL_FAILURE(buyTotal(d));
+                prices("0.000005", "0.00000501");
+                timerFires(d.priceTimer);
+                ASSERT_EQ(d.bid->text(), QStringLiteral("0.00000500"));
+                ASSERT_TRUE(d.ticket->figures().quoteBalance.current());
 
-            SandboxTrap held = SandboxTrap::hold();
-            held.method = "GET";
-            const qsizetype from = ex.requests().size();
-            ex.setTrap(ex.path(row.held), held);
-            timerStarts(d.priceTimer);
-            ASSERT_TRUE(arrived(row.held, from)) << "the desk's price read asked nothing";
-            ex.clearTraps();
-            prices("0.000008", "0.00000801");
-            ASSERT_NO_FATAL_FAILURE(row.meanwhile(d));
+                SandboxTrap held = SandboxTrap::hold();
+                held.method = "GET";
+                const qsizetype from = ex.requests().size();
+                ex.setTrap(ex.path(row.held), held);
+                timerStarts(d.priceTimer);
+                ASSERT_TRUE(arrived(row.held, from)) << "the desk's price read asked nothing";
+                ex.clearTraps();
+                prices("0.000008", "0.00000801");
+                ASSERT_NO_FATAL_FAILURE(row.meanwhile(d));
 
-            ex.exchange().releaseHeld();
-            ASSERT_TRUE(testing_support::waitForWindowReads());
-            settle();
-            ASSERT_NO_FATAL_FAILURE(row.landed(d));
+                ex.exchange().releaseHeld();
+                ASSERT_TRUE(testing_support::waitForWindowReads());
+                settle();
+                ASSERT_NO_FATAL_FAILURE(row.landed(d));
+            }
             if (row.after) row.after();
             // The desk's next read shows the market as it is.
             timerFires(d.priceTimer);
