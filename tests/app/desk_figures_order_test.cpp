@@ -11,9 +11,13 @@
 //   it offline, back online, and raises its minimum: the marks, the prices
 //   shown, the ticket and TRADE follow the row each time ("Market is offline"
 //   shown, TRADE off, no price line on the chart, nothing sent; the prices
-//   read again once it is online; TRADE off below the
-//   new minimum). The minimum raised while the SELL window reads the balance
-//   refuses the order in its last step: nothing is sent, the investor reads why.
+//   read again once it is online; TRADE off below the new minimum). The
+//   minimum raised, or the market set offline, while the SELL window reads
+//   the balance refuses the order in its last step: nothing is sent, the
+//   investor reads why.
+// - A figure cleared or marked (the market offline, no connection, the
+//   ticket's balance read failed) while the desk's price read is held: the
+//   held answer never shows over it.
 // - A window opened over the free-trading desk closes (Holdings, the crypto
 //   deposit window): the desk reads its prices at once, not a period later.
 #include "journeys_fixture.h"
@@ -37,6 +41,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 
 namespace apptest {
 namespace desk_figures_order {
@@ -58,6 +63,24 @@ struct Desk {
     QTimer* listTimer;
     QString accountKey;           // the plain key of the account it trades
     FreeTradingChart* chart = nullptr;  // the chart its price lines are drawn on (free trading)
+};
+
+// While it lives, the timers tick only when the test fires them (their
+// periods a day long); their own periods come back afterwards.
+struct OnlyFiredTicks {
+    QList<std::pair<QPointer<QTimer>, int>> periods;
+    OnlyFiredTicks(std::initializer_list<QTimer*> timers) {
+        for (QTimer* timer : timers) {
+            periods.append({timer, timer->interval()});
+            timer->setInterval(24 * 3600 * 1000);
+        }
+    }
+    ~OnlyFiredTicks() {
+        for (const auto& [timer, period] : periods)
+            if (timer) timer->setInterval(period);
+    }
+    OnlyFiredTicks(const OnlyFiredTicks&) = delete;
+    OnlyFiredTicks& operator=(const OnlyFiredTicks&) = delete;
 };
 
 class DeskFiguresOrder : public Journeys {
@@ -162,6 +185,13 @@ protected:
         ASSERT_EQ(d.ticket->mode(), OrderTicket::AmountMode::Total);
         ASSERT_TRUE(retype(d.ticket->NumberBox2, total));
     }
+    // BUY by "Total plus fee", the percentages shown.
+    static void buyTotal(const Desk& d) {
+        if (d.ticket->side() != OrderTicket::Side::Buy) ASSERT_TRUE(click(d.ticket->buy.caption));
+        if (d.ticket->mode() != OrderTicket::AmountMode::Total) ASSERT_TRUE(click(d.ticket->Image17));
+        ASSERT_EQ(d.ticket->mode(), OrderTicket::AmountMode::Total);
+        ASSERT_TRUE(d.ticket->percentButtons[0]->isVisible());
+    }
     // SELL of `quantity` ADA typed on the desk's ticket.
     static void sellQuantity(const Desk& d, const QString& quantity) {
         if (d.ticket->side() != OrderTicket::Side::Sell) ASSERT_TRUE(click(d.ticket->sell.caption));
@@ -208,6 +238,103 @@ TEST_F(DeskFiguresOrder, AHeldPriceAnswerNeverReplacesTheNewerOne) {
         ASSERT_TRUE(d.ticket->figures().bid.current());
         EXPECT_EQ(*d.ticket->figures().bid.value, dec("0.000008"));
         EXPECT_EQ(d.ticket->quantity(), sized) << "the total was worked out at the held answer's bid";
+    });
+}
+
+// A figure cleared or marked on the window thread counts as shown then: the
+// answer of the desk's price read, held from before it, never shows over it
+// when it lands, and the desk's next read shows the market as it is.
+// - The service sets the market offline (its prices cleared) and online
+//   again while the read is held.
+// - The connection fails (the prices shown kept, marked) while it is held,
+//   and it lands before the connection is back.
+// - The ticket's own read of the quote balance, for a percentage, fails (the
+//   balance marked) while the read's balance is held.
+TEST_F(DeskFiguresOrder, AHeldAnswerNeverShowsOverWhatWasClearedOrMarkedSince) {
+    const QString tickers = QStringLiteral("markets/tickers"), balances = QStringLiteral("balances");
+    const struct Row {
+        const char* name;
+        QString held;  // the request of the desk's price read held
+        std::function<void(const Desk&)> meanwhile;  // clears or marks while it is held
+        std::function<void(const Desk&)> landed;     // what shows once it landed
+        std::function<void()> after = {};
+    } rows[] = {
+        {"the market set offline and online again", tickers,
+         [&](const Desk& d) {
+             setRow(QStringLiteral("OFFLINE"), minimum_);
+             timerStarts(d.listTimer);
+             ASSERT_TRUE(waitUntil([&] { return !d.offlineMark->isHidden(); }, 10000)) << said();
+             EXPECT_EQ(d.bid->text(), QString());
+             setRow(QStringLiteral("online"), minimum_);
+             timerStarts(d.listTimer);
+             ASSERT_TRUE(waitUntil([&] { return d.offlineMark->isHidden(); }, 10000)) << said();
+         },
+         [](const Desk& d) {
+             EXPECT_EQ(d.bid->text(), QString()) << "the held answer showed the prices read before the market went offline";
+             EXPECT_FALSE(d.ticket->figures().bid.current());
+         }},
+        {"the connection lost", tickers,
+         [](const Desk& d) {
+             fakes().internet.setOnline(false);
+             timerStarts(d.priceTimer);
+             EXPECT_EQ(platform::figureState(d.bid), platform::FigureState::NotCurrent);
+         },
+         [](const Desk& d) {
+             EXPECT_EQ(platform::figureState(d.bid), platform::FigureState::NotCurrent)
+                 << "the held answer showed its prices as current";
+             EXPECT_FALSE(d.ticket->figures().bid.current());
+         },
+         [] { fakes().internet.setOnline(true); }},
+        {"the ticket's balance read failed", balances,
+         [&](const Desk& d) {
+             SandboxTrap failing = SandboxTrap::answer(500);
+             failing.method = "GET";
+             ex.setTrap(ex.path(balances), failing);
+             EXPECT_TRUE(click(d.ticket->percentButtons[0]));
+             ex.clearTraps();
+             EXPECT_FALSE(d.ticket->figures().quoteBalance.current());
+         },
+         [](const Desk& d) {
+             EXPECT_FALSE(d.ticket->figures().quoteBalance.current()) << "the held answer showed its balance as current";
+             EXPECT_NE(platform::figureState(d.ticket->Label44), platform::FigureState::Current);
+         }},
+    };
+    onEveryDesk([&](const Desk& d) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            {
+                // Only the ticks the row fires: a tick of the desk's own
+                // would read anew, newer than the held answer, however slow
+                // the machine.
+                const OnlyFiredTicks ticks{d.priceTimer, d.listTimer};
+                ASSERT_NO_FATAL_FAILURE(buyTotal(d));
+                prices("0.000005", "0.00000501");
+                timerFires(d.priceTimer);
+                ASSERT_EQ(d.bid->text(), QStringLiteral("0.00000500"));
+                ASSERT_TRUE(d.ticket->figures().quoteBalance.current());
+
+                SandboxTrap held = SandboxTrap::hold();
+                held.method = "GET";
+                const qsizetype from = ex.requests().size();
+                ex.setTrap(ex.path(row.held), held);
+                timerStarts(d.priceTimer);
+                ASSERT_TRUE(arrived(row.held, from)) << "the desk's price read asked nothing";
+                ex.clearTraps();
+                prices("0.000008", "0.00000801");
+                ASSERT_NO_FATAL_FAILURE(row.meanwhile(d));
+
+                ex.exchange().releaseHeld();
+                ASSERT_TRUE(testing_support::waitForWindowReads());
+                settle();
+                ASSERT_NO_FATAL_FAILURE(row.landed(d));
+            }
+            if (row.after) row.after();
+            // The desk's next read shows the market as it is.
+            timerFires(d.priceTimer);
+            EXPECT_EQ(d.bid->text(), QStringLiteral("0.00000800"));
+            EXPECT_EQ(platform::figureState(d.bid), platform::FigureState::Current);
+            EXPECT_TRUE(d.ticket->figures().quoteBalance.current());
+        }
     });
 }
 
@@ -274,8 +401,23 @@ TEST_F(DeskFiguresOrder, APassThatKeepsTheMarketAppliesItsRow) {
             EXPECT_EQ(d.ticket->shownMarket().minimumText, QStringLiteral("500"));
             EXPECT_FALSE(d.ticket->trade.isEnabled()) << "TRADE on for 100 below the minimum of 500";
         }
-        {
-            SCOPED_TRACE("the minimum raised while the SELL window reads the balance");
+        // The row turns while the SELL window reads the balance: its last
+        // step refuses the order by the row as listed then.
+        const struct LastStep {
+            const char* name;
+            QString status, minimum;
+            std::function<bool()> shown;  // the desk shows the row's change
+            QString told;
+        } lastSteps[] = {
+            {"the minimum raised while the SELL window reads the balance", QStringLiteral("online"),
+             QStringLiteral("500"), [&d] { return d.minimum->text() == QLatin1String("500"); },
+             QStringLiteral("The order was not sent: 100 ADA is less than the minimum trade size of ADA-BTC, 500 ADA.")},
+            {"set offline while the SELL window reads the balance", QStringLiteral("OFFLINE"), minimum_,
+             [&d] { return !d.offlineMark->isHidden(); },
+             QStringLiteral("Market is offline: the order on ADA-BTC was not sent.")},
+        };
+        for (const LastStep& step : lastSteps) {
+            SCOPED_TRACE(step.name);
             setRow(QStringLiteral("online"), minimum_);
             timerFires(d.listTimer);
             ASSERT_NO_FATAL_FAILURE(sellQuantity(d, QStringLiteral("100")));
@@ -283,13 +425,13 @@ TEST_F(DeskFiguresOrder, APassThatKeepsTheMarketAppliesItsRow) {
             fakes().clock.advance(6);
             const qsizetype from = ex.requests().size();
             const qsizetype told = fakes().dialogs.texts().size();
-            bool raised = false;
+            bool turned = false;
             testing_support::HeldRead read(ex, ex.path(QStringLiteral("balances")), [&] {
-                if (raised) return;
-                raised = true;
-                setRow(QStringLiteral("online"), QStringLiteral("500"));
+                if (turned) return;
+                turned = true;
+                setRow(step.status, step.minimum);
                 timerStarts(d.listTimer);
-                EXPECT_TRUE(waitUntil([&] { return d.minimum->text() == QLatin1String("500"); }, 10000));
+                EXPECT_TRUE(waitUntil(step.shown, 10000));
             });
             read.arm();
             EXPECT_TRUE(click(d.ticket->trade.caption)) << said();
@@ -297,10 +439,8 @@ TEST_F(DeskFiguresOrder, APassThatKeepsTheMarketAppliesItsRow) {
             ex.clearTraps();
             ex.exchange().releaseHeld();
             settle();
-            EXPECT_TRUE(raised) << "no balance read was held";
-            EXPECT_EQ(fakes().dialogs.texts().mid(told),
-                      QStringList{QStringLiteral(
-                          "The order was not sent: 100 ADA is less than the minimum trade size of ADA-BTC, 500 ADA.")});
+            EXPECT_TRUE(turned) << "no balance read was held";
+            EXPECT_EQ(fakes().dialogs.texts().mid(told), QStringList{step.told});
             EXPECT_EQ(writesSince(from), QStringList()) << "the exchange was asked to act";
         }
         setRow(QStringLiteral("online"), minimum_);

@@ -185,6 +185,34 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
                  },
                  [&] { failing("markets/tickers"); });
          }},
+        {"automated trading's profit withdrawal in the default currency, its prices moving", "markets/tickers",
+         [&](const auto& inside) {
+             withdrawProfit([&](TForm49* w) {
+                 ASSERT_TRUE(w->RadioButton2->isEnabled()) << w->Label25->text().toStdString();
+                 if (!w->RadioButton2->isChecked()) EXPECT_TRUE(tick(w->RadioButton2));
+                 ASSERT_TRUE(w->RadioButton2->isChecked());
+                 const QString before = w->Label29->text();
+                 ASSERT_NE(before, QString());
+                 // The coin's price moves (the fee coin's, for a withdrawal of BTC).
+                 const QString coin = w->Coin.toUpper();
+                 const QString moved = coin == QLatin1String("BTC")
+                                           ? Decipher(ProgramState::current().Options.snapshot()->FeeCurrency).toUpper()
+                                           : coin;
+                 ex.exchange().setTicker(moved + QStringLiteral("-BTC"), *Decimal::parse(QStringLiteral("0.0123")),
+                                         *Decimal::parse(QStringLiteral("0.0123")),
+                                         *Decimal::parse(QStringLiteral("0.01231")));
+                 const QString address = QStringLiteral("demo0fee0coin0address");
+                 inside({w->followTimer, [w, address] { EXPECT_TRUE(retype(w->Edit4, address)); },
+                         [w, address] { EXPECT_EQ(w->Edit4->text(), address); },
+                         [w, before, address] {
+                             // The minimum judged, and the amounts converted, at the prices just read.
+                             EXPECT_TRUE(w->RadioButton2->isChecked());
+                             EXPECT_NE(w->Label29->text(), before);
+                             EXPECT_NE(w->Label29->text(), QString());
+                             EXPECT_EQ(w->Edit4->text(), address);
+                         }});
+             });
+         }},
         {"free trading's crypto deposit window, its address failed and answering", "addresses",
          [&](const auto& inside) {
              failing("addresses");

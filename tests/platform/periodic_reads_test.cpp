@@ -2,6 +2,7 @@
 // the mechanism on a window of its own. That every timer of the program's
 // sources is made through it, or named as one that reads nothing, is checked
 // with the other source checks (tests/sources/periodic_read_sources_test.cpp).
+#include "platform/fill_reads.h"
 #include "platform/read_state.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -28,6 +31,7 @@ struct Window {
     QTimer* follow = nullptr;
     int passes = 0;
     bool throwing = false;
+    QStringList marks;  // the pass running, as each pass saw it (platform::followPassRunning)
 
     Window() {
         auto* layout = new QVBoxLayout(&window);
@@ -37,8 +41,10 @@ struct Window {
         other = new QWidget(cards);
         cards->addWidget(card);
         cards->addWidget(other);
+        window.setObjectName(QStringLiteral("Form900"));
         follow = platform::followWhileShown(card, 3600 * 1000, QStringLiteral("Follow"), [this] {
             ++passes;
+            marks << platform::followPassRunning();
             if (throwing) throw std::runtime_error("the read failed");
         });
         window.resize(200, 100);
@@ -134,6 +140,40 @@ TEST(FollowWhileShown, RunsWhileShownAndReadsAtOnceAtARestore) {
     w.throwing = false;
     w.nextPass();
     EXPECT_TRUE(w.after(true, 1, "the next"));
+}
+
+// Every pass runs marked as a pass (platform/fill_reads.h), so that a read it
+// makes on the window thread is kept: the period's, a restore's and the one
+// when the program comes back from the tray alike.
+TEST(FollowWhileShown, EveryPassRunsMarkedAsOne) {
+    Window w;
+    w.window.show();
+    settle();
+    const struct Step {
+        const char* name;
+        std::function<void()> run;
+    } steps[] = {
+        {"the period's pass", [&w] { w.nextPass(); }},
+        {"a restore",
+         [&w] {
+             w.setState(Qt::WindowMinimized);
+             w.setState(Qt::WindowNoState);
+         }},
+        {"back from the tray",
+         [&w] {
+             w.window.showMinimized();
+             settle();
+             w.window.showNormal();
+             settle();
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        w.marks.clear();
+        step.run();
+        EXPECT_EQ(w.marks, QStringList{QStringLiteral("Form900.Follow")});
+        EXPECT_EQ(platform::followPassRunning(), QString()) << "the pass still counts as running after it ended";
+    }
 }
 
 TEST(FollowWhileShown, TheInvestorsSwitchKeepsItOffAtEveryShowing) {

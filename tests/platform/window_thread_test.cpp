@@ -1,4 +1,5 @@
-// Hand-offs to the window thread and to a thread of its own: where the call
+// Hand-offs to the window thread and to a thread of its own: the window
+// thread's target made by the window thread at start, where the call
 // runs, that the blocking form returns after it, and that queued calls keep
 // their order; waiting on the window thread for a thread runs its calls and
 // nothing else.
@@ -18,6 +19,32 @@
 namespace {
 
 using testing_support::waitUntil;
+
+// The window thread's own hand-off targets among the application's children.
+QList<platform::HandOffTarget*> windowTargets() {
+    QList<platform::HandOffTarget*> targets;
+    for (QObject* child : QCoreApplication::instance()->children())
+        if (auto* target = dynamic_cast<platform::HandOffTarget*>(child)) targets << target;
+    return targets;
+}
+
+// The target the window thread takes its hand-offs on is made by the window
+// thread as the application starts: it is there, the window thread's, before
+// any worker hands a call over (CTest runs each test in a process of its
+// own, so none has), and the first worker's call reaches that one.
+TEST(WindowThread, ItsTargetIsTheWindowThreadsOwnBeforeAnyWorkerRuns) {
+    QThread* window = QCoreApplication::instance()->thread();
+    const QList<platform::HandOffTarget*> atStart = windowTargets();
+    ASSERT_EQ(atStart.size(), 1) << "no target of the window thread before a worker handed a call over";
+    EXPECT_EQ(atStart.first()->thread(), window);
+    QThread* ranOn = nullptr;
+    QThread* worker = testing_support::startThread([&] {
+        platform::RunOnWindowThread([&] { ranOn = QThread::currentThread(); });
+    });
+    ASSERT_TRUE(testing_support::joinThread(worker, 30000, true));
+    EXPECT_EQ(ranOn, window);
+    EXPECT_EQ(windowTargets(), atStart) << "the worker's call made a target of its own";
+}
 
 TEST(WindowThread, BlockingCallRunsThereAndReturnsAfterItQueuedCallsKeepTheirOrder) {
     QThread* window = QCoreApplication::instance()->thread();

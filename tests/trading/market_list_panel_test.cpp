@@ -1,7 +1,8 @@
 // The market list both trading desks share, on plain controls over the
 // seeded markets: opening, search and its "not found" reset, the quote and
 // mode rings with the desk's hooks in order, the desk's market kept selected
-// over a reload of the same size, a failing read kept quiet or handed to
+// over a reload of the same size and its row as listed now handed to the
+// desk at each step that keeps it, a failing read kept quiet or handed to
 // the desk's guard, and the desk's market as the list's current row
 // whoever changes the list (no desk can set it otherwise).
 #include "free_trading_fixture.h"
@@ -48,6 +49,12 @@ protected:
         host.selectFirst = [this] { hooks << QStringLiteral("select ") + sel.MarketName; };
         host.select = [this] { hooks << QStringLiteral("chose ") + sel.MarketName; };
         host.noMarket = [this](const QString& quote) { hooks << QStringLiteral("none of ") + quote; };
+        // The desk's market kept: the tests that follow its row record what
+        // the desk is handed.
+        host.kept = [this] {
+            const RDBMarket row = panel->currentRow();
+            if (keptRecorded) hooks << QStringLiteral("kept %1 %2 %3").arg(sel.MarketName, row.c5, row.c4);
+        };
         host.keepListOnError = keepListOnError;
         panel = std::make_unique<trading::MarketListPanel>(sel, c, std::move(host));
         panel->reset(true);
@@ -64,6 +71,7 @@ protected:
     QTabWidget* tabs = nullptr;
     std::unique_ptr<trading::MarketListPanel> panel;
     QStringList hooks;
+    bool keptRecorded = false;
 };
 
 TEST_F(MarketListPanelTest, OpensOnTheFirstRowAndSearchesWithItsReset) {
@@ -234,6 +242,45 @@ TEST_F(MarketListPanelTest, AQuoteWhoseListCannotBeReadLeavesThePreviousQuote) {
         EXPECT_EQ(hooks.last(), QStringLiteral("none of "));
         QSqlQuery back(fixture->open());
         ASSERT_TRUE(back.exec(QStringLiteral("ALTER TABLE %1_gone RENAME TO %1").arg(markets)));
+    }
+}
+
+// A step that lists the desk's market again keeps it and hands the desk its
+// row as listed now (MarketListHost::kept), which the service changed
+// meanwhile: set offline, online again with a new minimum, the minimum
+// raised once more. The search, its reset and the quote's list read again
+// each keep ADA-BTC, the first row.
+TEST_F(MarketListPanelTest, AStepThatKeepsTheMarketHandsTheDeskItsRowAsListedNow) {
+    keptRecorded = true;
+    ASSERT_TRUE(panel->open());
+    ASSERT_EQ(sel.MarketName, QStringLiteral("ADA-BTC"));
+    const QString markets = db::Schema::physicalName(QStringLiteral("Markets"));
+    const struct Step {
+        const char* name;
+        const char* status;
+        const char* minimum;
+        std::function<void()> run;
+    } steps[] = {
+        {"a search that lists it", "OFFLINE", "10",
+         [&] {
+             c.Edit1->setText(QStringLiteral("ad"));
+             c.Image20->click();
+         }},
+        {"the search reset", "online", "500", [&] { c.Image22->click(); }},
+        {"the quote's list read again", "online", "750", [&] { panel->ComboBox4Change(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        QSqlQuery change(fixture->open());
+        ASSERT_TRUE(change.prepare(QStringLiteral("UPDATE %1 SET c5=?, c4=? WHERE c1='ADA-BTC'").arg(markets)));
+        change.addBindValue(QString::fromLatin1(step.status));
+        change.addBindValue(QString::fromLatin1(step.minimum));
+        ASSERT_TRUE(change.exec());
+        hooks.clear();
+        step.run();
+        EXPECT_EQ(sel.MarketName, QStringLiteral("ADA-BTC"));
+        EXPECT_EQ(hooks, QStringList{QStringLiteral("kept ADA-BTC %1 %2").arg(QString::fromLatin1(step.status),
+                                                                              QString::fromLatin1(step.minimum))});
     }
 }
 
