@@ -1,4 +1,5 @@
 #include "analytics/at_deposit_page.h"
+#include "platform/named_waits.h"
 #include "core/window_read.h"
 
 #include "analytics/automated_trading_options.h"
@@ -57,7 +58,8 @@ TFrame38::TFrame38(atopt::PageContext context, QWidget* parent) : QWidget(parent
         grid->addWidget(copy, row, 2);
         grid->addWidget(tick, row, 3);
         connect(copy, &platform::ClickLabel::clicked, this, [this, box, tick, fiat] {
-            // The card's gates may have turned while it stayed open.
+            // The card's gates may have turned while it stayed open: read now.
+            const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
             if (const QString refusal = refusalNow(fiat); !refusal.isEmpty()) {
                 platform::ShowInfo(refusal);
                 return;
@@ -177,7 +179,9 @@ TFrame38::TFrame38(atopt::PageContext context, QWidget* parent) : QWidget(parent
                     return ReadAddressesWhole(prefix, ak, sc);
                 });
         },
-        [this](TAddresses& addresses) { showReference(&addresses); });
+        [this](TAddresses& addresses) { showReference(addresses); });
+    cryptoRead_ = atopt::pageReads(crypto, 180, QStringLiteral("Frame38.TCardAddressRead.Execute"), ctx_);
+    referenceRead_ = atopt::pageReads(account, 181, QStringLiteral("Frame38.TCardReferenceRead.Execute"), ctx_);
 }
 
 namespace atopt {
@@ -222,8 +226,19 @@ QString TFrame38::refusalNow(bool fiat) const {
 void TFrame38::FillCrypto(bool told) {
     ProgramState& s = ctx_.S();
     const auto investor = s.Investor.snapshot();
-    showCrypto(atopt::ReadCryptoDepositAddress(investor->prefix, investor->AK, investor->SR,
-                                               Decipher(s.Options.snapshot()->FeeCurrency), told));
+    const QString coin = Decipher(s.Options.snapshot()->FeeCurrency);
+    // Nothing of an earlier showing stays while the address is read.
+    Label2->setText(QStringLiteral("Default cryptocurrency : ") + coin);
+    Edit3->setPlaceholderText(QString());
+    Edit3->clear();
+    Edit4->clear();
+    for (platform::IconLabel* t : ticks) t->hide();
+    cryptoRead_->setState(&s);
+    cryptoRead_->start<atopt::CryptoDepositAddress>(
+        [prefix = investor->prefix, ak = investor->AK, sc = investor->SR, coin, told] {
+            return atopt::ReadCryptoDepositAddress(prefix, ak, sc, coin, told);
+        },
+        [this](atopt::CryptoDepositAddress& a) { showCrypto(a); });
 }
 
 void TFrame38::showCrypto(const atopt::CryptoDepositAddress& a) {
@@ -238,9 +253,22 @@ void TFrame38::showCrypto(const atopt::CryptoDepositAddress& a) {
     Panel2->setVisible(investor->CanFIATDeposit == Encipher(QStringLiteral("true")));
 }
 
-void TFrame38::TabSheet3Show() { showReference(nullptr); }
+void TFrame38::TabSheet3Show() {
+    ProgramState& s = ctx_.S();
+    const auto investor = s.Investor.snapshot();
+    if (investor->AK.isEmpty()) {
+        Panel1->hide();
+        return;
+    }
+    RichEdit1->setPlaceholderText(QString());
+    RichEdit1->clear();
+    referenceRead_->setState(&s);
+    referenceRead_->start<std::optional<TAddresses>>(
+        [prefix = investor->prefix, ak = investor->AK, sc = investor->SR] { return ReadAddressesWhole(prefix, ak, sc); },
+        [this](std::optional<TAddresses>& addresses) { showReference(addresses); });
+}
 
-void TFrame38::showReference(const TAddresses* readAddresses) {
+void TFrame38::showReference(const std::optional<TAddresses>& readAddresses) {
     ProgramState& s = ctx_.S();
     const auto investor = s.Investor.snapshot();
     if (investor->AK.isEmpty()) {
@@ -252,17 +280,8 @@ void TFrame38::showReference(const TAddresses* readAddresses) {
     RichEdit2->clear();
     RichEdit3->clear();
     const QString currency = Decipher(investor->BankCurrency);
-    QString address;
-    bool read = true;
-    if (readAddresses) {
-        address = readAddresses->GetAddress(currency).cryptoAddress;
-    } else {
-        TQuillmontApi api;
-        address = api.GetAddresses(GetKey(investor->prefix, investor->AK), GetKey(investor->prefix, investor->SR))
-                      .GetAddress(currency)
-                      .cryptoAddress;
-        read = api.lastStatus() == exchange::CallStatus::Ok;
-    }
+    const bool read = readAddresses.has_value();
+    const QString address = read ? readAddresses->GetAddress(currency).cryptoAddress : QString();
     referenceUnread_ = !read;
     const atopt::ServiceBankAccount bank = atopt::ServiceBankAccountFor(*s.Options.snapshot(), currency);
     RichEdit2->setText(bank.iban);

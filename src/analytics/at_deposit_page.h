@@ -52,8 +52,11 @@ public:
     QList<QLabel*> ownBank;            // "Name : " ... "Beneficiary : " lines
 
     // Fills the crypto tab (address generated only when the account has none;
-    // `told`: the generation's own message shown).
+    // `told`: the generation's own message shown). The addresses are read off
+    // the window thread: the tab shows at once, the address when it is read.
     void FillCrypto(bool told = true);
+    // The deposit account tab: the payment reference is formed from the
+    // address read off the window thread.
     void TabSheet3Show();
     void TabSheet4Show();
     // The gates the card was opened under, as the tables hold them when a
@@ -74,7 +77,9 @@ private:
     // The crypto tab with the address read; the deposit account's tab with
     // the addresses a read answered (none: read here). Neither reads else.
     void showCrypto(const atopt::CryptoDepositAddress& address);
-    void showReference(const TAddresses* readAddresses);
+    void showReference(const std::optional<TAddresses>& readAddresses);
+    workers::WindowRead* cryptoRead_ = nullptr;
+    workers::WindowRead* referenceRead_ = nullptr;
 
 private:
     atopt::PageContext ctx_;

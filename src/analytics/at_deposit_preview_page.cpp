@@ -18,17 +18,22 @@ TFrame40::TFrame40(atopt::PageContext context, QWidget* parent) : QWidget(parent
 
 void TFrame40::Print_Deposits() {
     if (!ctx_.connected()) return;
+    if (!reads_) reads_ = atopt::pageReads(this, 177, QStringLiteral("Frame401.TDepositsRead.Execute"), ctx_);
     ProgramState& s = ctx_.S();
-    try {
-        items = atopt::ReadDeposits(ctx_.D().CON_4, s.DB.Deposits, investor::investorKey(*s.Investor.snapshot()));
-    } catch (const db::DbError&) {
-        return;
-    }
-    // The page opened: its first deposit.
-    moves.rows->refill([this] {
-        ControlList1->clear();
-        for (const atopt::DepositItem& d : items)
-            ControlList1->addItem(d.coin + QStringLiteral("   ") + db::Database::ToReg(d.quantity) + QStringLiteral("\n") +
-                                  d.date + QStringLiteral("   ") + d.time + QStringLiteral("\n") + d.address);
-    });
+    // Read off the window thread; the page opened shows its first deposit.
+    atopt::readForPage<QList<atopt::DepositItem>>(
+        reads_, ctx_,
+        [table = s.DB.Deposits, key = investor::investorKey(*s.Investor.snapshot())](const db::ConnectionPtr& c) {
+            return atopt::ReadDeposits(c, table, key);
+        },
+        [this](QList<atopt::DepositItem>& read) {
+            items = read;
+            moves.rows->refill([this] {
+                ControlList1->clear();
+                for (const atopt::DepositItem& d : items)
+                    ControlList1->addItem(d.coin + QStringLiteral("   ") + db::Database::ToReg(d.quantity) +
+                                          QStringLiteral("\n") + d.date + QStringLiteral("   ") + d.time +
+                                          QStringLiteral("\n") + d.address);
+            });
+        });
 }

@@ -18,23 +18,25 @@ TFrame44::TFrame44(atopt::PageContext context, QWidget* parent) : QWidget(parent
 
 void TFrame44::Print_Withdrawals() {
     if (!ctx_.connected()) return;
+    if (!reads_) reads_ = atopt::pageReads(this, 178, QStringLiteral("Frame441.TWithdrawalsRead.Execute"), ctx_);
     ProgramState& s = ctx_.S();
-    try {
-        items = atopt::ReadWithdrawals(ctx_.D().CON_4, s.DB.Withdrawals, investor::investorKey(*s.Investor.snapshot()),
-                                       s.sc.snapshot()->TR);
-    } catch (const db::DbError&) {
-        return;
-    }
-    // The page opened: its first withdrawal.
-    moves.rows->refill([this] {
-        ControlList1->clear();
-        for (const atopt::WithdrawalItem& w : items) {
-            const QStringList lines = {w.coin + QStringLiteral("   ") + db::Database::ToReg(w.quantity),
-                                       w.payoutDate + QStringLiteral(" ") + w.payoutTime + QStringLiteral("   ") + w.address,
-                                       QStringLiteral("Your request ") + w.requestDate + QStringLiteral(" ") + w.requestTime,
-                                       w.state + QStringLiteral("   ") + w.share + QStringLiteral("   ") + w.trading};
-            auto* item = new QListWidgetItem(lines.join(QLatin1Char('\n')), ControlList1);
-            item->setSizeHint(QSize(0, 100));
-        }
-    });
+    // Read off the window thread; the page opened shows its first withdrawal.
+    atopt::readForPage<QList<atopt::WithdrawalItem>>(
+        reads_, ctx_,
+        [table = s.DB.Withdrawals, key = investor::investorKey(*s.Investor.snapshot()),
+         tr = s.sc.snapshot()->TR](const db::ConnectionPtr& c) { return atopt::ReadWithdrawals(c, table, key, tr); },
+        [this](QList<atopt::WithdrawalItem>& read) {
+            items = read;
+            moves.rows->refill([this] {
+                ControlList1->clear();
+                for (const atopt::WithdrawalItem& w : items) {
+                    const QStringList lines = {w.coin + QStringLiteral("   ") + db::Database::ToReg(w.quantity),
+                                               w.payoutDate + QStringLiteral(" ") + w.payoutTime + QStringLiteral("   ") + w.address,
+                                               QStringLiteral("Your request ") + w.requestDate + QStringLiteral(" ") + w.requestTime,
+                                               w.state + QStringLiteral("   ") + w.share + QStringLiteral("   ") + w.trading};
+                    auto* item = new QListWidgetItem(lines.join(QLatin1Char('\n')), ControlList1);
+                    item->setSizeHint(QSize(0, 100));
+                }
+            });
+        });
 }

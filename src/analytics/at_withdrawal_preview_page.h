@@ -17,4 +17,5 @@ public:
 
 private:
     atopt::PageContext ctx_;
+    workers::WindowRead* reads_ = nullptr;
 };

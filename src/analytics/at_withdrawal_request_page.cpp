@@ -1,4 +1,5 @@
 #include "analytics/at_withdrawal_request_page.h"
+#include "platform/named_waits.h"
 
 #include "core/cipher.h"
 #include "core/code_mail.h"
@@ -71,6 +72,7 @@ QString TFrame46::ShareText() const {
 }
 
 std::optional<atopt::RequestStatus> TFrame46::Label28Click() {
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (!ctx_.connected()) return atopt::RequestStatus::NoConnection;
     if (!platform::Ask(QStringLiteral("Are You sure You want to send withdrawal request ???"))) return std::nullopt;
     // Shown without a code while withdrawals were unlocked: the unlock must

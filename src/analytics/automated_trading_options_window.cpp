@@ -193,6 +193,8 @@ void TForm102::ShowWithdrawalPage(bool unlocked) {
 }
 
 void TForm102::Withdraw() {
+    // The withdrawal's gates are read as the command acts.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     if (!ctx_.connected()) return;
     ProgramState& s = ctx_.S();
     const auto investor = s.Investor.snapshot();

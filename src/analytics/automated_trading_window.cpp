@@ -1,4 +1,5 @@
 #include "analytics/automated_trading_window.h"
+#include "platform/named_waits.h"
 
 #include "exchange/exchange_caches.h"
 #include "platform/read_state.h"
@@ -201,6 +202,8 @@ TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
     Timer4 = platform::followWhileShown(this, 1000, QStringLiteral("Timer4"), [this] { Timer4Timer(); },
                                         [this] { refreshNow(false); });
     historyRead_ = new workers::WindowRead(this, {116, QStringLiteral("Form6.TTradeHistoryRead.Execute")}, &database_);
+    alertsRead_ = new workers::WindowRead(this, {174, QStringLiteral("Form6.TAlertsRead.Execute")}, &database_);
+    portfolioChartRead_ = new workers::WindowRead(this, {175, QStringLiteral("Form6.TPortfolioChartRead.Execute")}, &database_);
     historyRead_->setState(&state_);
 
     auto* column = new QVBoxLayout(body());
@@ -396,19 +399,18 @@ TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
                                               on ? QStringLiteral("tssON") : QStringLiteral("tssOFF"));
     });
     connect(FilterWallets, &platform::ClickLabel::clicked, this, [this] { if (connected()) Print_Wallets(); });
-    connect(FilterHistory, &platform::ClickLabel::clicked, this, [this] { if (connected()) Print_TradeHistory(); });
+    // The searches list the rows read last: they read nothing themselves.
+    connect(FilterHistory, &platform::ClickLabel::clicked, this, [this] { listTrades(trades_); });
     connect(ClearSearch, &platform::ClickLabel::clicked, this, [this] {
         Edit1->clear();
         Edit2->clear();
-        if (connected()) {
-            Print_TradeHistory();
-            Print_Wallets();
-        }
+        listTrades(trades_);
+        if (connected()) Print_Wallets();
     });
-    connect(ok, &platform::ClickLabel::clicked, this, &TForm6::Load_Alerts);
+    connect(ok, &platform::ClickLabel::clicked, this, &TForm6::listAlerts);
     connect(x, &platform::ClickLabel::clicked, this, [this] {
         Edit3->clear();
-        Load_Alerts();
+        listAlerts();
     });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 1) MyPortfolio();
@@ -761,7 +763,9 @@ void TForm6::readTradeHistory() {
 }
 
 void TForm6::listTrades(const QList<at::Trade>& trades) {
+    trades_ = trades;
     rowsOf(ControlList3)->refill([&] {
+        const QList<at::Trade>& trades = trades_;
         ControlList3->setRowCount(0);
         for (const at::Trade& t : trades) {
             if (!at::Matches(Edit2->text(), {t.coin, t.amount, t.date, t.time})) continue;
@@ -775,12 +779,28 @@ void TForm6::listTrades(const QList<at::Trade>& trades) {
 
 void TForm6::Load_Alerts() {
     if (!connected()) return;
-    try {
-        alertRows_ = at::ReadCoinAlerts(database_.CON_4, state_.DB.Currencies);
-    } catch (const db::DbError&) {
-        rowsOf(ControlList6)->readFailed();  // the alerts shown stay, and the one chosen
-        return;
-    }
+    using Answer = std::optional<QList<at::CoinAlert>>;
+    alertsRead_->start<Answer>(
+        [database = &database_, table = state_.DB.Currencies]() -> Answer {
+            try {
+                const db::ConnectionPtr c = database->NewConnection();
+                if (!c) return std::nullopt;
+                return at::ReadCoinAlerts(c, table);
+            } catch (const db::DbError&) {
+                return std::nullopt;
+            }
+        },
+        [this](Answer& alerts) {
+            if (!alerts) {
+                rowsOf(ControlList6)->readFailed();  // the alerts shown stay, and the one chosen
+                return;
+            }
+            alertRows_ = *alerts;
+            listAlerts();
+        });
+}
+
+void TForm6::listAlerts() {
     rowsOf(ControlList6)->refill([&] {
         ControlList6->setRowCount(0);
         for (const at::CoinAlert& a : alertRows_) {
@@ -794,6 +814,30 @@ void TForm6::Load_Alerts() {
 
 void TForm6::MyPortfolio() {
     if (!connected()) return;
+    points_->data()->clear();
+    DBChart5->clearItems();
+    plot::replot(DBChart5);
+    using Answer = std::optional<PortfolioChart>;
+    portfolioChartRead_->start<Answer>(
+        [database = &database_, currencies = state_.DB.Currencies, wallets = state_.DB.Wallets,
+         key = investor::investorKey(*state_.Investor.snapshot())]() -> Answer {
+            try {
+                const db::ConnectionPtr c = database->NewConnection();
+                if (!c) return std::nullopt;
+                PortfolioChart chart;
+                chart.asks = at::ReadCoinAsks(c, currencies);
+                chart.rows = at::ReadPositions(c, wallets, key, at::Order::Newest);
+                return chart;
+            } catch (const db::DbError&) {
+                return std::nullopt;
+            }
+        },
+        [this](Answer& chart) {
+            if (chart) drawPortfolio(*chart);
+        });
+}
+
+void TForm6::drawPortfolio(const PortfolioChart& chart) {
     const bool labels = ToggleSwitch3->isChecked();
     {
         const QSignalBlocker quiet(ToggleSwitch3);
@@ -801,10 +845,9 @@ void TForm6::MyPortfolio() {
     }
     points_->data()->clear();
     DBChart5->clearItems();
-    try {
-        const auto asks = at::ReadCoinAsks(database_.CON_4, state_.DB.Currencies);
-        const QString key = investor::investorKey(*state_.Investor.snapshot());
-        const QList<at::Position> rows = at::ReadPositions(database_.CON_4, state_.DB.Wallets, key, at::Order::Newest);
+    {
+        const auto& asks = chart.asks;
+        const QList<at::Position>& rows = chart.rows;
         ProgressBar2->setMaximum(int(rows.size()));
         ProgressBar2->setValue(0);
         ProgressBar2->setVisible(!rows.isEmpty());
@@ -825,7 +868,6 @@ void TForm6::MyPortfolio() {
                 text->setVisible(labels);
             }
         }
-    } catch (const db::DbError&) {
     }
     ProgressBar2->hide();
     DBChart5->rescaleAxes();
@@ -839,6 +881,8 @@ void TForm6::MyPortfolio() {
 }
 
 void TForm6::WithdrawSelected() {
+    // The withdrawal's gates are read as the command acts.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     if (!connected()) return;
     const QString settings = db::SettingsTableName();
     int year = 0, month = 0, day = 0;

@@ -128,8 +128,8 @@ public:
     // The portfolio reload: wallet value, markers, alerts and the positions
     // are read by a worker; the newest reload started is the one applied.
     void Print_Wallets();
-    // The trade history read at once (an opening, the investor's search); an
-    // answer of a pass's read under way is dropped.
+    // The trade history read at once (an opening); an answer of a pass's
+    // read under way is dropped.
     void Print_TradeHistory();
     // The trade history read off the window thread (a pass of the countdown),
     // listed when it answers unless a newer read was listed meanwhile.
@@ -142,7 +142,12 @@ public:
     // Applied on the window thread by the workers; stale generations are dropped.
     void ApplyPortfolio(quint64 generation, const at::PortfolioRead& read);
     void ApplySelection(quint64 generation, const at::Position& position, const at::SelectionRead& read);
+    // The Alerts tab: its rows read off the window thread when the tab is
+    // chosen, listed through its search (listAlerts, which reads nothing).
     void Load_Alerts();
+    void listAlerts();
+    // The My portfolio tab's chart, read off the window thread when the tab
+    // is chosen.
     void MyPortfolio();
     void WithdrawSelected();
     void Label41Click();
@@ -172,7 +177,15 @@ private:
     void fillDetails(quint64 generation, int from);
     // Lists `trades` (the search applied) keeping the trade chosen.
     void listTrades(const QList<at::Trade>& trades);
+    QList<at::Trade> trades_;  // as read last, before the search
     workers::WindowRead* historyRead_ = nullptr;
+    workers::WindowRead* alertsRead_ = nullptr;
+    workers::WindowRead* portfolioChartRead_ = nullptr;
+    struct PortfolioChart {
+        QList<QPair<QString, Decimal>> asks;
+        QList<at::Position> rows;
+    };
+    void drawPortfolio(const PortfolioChart& chart);
     QList<at::DetailItem> details_;
     std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
     std::atomic<quint64> portfolioGeneration_{0}, selectionGeneration_{0};

@@ -29,17 +29,21 @@ TFrame63::TFrame63(atopt::PageContext context, QWidget* parent) : QWidget(parent
     connect(clearPicture, &platform::ClickLabel::clicked, this, &TFrame63::ClearSearch);
 }
 
-void TFrame63::Load_CryptoCurrencies() { listCoins(); }
+void TFrame63::Load_CryptoCurrencies() {
+    if (!ctx_.connected()) return;
+    if (!reads_) reads_ = atopt::pageReads(this, 179, QStringLiteral("Frame631.TCoinsRead.Execute"), ctx_);
+    // Read off the window thread as the page opens; the search lists from what it read.
+    atopt::readForPage<QList<atopt::CoinItem>>(
+        reads_, ctx_,
+        [table = ctx_.S().DB.Currencies](const db::ConnectionPtr& c) { return atopt::ReadCoins(c, table); },
+        [this](QList<atopt::CoinItem>& read) {
+            coins_ = read;
+            listCoins();
+        });
+}
 
 void TFrame63::listCoins() {
-    if (!ctx_.connected()) return;
-    QList<atopt::CoinItem> coins;
-    try {
-        coins = atopt::ReadCoins(ctx_.D().CON_4, ctx_.S().DB.Currencies);
-    } catch (const db::DbError&) {
-        return;
-    }
-    if (filtered_) coins = atopt::FilterCoins(coins, Edit1->text());
+    const QList<atopt::CoinItem> coins = filtered_ ? atopt::FilterCoins(coins_, Edit1->text()) : coins_;
     moves.rows->refill([&] {
         ControlList1->clear();
         for (const atopt::CoinItem& c : coins) {

@@ -15,11 +15,12 @@ public:
     platform::ClickLabel* searchPicture = nullptr;
     platform::ClickLabel* clearPicture = nullptr;
     atopt::MovePictures moves;
-    // The page opened: reads `Currencies` and shows the rows that pass the
-    // filter (the filter applies from the first search on), from the first.
+    // The page opened: reads `Currencies` (off the window thread) and shows
+    // the rows that pass the filter (the filter applies from the first
+    // search on), from the first.
     void Load_CryptoCurrencies();
-    // The search (or its clear) lists again: the coin chosen stays chosen
-    // while it is listed, none is chosen otherwise.
+    // The search (or its clear) lists the rows read again, reading nothing:
+    // the coin chosen stays chosen while it is listed, none is chosen otherwise.
     void Search();
     void ClearSearch();
 
@@ -28,4 +29,6 @@ private:
 
     atopt::PageContext ctx_;
     bool filtered_ = false;
+    QList<atopt::CoinItem> coins_;  // as read when the page opened
+    workers::WindowRead* reads_ = nullptr;
 };

@@ -91,7 +91,9 @@ void TForm33::followReads() {
 
 void TForm33::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
-    // Each showing reads the value anew: nothing of an earlier one shows.
+    // A restore keeps what it shows (its follower reads again); each showing
+    // of its own reads the value anew: nothing of an earlier one shows.
+    if (e->spontaneous()) return;
     tickerReads_->drop();
     wallets_.reset();
     platform::clearFigure(UsdNow);

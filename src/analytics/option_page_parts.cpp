@@ -62,4 +62,10 @@ MovePictures addMovePictures(QWidget* page, QBoxLayout* layout, QListWidget* lis
     return m;
 }
 
+workers::WindowRead* pageReads(QWidget* page, int process, const QString& slotText, const PageContext& ctx) {
+    auto* reads = new workers::WindowRead(page, {process, slotText}, &ctx.D());
+    reads->setState(&ctx.S());
+    return reads;
+}
+
 } // namespace atopt

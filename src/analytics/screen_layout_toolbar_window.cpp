@@ -67,8 +67,14 @@ TForm145::TForm145(ProgramState& state, db::Database& database, QWidget* parent)
     command(AskBid.caption, QStringLiteral("Ask-Bid table command"), [this] { NewWindow(layout::Kind::RateTable); });
     command(MetaDataEntry.caption, QStringLiteral("Meta data command"), [this] { NewWindow(layout::Kind::MetaData); });
     command(RecommendedPicture, QStringLiteral("Recommended currencies command"), [this] { NewWindow(layout::Kind::Recommended); });
-    command(Save.caption, QStringLiteral("Save layout command"), [this] { Save_Layout(); });
-    command(Delete.caption, QStringLiteral("Delete layout command"), [this] { Delete_Layout(); });
+    command(Save.caption, QStringLiteral("Save layout command"), [this] {
+        const platform::NamedWait wait(platform::WaitFor::Command);
+        Save_Layout();
+    });
+    command(Delete.caption, QStringLiteral("Delete layout command"), [this] {
+        const platform::NamedWait wait(platform::WaitFor::Command);
+        Delete_Layout();
+    });
     command(CloseEntry.caption, QStringLiteral("Close command"), [this] {
         ClosePriznak = true;
         close();

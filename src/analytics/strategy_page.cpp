@@ -23,9 +23,12 @@ TFrame41::TFrame41(atopt::PageContext context, QWidget* parent) : QWidget(parent
 void TFrame41::Timer1Timer() {
     if (!ctx_.connected()) return;
     gauge->clear();
+    if (!reads_) reads_ = atopt::pageReads(this, 176, QStringLiteral("Frame411.TStrategyRead.Execute"), ctx_);
     ProgramState& s = ctx_.S();
-    try {
-        gauge->setValue(atopt::StrategyFigure(ctx_.D().CON_4, s.DB.Investors, s.Investor.snapshot()->login));
-    } catch (const db::DbError&) {
-    }
+    atopt::readForPage<double>(
+        reads_, ctx_,
+        [table = s.DB.Investors, login = s.Investor.snapshot()->login](const db::ConnectionPtr& c) {
+            return atopt::StrategyFigure(c, table, login);
+        },
+        [this](double& figure) { gauge->setValue(figure); });
 }

@@ -13,9 +13,11 @@ public:
     KnobGauge* gauge = nullptr;
     // Never started; the page is refreshed each time it comes to front.
     QTimer* Timer1 = nullptr;
-    // Reads c58 of the investor's row and shows its absolute value.
+    // Reads c58 of the investor's row (off the window thread) and shows its
+    // absolute value.
     void Timer1Timer();
 
 private:
     atopt::PageContext ctx_;
+    workers::WindowRead* reads_ = nullptr;
 };

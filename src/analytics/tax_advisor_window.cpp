@@ -1,4 +1,5 @@
 #include "analytics/tax_advisor_window.h"
+#include "platform/named_waits.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
@@ -93,6 +94,7 @@ TForm151::TForm151(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     closeEntry = platform::makeMenuEntry(body(), QStringLiteral("Image7"), QStringLiteral("Label7"), QStringLiteral("Close"), footer);
     connect(refresh.caption, &platform::ClickLabel::clicked, this, [this] {
         platform::logActivity(QStringLiteral("Tax advisor - Refresh command"));
+        const platform::NamedWait wait(platform::WaitFor::Command);
         Load_History();
     });
     connect(sendToMail.caption, &platform::ClickLabel::clicked, this, &TForm151::Label6Click);
@@ -222,6 +224,7 @@ void TForm151::StringGrid1Click() {
 }
 
 void TForm151::Label6Click() {
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (StringGrid2->isHidden()) {
         platform::ShowInfo(QStringLiteral("There are no transactions. Can not generate email"));
         return;

@@ -1,4 +1,5 @@
 #include "analytics/watched_positions_window.h"
+#include "core/window_read.h"
 #include "core/plot_refresh.h"
 
 #include "analytics/automated_trading.h"
@@ -72,7 +73,7 @@ TForm36::TForm36(ProgramState& state, db::Database& database, QWidget* parent)
     column->addLayout(bottom);
 
     connect(Close.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
-    connect(Edit1, &QLineEdit::textChanged, this, &TForm36::Timer1Timer);
+    connect(Edit1, &QLineEdit::textChanged, this, &TForm36::fillPositions);
     connect(ClearSearch, &platform::ClickLabel::clicked, Edit1, &QLineEdit::clear);
     // The navigation moves the selection without a connection check.
     const QPair<platform::ClickLabel*, int> moves[] = {{First, 0}, {Previous, 1}, {Next, 2}, {Last, 3}};
@@ -112,13 +113,17 @@ void TForm36::closeEvent(QCloseEvent* e) {
 
 void TForm36::Timer1Timer() {
     if (database_.CheckConnection() != 1) return;
-    QList<at::Special> rows;
     try {
-        rows = at::ReadSpecial(database_.CON_4, state_.DB.Unfilled_Max, investor::investorKey(*state_.Investor.snapshot()));
+        positions_ = at::ReadSpecial(database_.CON_4, state_.DB.Unfilled_Max, investor::investorKey(*state_.Investor.snapshot()));
     } catch (const db::DbError&) {
         positionRows->readFailed();  // the positions shown stay, and the one chosen
         return;
     }
+    fillPositions();
+}
+
+void TForm36::fillPositions() {
+    const QList<at::Special>& rows = positions_;
     // The chart shows the current position once the list is filled: the
     // first at the window's showing; after a search the position chosen
     // while it is listed, none when it is not.
@@ -142,17 +147,35 @@ void TForm36::Timer1Timer() {
 }
 
 void TForm36::Print_Chart(const QString& wallet, const QString& coin) {
-    if (database_.CheckConnection() != 1) return;
     QCPGraph* line = DBChart1->graph(0);
     line->data()->clear();
+    plot::replot(DBChart1);
     const auto investor = state_.Investor.snapshot();
-    QList<at::HistoryRow> rows;
-    try {
-        rows = at::ReadHistory(database_.CON_4, db::BalanceHistoryTableName(Decipher(investor->id), Decipher(investor->login)),
-                               wallet, coin, true);
-    } catch (const db::DbError&) {
-        return;
+    const QString table = db::BalanceHistoryTableName(Decipher(investor->id), Decipher(investor->login));
+    if (!chartRead_) {
+        chartRead_ = new workers::WindowRead(DBChart1, {173, QStringLiteral("Form36.TChartRead.Execute")}, &database_);
+        chartRead_->setState(&state_);
     }
+    // The position's balance line, read off the window thread.
+    using Answer = std::optional<QList<at::HistoryRow>>;
+    chartRead_->start<Answer>(
+        [database = &database_, table, wallet, coin]() -> Answer {
+            try {
+                const db::ConnectionPtr c = database->NewConnection();
+                if (!c) return std::nullopt;
+                return at::ReadHistory(c, table, wallet, coin, true);
+            } catch (const db::DbError&) {
+                return std::nullopt;
+            }
+        },
+        [this](Answer& rows) {
+            if (rows) drawChart(*rows);
+        });
+}
+
+void TForm36::drawChart(const QList<at::HistoryRow>& rows) {
+    QCPGraph* line = DBChart1->graph(0);
+    line->data()->clear();
     QSharedPointer<QCPAxisTickerText> ticks(new QCPAxisTickerText);
     Decimal prev;
     int x = 0;

@@ -4,6 +4,7 @@
 #include "platform/current_row.h"
 #include "platform/link.h"
 #include "platform/window_base.h"
+#include "analytics/automated_trading.h"
 
 class QCustomPlot;
 class QLineEdit;
@@ -11,6 +12,7 @@ class QTableWidget;
 class ProgramState;
 class TForm6;
 namespace db { class Database; }
+namespace workers { class WindowRead; }
 
 class TForm36 : public platform::WindowBase {
     Q_OBJECT
@@ -32,7 +34,11 @@ public:
     QCustomPlot* DBChart1 = nullptr;
     platform::MenuEntry Close;   // "Close" (Label3 and its picture)
 
+    // The positions read at the window's showing, then listed through the
+    // search (fillPositions); the search and a position chosen read nothing
+    // on the window thread: the chart of the position chosen is read off it.
     void Timer1Timer();
+    void fillPositions();
     void Print_Chart(const QString& wallet, const QString& coin);
 
 protected:
@@ -43,4 +49,7 @@ private:
     ProgramState& state_;
     db::Database& database_;
     QStringList wallets_, coins_;
+    QList<at::Special> positions_;  // as read at the showing
+    void drawChart(const QList<at::HistoryRow>& rows);
+    workers::WindowRead* chartRead_ = nullptr;
 };

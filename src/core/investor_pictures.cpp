@@ -107,10 +107,9 @@ PictureStatus InsertPictureToDb2(db::Database& database, const QString& login, c
     return storePictureText(database, login, DBColumn, PictureText(bytes));
 }
 
-LoadedPicture LoadPictureFromDB(db::Database& database, const QString& login, const QString& DBColumn) {
-    if (!IsPictureColumn(DBColumn)) return {PictureStatus::UnknownColumn, {}};
-    if (database.CheckConnection() != 1) return {PictureStatus::NoConnection, {}};
-    db::Query q(database.CON_4,
+namespace {
+LoadedPicture loadPicture(const db::ConnectionPtr& connection, const QString& login, const QString& DBColumn) {
+    db::Query q(connection,
                 QStringLiteral("select %1 from %2 where c1=? order by id").arg(DBColumn, investorPicturesTable()));
     q.bind(login);
     q.exec();
@@ -118,4 +117,21 @@ LoadedPicture LoadPictureFromDB(db::Database& database, const QString& login, co
     const QImage image = PictureFromText(q.text(0));
     if (image.isNull()) return {PictureStatus::NotAPicture, {}};
     return {PictureStatus::Loaded, image};
+}
+} // namespace
+
+LoadedPicture LoadPictureFromDB(db::Database& database, const QString& login, const QString& DBColumn) {
+    if (!IsPictureColumn(DBColumn)) return {PictureStatus::UnknownColumn, {}};
+    if (database.CheckConnection() != 1) return {PictureStatus::NoConnection, {}};
+    return loadPicture(database.CON_4, login, DBColumn);
+}
+
+LoadedPicture LoadPictureFromDB(const db::ConnectionPtr& connection, const QString& login, const QString& DBColumn) {
+    if (!IsPictureColumn(DBColumn)) return {PictureStatus::UnknownColumn, {}};
+    if (!connection) return {PictureStatus::NoConnection, {}};
+    try {
+        return loadPicture(connection, login, DBColumn);
+    } catch (const db::DbError&) {
+        return {PictureStatus::NoConnection, {}};
+    }
 }

@@ -62,3 +62,6 @@ struct LoadedPicture {
 };
 // The picture of column `DBColumn` of the row whose c1 is `login`.
 LoadedPicture LoadPictureFromDB(db::Database& database, const QString& login, const QString& DBColumn);
+// The same over `connection` (a worker's own), without the window guard; a
+// connection missing or failing reads as NoConnection.
+LoadedPicture LoadPictureFromDB(const db::ConnectionPtr& connection, const QString& login, const QString& DBColumn);

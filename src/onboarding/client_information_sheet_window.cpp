@@ -1,4 +1,5 @@
 #include "onboarding/client_information_sheet_window.h"
+#include "core/window_read.h"
 
 #include "core/busy_window.h"
 #include "core/cipher.h"
@@ -188,14 +189,23 @@ void TForm28::ShowCard(int index) {
     const CardDef& card = kSheetCards[index];
     platform::logActivity(QString::fromLatin1(card.log));
     if (card.column) {
-        // The picture is read anew at every click: the busy window covers the read.
-        BusyScope busy(formsInUse().get<TForm58>());
+        // The picture is read anew at every click, off the window thread: the
+        // card shows at once and the picture when it has been read.
         Picture->clear();
-        const LoadedPicture p = LoadPictureFromDB(database ? *database : db::Database::instance(),
-                                                  st().Investor.snapshot()->login, QString::fromLatin1(card.column));
-        if (!p.image.isNull())
-            Picture->setPixmap(QPixmap::fromImage(p.image).scaled(Pages->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         Pages->setCurrentIndex(4);
+        db::Database& db = database ? *database : db::Database::instance();
+        if (!pictureRead_) pictureRead_ = new workers::WindowRead(Picture, {172, QStringLiteral("Form28.TPictureRead.Execute")});
+        pictureRead_->setDatabase(&db);
+        pictureRead_->setState(&st());
+        pictureRead_->start<LoadedPicture>(
+            [db = &db, login = st().Investor.snapshot()->login, column = QString::fromLatin1(card.column)] {
+                return LoadPictureFromDB(db->NewConnection(), login, column);
+            },
+            [this](LoadedPicture& p) {
+                if (!p.image.isNull())
+                    Picture->setPixmap(
+                        QPixmap::fromImage(p.image).scaled(Pages->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            });
         return;
     }
     if (index == 9) CopyTick->hide();

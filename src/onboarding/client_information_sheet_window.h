@@ -12,6 +12,8 @@ class QStackedWidget;
 class ProgramState;
 namespace db { class Database; }
 
+namespace workers { class WindowRead; }
+
 class TForm28 : public platform::WindowBase {
     Q_OBJECT
 public:
@@ -43,4 +45,5 @@ private:
     ProgramState& st() const;
     platform::Forms& formsInUse() const;
     QList<QPair<QString, QLabel*>> values_;
+    workers::WindowRead* pictureRead_ = nullptr;  // the picture cards' read
 };

@@ -1,4 +1,5 @@
 #include "onboarding/company_registration_window.h"
+#include "platform/named_waits.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
@@ -125,6 +126,7 @@ registration::CompanyInput TForm90::input() const {
 }
 
 bool TForm90::NextStep() {
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (!guard()) return false;
     const registration::ChainLinks& links = registration::Links();
     const registration::CompanyInput in = input();

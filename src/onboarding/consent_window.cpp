@@ -1,4 +1,5 @@
 #include "onboarding/consent_window.h"
+#include "platform/named_waits.h"
 
 #include "core/cipher.h"
 #include "core/program_state.h"
@@ -77,6 +78,7 @@ void TForm152::Prepare() {
 }
 
 void TForm152::Continue() {
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (!CheckBox1->isChecked()) return;
     if (registrationType == QLatin1String("Company")) {
         auto* form = new TForm90(registration::Links().owner);

@@ -1,4 +1,5 @@
 #include "onboarding/inheritance_password_window.h"
+#include "platform/named_waits.h"
 
 #include "core/confirmation_code_window.h"
 #include "core/cipher.h"
@@ -94,6 +95,7 @@ void TForm60::RetypeTyped(const QString& text) {
 }
 
 bool TForm60::Continue() {
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (!guard()) return false;
     RInvestor& r = registration::Links().state->NewInvestor;
     const auto refusals = registration::InheritanceRefusals(r, psw_l5, psw_l8);

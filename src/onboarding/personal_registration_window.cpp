@@ -159,6 +159,7 @@ registration::PersonalInput TForm2::input() const {
 }
 
 bool TForm2::Continue() {
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (!guard()) return false;
     const registration::ChainLinks& links = registration::Links();
     ProgramState& state = *links.state;

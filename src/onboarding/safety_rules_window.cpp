@@ -1,4 +1,5 @@
 #include "onboarding/safety_rules_window.h"
+#include "platform/named_waits.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
@@ -177,6 +178,8 @@ void TForm163::showEvent(QShowEvent* e) {
 void TForm163::closeEvent(QCloseEvent* e) {
     platform::WindowBase::closeEvent(e);
     if (!e->isAccepted()) return;
-    // Only a stored confirmation counts: offline nothing is marked.
+    // Only a stored confirmation counts: offline nothing is marked. Closing
+    // the rules is the investor's confirmation, written as he closes them.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     lastStore = StoreSafetyConfirmation(st(), database ? *database : db::Database::instance());
 }

@@ -1,4 +1,5 @@
 #include "onboarding/secondary_password_window.h"
+#include "platform/named_waits.h"
 
 #include "core/cipher.h"
 #include "core/confirmation_code_window.h"
@@ -40,6 +41,7 @@ void TForm11::ForgetPasswords() {
 }
 
 std::optional<registration::StoreStatus> TForm11::Label3Click() {
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (!guard()) return std::nullopt;
     const registration::ChainLinks& links = registration::Links();
     ProgramState& state = *links.state;

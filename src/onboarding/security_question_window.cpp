@@ -1,4 +1,5 @@
 #include "onboarding/security_question_window.h"
+#include "platform/named_waits.h"
 
 #include "core/cipher.h"
 #include "core/program_state.h"
@@ -28,6 +29,7 @@ TForm10::TForm10(QWidget* parent)
 }
 
 bool TForm10::Continue() {
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (!guard()) return false;
     const auto refusals = registration::QuestionRefusals(EditQuestion->text(), EditAnswer->text(), EditRetype->text());
     for (const registration::Message& m : refusals) platform::ShowError(m.text);

@@ -27,8 +27,8 @@ const std::vector<NamedWaitKind>& namedWaits() {
          "TRADE's last step, \"Confirm my balance\", Send and the like decide by what the exchange or the "
          "database says now, never by a figure read before"},
         {WaitFor::Command, "a command that writes",
-         "a command's write (a store, a signature, a cancel, a log row of its own) and the listing that shows "
-         "what it wrote answer before the investor's next step"},
+         "a command's write (a store, a signature, a cancel, a mail), the listing that shows what it wrote and "
+         "a window's own Refresh answer before the investor's next step"},
         {WaitFor::ConnectionCheck, "the connection check",
          "the connection guard must know before a command or a pass whether there is a connection, and "
          "rebuilds the one the window thread owns (no other thread may)"},

@@ -1,4 +1,5 @@
 #include "products/deposit_distribution_toolbar_window.h"
+#include "platform/named_waits.h"
 #include "platform/read_state.h"
 
 #include "platform/seams.h"
@@ -375,6 +376,7 @@ void TForm121::ConfirmRequest() {
 }
 
 dd::Status TForm121::CancelRequest() {
+    const platform::NamedWait wait(platform::WaitFor::Command);
     const dd::RRequest current = request;
     Timer1Timer();
     if (current.stav != dd::StateText("pending") && current.stav != dd::StateText("null")) return dd::Status::Changed;

@@ -79,8 +79,13 @@ StoredPasswords StoredFormsFor(const QString& loginKey, const QString& storedExt
 
 WriteStatus ReadCredentials(db::Database& database, const QString& loginKey, investor::Credentials& out) {
     if (database.CheckConnection() != 1) return WriteStatus::NoConnection;
+    return ReadCredentials(database.CON_4, loginKey, out);
+}
+
+WriteStatus ReadCredentials(const db::ConnectionPtr& connection, const QString& loginKey, investor::Credentials& out) {
+    if (!connection) return WriteStatus::NoConnection;
     try {
-        const std::optional<investor::Credentials> stored = investor::readCredentials(database.CON_4, loginKey);
+        const std::optional<investor::Credentials> stored = investor::readCredentials(connection, loginKey);
         if (!stored) return WriteStatus::NotFound;
         out = *stored;
         return WriteStatus::Stored;
@@ -127,8 +132,13 @@ WriteStatus UpdatePasswords(db::Database& database, const QString& table, RInves
 
 PinState ReadPin(db::Database& database, const QString& table, const QString& loginKey) {
     if (database.CheckConnection() != 1) return {WriteStatus::NoConnection, false};
+    return ReadPin(database.CON_4, table, loginKey);
+}
+
+PinState ReadPin(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey) {
+    if (!connection) return {WriteStatus::NoConnection, false};
     try {
-        db::Query q(database.CON_4, QStringLiteral("select c91,c1 from %1 where c1=? order by id").arg(table));
+        db::Query q(connection, QStringLiteral("select c91,c1 from %1 where c1=? order by id").arg(table));
         q.bind(loginKey);
         q.exec();
         if (!q.next()) return {WriteStatus::NotFound, false};

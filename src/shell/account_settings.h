@@ -75,6 +75,8 @@ enum class WriteStatus {
 
 // The investor's credentials as stored now, into `out`: Stored when read.
 WriteStatus ReadCredentials(db::Database& database, const QString& loginKey, investor::Credentials& out);
+// The same over `connection` (a worker's own), without the connection guard.
+WriteStatus ReadCredentials(const db::ConnectionPtr& connection, const QString& loginKey, investor::Credentials& out);
 
 // Writes c2, c162, c32, c30 and c31 in one statement, only while the row
 // still holds the credentials the check page compared (`checked`, as read
@@ -98,6 +100,8 @@ struct PinState {
     bool hasPin = false;
 };
 PinState ReadPin(db::Database& database, const QString& investorsTable, const QString& loginKey);
+// The same over `connection` (a worker's own), without the connection guard.
+PinState ReadPin(const db::ConnectionPtr& connection, const QString& investorsTable, const QString& loginKey);
 WriteStatus UpdatePin(db::Database& database, const QString& investorsTable, const QString& loginKey,
                       const QString& pin);
 

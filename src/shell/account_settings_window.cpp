@@ -1,10 +1,12 @@
 #include "shell/account_settings_window.h"
+#include "platform/named_waits.h"
 #include "platform/version.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/onscreen_keyboard_window.h"
 #include "core/program_state.h"
+#include "core/window_read.h"
 #include "platform/seams.h"
 #include "shell/camera_test.h"
 #include "shell/login_window.h"
@@ -218,6 +220,10 @@ TForm7::TForm7(ProgramState& state, db::Database& database, QWidget* parent)
                                                    "(*.png);;JPEG Image File (*.jpeg *.jpg)"));
     };
     build();
+    questionRead_ = new workers::WindowRead(Frame121, {170, QStringLiteral("Form7.TQuestionRead.Execute")}, &database_);
+    questionRead_->setState(&state_);
+    pinRead_ = new workers::WindowRead(Frame701, {171, QStringLiteral("Form7.TPinRead.Execute")}, &database_);
+    pinRead_->setState(&state_);
 }
 
 TForm7::~TForm7() { camerasOff(); }
@@ -507,14 +513,25 @@ void TForm7::showCheckPage() {
         Frame121->Edit2->clear();
         Frame121->Edit3->clear();
     }
-    // The question as stored now: another client of the investor may have changed it.
-    investor::Credentials stored;
-    const auto read = account_settings::ReadCredentials(database_, state_.Investor.snapshot()->login, stored);
-    Frame121->Memo1->setPlainText(read == account_settings::WriteStatus::Stored ? Decipher(stored.c30) : QString());
-    if (read != account_settings::WriteStatus::Stored)
-        platform::ShowError(account_settings::FailureMessage(read, QStringLiteral("read the security question")));
+    Frame121->Memo1->clear();
     Select_Frame(QStringLiteral("frame121"));
     Frame121->setStyleSheet(settings_ui::kPageColour);
+    // The question as stored now (another client of the investor may have
+    // changed it), read off the window thread; the check itself reads the
+    // credentials again.
+    using account_settings::WriteStatus;
+    questionRead_->start<std::pair<WriteStatus, investor::Credentials>>(
+        [database = &database_, login = state_.Investor.snapshot()->login] {
+            std::pair<WriteStatus, investor::Credentials> answer{WriteStatus::NoConnection, {}};
+            answer.first = account_settings::ReadCredentials(database->NewConnection(), login, answer.second);
+            return answer;
+        },
+        [this](std::pair<WriteStatus, investor::Credentials>& answer) {
+            const bool read = answer.first == WriteStatus::Stored;
+            Frame121->Memo1->setPlainText(read ? Decipher(answer.second.c30) : QString());
+            if (!read)
+                platform::ShowError(account_settings::FailureMessage(answer.first, QStringLiteral("read the security question")));
+        });
 }
 
 bool TForm7::ControlCurrentPasswords() {
@@ -525,6 +542,8 @@ bool TForm7::ControlCurrentPasswords() {
     if (primary.isEmpty() || secondary.isEmpty() || answer.isEmpty()) return false;
     const QString login = state_.Investor.snapshot()->login;
     investor::Credentials stored;
+    // All three typed: compared with what is stored now.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     const auto read = account_settings::ReadCredentials(database_, login, stored);
     if (read != account_settings::WriteStatus::Stored) {
         // Not read: refused, and said (a mismatch says nothing).
@@ -541,6 +560,7 @@ bool TForm7::ControlCurrentPasswords() {
 }
 
 account_settings::WriteStatus TForm7::UpdatePassword() {
+    const platform::NamedWait wait(platform::WaitFor::Command);
     using account_settings::WriteStatus;
     const account_settings::NewPasswords typed{Frame131->Edit1->text(), Frame131->Edit2->text(),
                                                Frame131->Edit3->text(), Frame131->Edit4->text(),
@@ -588,17 +608,24 @@ account_settings::WriteStatus TForm7::UpdatePassword() {
 }
 
 void TForm7::ChangePIN() {
-    const account_settings::PinState pin =
-        account_settings::ReadPin(database_, state_.DB.Investors, state_.Investor.snapshot()->login);
-    if (pin.status == account_settings::WriteStatus::NoConnection) return;
+    if (database_.CheckConnection() != 1) return;
     platform::logActivity(QStringLiteral("Change investor PIN code"));
-    Frame701->NoPinLabel->setVisible(pin.status == account_settings::WriteStatus::Stored && !pin.hasPin);
+    Frame701->NoPinLabel->hide();
     Frame701->Edit1->clear();
     Select_Frame(QStringLiteral("frame701"));
     Frame701->setStyleSheet(settings_ui::kPageColour);
+    // Whether a PIN is stored, read off the window thread.
+    pinRead_->start<account_settings::PinState>(
+        [database = &database_, table = state_.DB.Investors, login = state_.Investor.snapshot()->login] {
+            return account_settings::ReadPin(database->NewConnection(), table, login);
+        },
+        [this](account_settings::PinState& pin) {
+            Frame701->NoPinLabel->setVisible(pin.status == account_settings::WriteStatus::Stored && !pin.hasPin);
+        });
 }
 
 account_settings::WriteStatus TForm7::UpdatePin() {
+    const platform::NamedWait wait(platform::WaitFor::Command);
     using account_settings::WriteStatus;
     const QString pin = Frame701->Edit1->text();
     if (!guard()) {

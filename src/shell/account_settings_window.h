@@ -104,6 +104,8 @@ public:
     QLabel* Label9 = nullptr;
 };
 
+namespace workers { class WindowRead; }
+
 class TForm7 : public platform::WindowBase {
     Q_OBJECT
 public:
@@ -190,6 +192,10 @@ private:
     bool verificationLoaded_ = false;
     QString current_;
     std::optional<investor::Credentials> checked_;  // as the check page read them at its match
+    // The cards' reads off the window thread: the question the check page
+    // shows, whether a PIN is stored.
+    workers::WindowRead* questionRead_ = nullptr;
+    workers::WindowRead* pinRead_ = nullptr;
 };
 
 // Creates the account settings window in `forms`.

@@ -1,4 +1,5 @@
 #include "shell/automated_trading_notice_window.h"
+#include "platform/named_waits.h"
 
 #include "core/program_state.h"
 #include "platform/seams.h"
@@ -43,6 +44,7 @@ TForm29::TForm29(db::Database& database, platform::Forms& forms, QWidget* parent
 }
 
 NoticeConfirmStatus TForm29::Continue() {
+    const platform::NamedWait wait(platform::WaitFor::Command);
     ProgramState& state = ProgramState::current();
     QString now;
     const NoticeConfirmStatus status = atnotice::StoreContinue(database_, state, &now);

@@ -108,9 +108,12 @@ void TForm108::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
     if (e->spontaneous()) return;
     if (auto* toolbar = platform::forms().get<TForm141>()) platform::PlaceOnPosition(this, toolbar);
-    // A new showing: nothing of an earlier one is shown as read.
+    // A new showing: nothing of an earlier one is shown as read; its prices
+    // are read as it opens.
     platform::clearFigure(Label9);
     pricesNote->reset();
+    tickerReads_->drop();
+    held_ = tickers_ ? tickers_() : std::nullopt;
     Print_Markets();
 }
 
@@ -138,18 +141,23 @@ void TForm108::Print_Markets() {
 }
 
 void TForm108::Recompute() {
-    tickerReads_->drop();  // a read started by the follower answers nothing now
-    compute(tickers_ ? tickers_() : std::nullopt);
+    compute(held_);
+    // No prices held: the result follows a read of them.
+    if (!held_) readPrices();
+}
+
+void TForm108::readPrices() {
+    tickerReads_->start<std::optional<TTickers>>([source = tickers_] { return source ? source() : std::nullopt; },
+                                                 [this](std::optional<TTickers>& tickers) {
+                                                     held_ = tickers;
+                                                     compute(held_);
+                                                 },
+                                                 workers::WindowRead::Start::IfIdle);
 }
 
 void TForm108::followReads() {
     if (!isVisible()) return;
-    const QString word =
-        exchange::SharedReadWord(exchange::kMarketsWhat, exchange::ExchangeCaches::current().MarketsState.get());
-    if (!pricesNote->failed() && word == computedWord_) return;
-    tickerReads_->start<std::optional<TTickers>>([source = tickers_] { return source ? source() : std::nullopt; },
-                                                 [this](std::optional<TTickers>& tickers) { compute(tickers); },
-                                                 workers::WindowRead::Start::IfIdle);
+    readPrices();
 }
 
 void TForm108::compute(const std::optional<TTickers>& tickers) {

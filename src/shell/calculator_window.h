@@ -1,7 +1,9 @@
 #pragma once
 // The calculator TForm108 (heading "Calculator"): the value of a sell
-// quantity of one currency in another, at fresh exchange prices after the
-// exchange fee of each leg. The currencies offered are the base currencies
+// quantity of one currency in another, at the exchange prices the window
+// holds (read at its opening, then every follower pass off the window
+// thread) after the exchange fee of each leg. Typing and choosing read
+// nothing. The currencies offered are the base currencies
 // of the cached market rows quoted in the chosen market ("BTC", "ETH", "EUR",
 // "USD"). The rules live in shell/calculator.h.
 #include "exchange/exchange_records.h"
@@ -37,19 +39,20 @@ public:
     // market list's text (when the connection guard passes and at least one
     // row matches; otherwise the lists stay as they were).
     void Print_Markets();
-    // Recomputes the result label from the quantity and the two currencies.
+    // Recomputes the result label from the quantity and the two currencies,
+    // at the prices held (none held: a read starts, off the window thread,
+    // and the result follows its answer).
     void Recompute();
     // The same at prices read (nullopt: the read failed).
     void compute(const std::optional<TTickers>& tickers);
-    // While the window shows, a result whose prices could not be read (or
-    // judged while the markets read failed) follows them: each tick reads
+    // While the window shows, its prices follow the exchange: each tick reads
     // them again, off the window thread, and computes the result for the
     // inputs shown then.
     QTimer* followTimer = nullptr;
     void followReads();
 
-    // Where the prices come from (default: one fresh ticker request of the
-    // exchange per computation; nullopt: the request was not answered).
+    // Where the prices come from (default: a ticker request of the
+    // exchange; nullopt: the request was not answered).
     void setTickerSource(std::function<std::optional<TTickers>()> source) { tickers_ = std::move(source); }
     // Under the result: its prices could not be read (the result then shows
     // nothing, or the one read before for the same quantity and currencies,
@@ -65,6 +68,8 @@ private:
     ProgramState& state_;
     db::Database& database_;
     std::function<std::optional<TTickers>()> tickers_;
+    std::optional<TTickers> held_;  // the prices last read (nullopt: that read failed, or none yet)
+    void readPrices();              // a read of them off the window thread, the result following it
     QString computedWord_;  // the markets' word the result shown was judged with
     workers::WindowRead* tickerReads_ = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "shell/message_editor_window.h"
+#include "platform/named_waits.h"
 
 #include "core/cipher.h"
 #include "core/code_mail.h"
@@ -159,6 +160,7 @@ bool TForm57::ChooseAttachment(const QString& path) {
 }
 
 messages::SendStatus TForm57::Send() {
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (database_.CheckConnection() != 1) {
         platform::ShowError(QStringLiteral("Internet connection failed. Can not send message"));
         return messages::SendStatus::NoConnection;

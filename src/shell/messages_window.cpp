@@ -1,4 +1,5 @@
 #include "shell/messages_window.h"
+#include "platform/named_waits.h"
 
 #include "core/busy_window.h"
 #include "core/cipher.h"
@@ -208,6 +209,7 @@ void TForm34::FormShow() {
     search_.clear();
     Too = investor::investorKey(*ProgramState::current().Investor.snapshot());
     MessagesTable = ProgramState::current().DB.Messages;
+    const AtOnce atOnce(*this);
     if (database_.CheckConnection() == 1) {
         emptyView();
         goneNote->hide();
@@ -242,7 +244,10 @@ void TForm34::showRows() {
     }
 }
 
-void TForm34::Load_Messagges(const QString& too) { fillList(too); }
+void TForm34::Load_Messagges(const QString& too) {
+    const AtOnce atOnce(*this);
+    fillList(too);
+}
 
 void TForm34::fillList(const QString& too) {
     if (database_.CheckConnection() != 1) return;
@@ -260,6 +265,7 @@ void TForm34::fillList(const QString& too) {
 }
 
 void TForm34::refillList(const QList<messages::MessageRow>& all) {
+    lastList_ = all;
     // The row current afterwards is the follower's: at the window's showing
     // the message opened last (or the first), at a mode chosen the first; at
     // every other fill (the 60-second reload, a command, the search) the row
@@ -366,6 +372,24 @@ void TForm34::loadHistory(int index, bool reloaded) {
         } else {
             applying_->readAgain = true;
         }
+    } else if (!atOnce_) {
+        // The investor's choice of a row, or a search over the rows read:
+        // the row's thread (and its message) come with a read of the pass's
+        // kind, off the window thread. The row the timeline holds already
+        // needs none.
+        if (historyOf_ == listRow.id) return;
+        historyOf_.reset();
+        goneNote->hide();
+        timelineFollower->reload([this] {
+            ListBox2->clear();
+            thread_.clear();
+        });
+        emptyView();
+        // Inside a pass's apply (a row its fill made current): read once
+        // more after it.
+        if (applying_) applying_->readAgain = true;
+        else readPass(workers::WindowRead::Start::Anew);
+        return;
     } else {
         readingAtOnce(this, kThreadFigure, [&] {
             asWorker(database_, workers::Process::LoadMessageHistory, [&] {
@@ -466,6 +490,14 @@ void TForm34::OpenMessage(int index) {
             read = true;
             markedByPass = answer.markedUnread;
         }
+    } else if (!atOnce_) {
+        // The investor's choice of a message in the timeline: its body comes
+        // with a read of the pass's kind (which marks it read), off the
+        // window thread.
+        if (shown_ && shown_->row.id == row.id) return;
+        emptyView();
+        readPass(workers::WindowRead::Start::Anew);
+        return;
     } else {
         readingAtOnce(this, kBodyFigure, [&] {
             asWorker(database_, workers::Process::LoadMessageDetails, [&] {
@@ -541,8 +573,11 @@ void TForm34::SetMode(messages::Mode m) {
     OpenMessageID.reset();
     goneNote->hide();
     historyOf_.reset();
+    // Nothing of the mode before stays listed; the mode's list (and its
+    // first message) come with a read off the window thread.
+    refillList({});
     listFollower->opening();  // the mode chosen: its first message
-    fillList(Too);
+    readPass(workers::WindowRead::Start::Anew);
 }
 
 // A search lists fewer rows of the same list: the row current stays when it
@@ -552,7 +587,7 @@ void TForm34::Search() {
     search_ = Edit1->text();
     Memo1->clear();
     Label9->hide();
-    fillList(Too);
+    refillList(lastList_);
 }
 
 void TForm34::ClearSearch() {
@@ -562,7 +597,7 @@ void TForm34::ClearSearch() {
     if (database_.CheckConnection() != 1) return;
     Memo1->clear();
     Label9->hide();
-    fillList(Too);
+    refillList(lastList_);
 }
 
 void TForm34::Reply() {
@@ -628,6 +663,8 @@ void TForm34::NewMessage() {
 }
 
 void TForm34::DeleteThread(int index) {
+    const platform::NamedWait wait(platform::WaitFor::Command);
+    const AtOnce atOnce(*this);
     if (index < 0 || index >= rows_.size() || database_.CheckConnection() != 1) return;
     // The row and the messages its timeline shows are taken before the
     // question: while it is open the list and the timeline may be read again
@@ -657,6 +694,8 @@ void TForm34::DeleteThread(int index) {
 }
 
 void TForm34::DeleteAllReceived() {
+    const platform::NamedWait wait(platform::WaitFor::Command);
+    const AtOnce atOnce(*this);
     // The rows listed now, by their keys: while the question is open the list
     // may be read again (the 60-second reload) and list messages the investor
     // was never shown when he chose to delete.

@@ -67,19 +67,22 @@ public:
     messages::Mode mode() const;
 
     void FormShow();
-    // Reads the list again (the 60-second reload, after a command): the row
-    // current before stays current wherever it lands, none when it is gone.
+    // Reads the list again at once (after a command, inside its wait): the
+    // row current before stays current wherever it lands, none when it is gone.
     void Load_Messagges(const QString& too);
     // The thread of list row `index` (process 78), opening the list row's message.
     void Load_History(int index);
     // Opens timeline row `index` (body load by its key, process 24; marks it
     // read); -1 empties the view. A message deleted meanwhile empties the
-    // view, which says so, and the list is read again.
+    // view, which says so, and the list is read again. The investor's own
+    // choice of a row (in the list or the timeline) and of a mode read off
+    // the window thread, as the pass does, and show what that read answered.
     void OpenMessage(int index);
     void SetMode(messages::Mode mode);
     // "Search" lists the rows matching the search box's text (all rows
-    // for an empty box); "Clear" empties the box and lists all rows. The
-    // search applies until the next search, clear or showing.
+    // for an empty box) among the rows read last; "Clear" empties the box
+    // and lists all of them. The search applies until the next search,
+    // clear or showing.
     void Search();
     void ClearSearch();
     void Reply();
@@ -140,6 +143,15 @@ private:
     std::optional<Shown> shown_;
     std::optional<qint64> historyOf_;   // the list row whose thread the timeline holds
     bool readingAgain_ = false;         // the list is read again after a message was found gone
+    QList<messages::MessageRow> lastList_;  // the list as read last, before the search
+    // While an opening or a command runs (inside its named wait) the list,
+    // thread and body are read at once; otherwise by the pass's read.
+    int atOnce_ = 0;
+    struct AtOnce {
+        explicit AtOnce(TForm34& w) : window(w) { ++window.atOnce_; }
+        ~AtOnce() { --window.atOnce_; }
+        TForm34& window;
+    };
 };
 
 // Creates the messages window, the editor and the preview in `forms`.

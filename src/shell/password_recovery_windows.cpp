@@ -1,4 +1,5 @@
 #include "shell/password_recovery_windows.h"
+#include "platform/named_waits.h"
 
 #include "core/activity_log.h"
 #include "core/database.h"
@@ -98,6 +99,8 @@ QLineEdit* RecoveryWindowBase::addKeyboardField(const QString& caption, const QS
     connect(key, &platform::ClickLabel::clicked, this, [this, edit, masked] {
         if (!env_.keyboard) return;
         const QString typed = env_.keyboard(masked);
+        // The entry the investor confirmed is checked against what is stored now.
+        const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
         edit->setText(typed);
     });
     connect(clear, &platform::ClickLabel::clicked, edit, &QLineEdit::clear);
@@ -189,7 +192,10 @@ void TForm14::FormShow() {
 
 void TForm14::Image3Click() {
     if (!env_.keyboard) return;
-    ApplyLogin(env_.keyboard(false));
+    const QString typed = env_.keyboard(false);
+    // The login the investor confirmed is looked up as stored now.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
+    ApplyLogin(typed);
 }
 
 void TForm14::ApplyLogin(const QString& typed) {
@@ -333,6 +339,7 @@ void TForm17::showEvent(QShowEvent* e) {
 void TForm17::FormShow() { platform::logActivity(QStringLiteral("Open New primary password window")); }
 
 recovery::StoreStatus TForm17::Continue() {
+    const platform::NamedWait wait(platform::WaitFor::Command);
     using recovery::StoreStatus;
     if (!guard()) {
         platform::ShowError(recovery::StoreMessage(StoreStatus::NoConnection));

@@ -724,6 +724,8 @@ activation::RequestResult TForm73::WithdrawProductActivationFeeRequest(const QSt
 }
 
 void TForm73::activate(Product product) {
+    // Activation is the investor's request, written as it is made.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     ProgramState& state = ProgramState::current();
     const activation::Command& command = activation::commandOf(product);
     const QString column = products::stateColumn(product);

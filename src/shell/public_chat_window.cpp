@@ -1,4 +1,5 @@
 #include "shell/public_chat_window.h"
+#include "platform/named_waits.h"
 
 #include "platform/copy_chosen.h"
 #include "platform/thread_sanitizer.h"
@@ -440,6 +441,7 @@ void TForm140::MemoChanged() {
 }
 
 chat::SendStatus TForm140::Send() {
+    const platform::NamedWait wait(platform::WaitFor::Command);
     const auto investor = state_.Investor.snapshot();
     const chat::Author author{investor->login, investor->MyReferalCode};
     const chat::SendStatus status = Store().Send(database_, author, Memo1->toPlainText(), Edit1->text(), platform::Now());
