@@ -7,6 +7,7 @@
 #include "core/keys.h"
 #include "core/program_state.h"
 #include "core/settings.h"
+#include "core/window_read.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/read_state.h"
@@ -238,6 +239,8 @@ void MonthlyFeeCard::build(QWidget* card) {
 
     connect(Image66, &platform::ClickLabel::clicked, this, &MonthlyFeeCard::Image66Click);
     connect(Image68, &platform::ClickLabel::clicked, this, &MonthlyFeeCard::Image68Click);
+    balanceReads_ = new workers::WindowRead(
+        card, {124, host_.worker.slotText.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".TMonthlyFeeBalanceRead.Execute")});
     followTimer = platform::followWhileShown(card, 5000, QStringLiteral("MonthlyFeeFollowTimer"), [this] { followReads(); });
 }
 
@@ -253,7 +256,49 @@ void MonthlyFeeCard::followReads() {
     if (checksStarted() != checksFinished()) return;  // the check under way decides
     const bool pricesAgain =
         !feeComputed_ && exchange::ExchangeCaches::current().TickerList.snapshot() != checkedWith_;
-    if (!balanceRead_ || !addressRead_ || pricesAgain) MonthlyFee();
+    if (!balanceRead_ || !addressRead_ || pricesAgain) {
+        MonthlyFee();
+        return;
+    }
+    // No check shown yet, or none of a fee coin: nothing to follow.
+    if (checksFinished() == 0 || checkedCoin_.isEmpty()) return;
+    // The balance of the fee coin, read again at every tick: another client
+    // may have spent it, or money arrived.
+    const auto investor = ProgramState::current().Investor.snapshot();
+    balanceReads_->setDatabase(&host_.database());
+    balanceReads_->start<std::optional<Decimal>>(
+        [prefix = investor->prefix, ak = investor->AK_CA_ReadTrade, sc = investor->SC_CA_ReadTrade, cur = checkedCoin_] {
+            return fees::readFeeCoinBalance(prefix, ak, sc, cur);
+        },
+        [this, cur = checkedCoin_, check = checksStarted()](std::optional<Decimal>& available) {
+            // A check started since decides.
+            if (checksStarted() != check || checksFinished() != check) return;
+            followBalance(cur, available);
+        },
+        workers::WindowRead::Start::IfIdle);
+}
+
+void MonthlyFeeCard::followBalance(const QString& cur, const std::optional<Decimal>& available) {
+    if (cur != checkedCoin_) return;
+    if (!available) {
+        // The balance read before stays, marked as not current, and no
+        // shortfall is judged on it until a pass reads it again.
+        platform::showFigure(Label200, cur, std::nullopt);
+        balanceNote->readEnded(false);
+        if (warned_) {
+            showWarning(false);
+            addressNotice->hide();
+        }
+        return;
+    }
+    // The shortfall comes or goes: checked again, the warning and the
+    // address to pay it to with it.
+    if (feeShortfall(required_, *available) != warned_) {
+        MonthlyFee();
+        return;
+    }
+    platform::showFigure(Label200, cur, MyFloatToStr(*available) + QLatin1Char(' ') + cur);
+    balanceNote->readEnded(true);
 }
 
 void MonthlyFeeCard::clear(const QString& fee, const QString& feeCoin) {
@@ -279,11 +324,14 @@ void MonthlyFeeCard::showFigures(const std::optional<Decimal>& available, const 
     balanceNote->readEnded(available.has_value());
     balanceRead_ = available.has_value();
     feeComputed_ = required.has_value();
+    checkedCoin_ = cur;
+    required_ = required;
     Label202->setText(required ? MyFloatToStr(*required * Decimal(2)) + QLatin1Char(' ') + cur : kCannotCompute);
     Label205->setText(QStringLiteral("You can sell another cryptocurrencies and buy ") + cur.toUpper());
 }
 
 void MonthlyFeeCard::showWarning(bool on) {
+    warned_ = on;
     for (QWidget* x : std::initializer_list<QWidget*>{Image65, Label203, Label207, Label205, Label204, Label194,
                                                       Edit17, Image66, Label208, Edit18, Image68})
         x->setVisible(on);

@@ -22,6 +22,7 @@ class ProgramState;
 class TTickerList;
 class TForm94;
 namespace db { class Database; }
+namespace workers { class WindowRead; }
 namespace platform { class ReadNote; }
 
 namespace consumer_account {
@@ -90,10 +91,15 @@ public:
     // The checks started and the newest that finished (for waiting in tests).
     int checksStarted() const { return newest_->load(); }
     int checksFinished() const { return finished_; }
-    // While the card shows a check that could not read what it shows (the
-    // balance, the fee's prices, the deposit address), each tick checks again
-    // once the check before has finished (the fee's prices: once the tickers
-    // read has answered again since).
+    // While the card shows, each tick follows the check before once it has
+    // finished: a check that could not read what it shows (the balance, the
+    // fee's prices, the deposit address) checks again (the fee's prices: once
+    // the tickers read has answered again since); otherwise the balance of
+    // the fee coin is read again off the window thread (another client may
+    // have spent it, or money arrived): a shortfall that comes or goes checks
+    // again (the warning and its address come or go), any other balance is
+    // shown as read, and a read that fails keeps the balance read before,
+    // marked, and judges no shortfall on it until a pass reads it again.
     QTimer* followTimer = nullptr;
     void followReads();
 
@@ -104,12 +110,20 @@ private:
                      const QString& cur);
     void showWarning(bool on);
     void build(QWidget* card);
+    // A pass's balance of the fee coin `cur` (nullopt: its read failed).
+    void followBalance(const QString& cur, const std::optional<Decimal>& available);
     MonthlyFeeHost host_;
+    workers::WindowRead* balanceReads_ = nullptr;  // the passes' balance reads
     std::shared_ptr<std::atomic<int>> newest_ = std::make_shared<std::atomic<int>>(0);
     int finished_ = 0;
     // What the last check could not read, and the tickers it worked the fee out of.
     bool balanceRead_ = true, feeComputed_ = true, addressRead_ = true;
     std::shared_ptr<const TTickerList> checkedWith_;
+    // The fee coin and the fee the last check worked out (nullopt: none), and
+    // whether the warning shows (the shortfall it judged).
+    QString checkedCoin_;
+    std::optional<Decimal> required_;
+    bool warned_ = false;
 };
 
 } // namespace consumer_account

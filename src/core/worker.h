@@ -41,7 +41,7 @@ namespace workers {
 // account's crypto deposit address 99 and payment balance 100, the
 // regular-savings Balance card's 101, and the window reads of the other
 // windows' followers and passes from 102 on, each named beside its window
-// (102..123 so far; a new one takes the next free number). See WorkerId below.
+// (102..124 so far; a new one takes the next free number). See WorkerId below.
 enum class Process : int {
     DBMarketTimer = 1,                // market-row refresh, loop
     NewConnection6 = 2,               // builds a second-catalog connection

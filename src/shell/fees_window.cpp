@@ -55,6 +55,17 @@ FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches, 
     return v;
 }
 
+FeesView followedView(ProgramState& state, exchange::ExchangeCaches& caches, const FeesView& shown,
+                      const std::optional<Decimal>& answered) {
+    if (answered || !shown.available) return computeFeesView(state, caches, answered);
+    FeesView v = computeFeesView(state, caches, shown.available);
+    // The balance read before is of the coin shown: none of another.
+    if (v.coin != shown.coin) return computeFeesView(state, caches, std::nullopt);
+    v.balanceKept = true;
+    v.shortfall = false;
+    return v;
+}
+
 ShortfallAddress readShortfallAddress(const QString& prefix, const QString& ak, const QString& sc,
                                       const QString& coinUpper, const PollLimits& limits,
                                       const std::function<bool()>& goOn) {
@@ -213,9 +224,14 @@ void TForm88::FormShow() {
     Image5->hide();
     Image2->hide();
     setShortfallVisible(false);
+    // A new showing: nothing of an earlier one's balance.
+    platform::clearFigure(Label7);
+    balanceNote->reset();
 
     balanceReads_->drop();
-    showView(fees::computeFeesView(ProgramState::current(), exchange::ExchangeCaches::current()));
+    const fees::FeesView v = fees::computeFeesView(ProgramState::current(), exchange::ExchangeCaches::current());
+    balanceNote->readEnded(v.available.has_value());
+    showView(v);
 }
 
 void TForm88::followReads() {
@@ -223,59 +239,65 @@ void TForm88::followReads() {
     if (!isVisible() || addressReads_->busy()) return;
     ProgramState& state = ProgramState::current();
     exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
-    if (!view_.available) {
-        // The balance whose read failed, read again.
-        const auto investor = state.Investor.snapshot();
-        balanceReads_->start<std::optional<Decimal>>(
-            [prefix = investor->prefix, ak = investor->AK_CA_ReadTrade, sc = investor->SC_CA_ReadTrade, coin = view_.coin] {
-                return fees::readFeeCoinBalance(prefix, ak, sc, coin);
-            },
-            [this](std::optional<Decimal>& available) {
-                if (!addressReads_->busy() && available)
-                    showView(fees::computeFeesView(ProgramState::current(), exchange::ExchangeCaches::current(), available));
-            },
-            workers::WindowRead::Start::IfIdle);
-        return;
-    }
-    // The fee worked out again of the tickers as the last pass left them,
-    // every tick: a fee shown as current is marked once their read fails.
-    const fees::FeesView v = fees::computeFeesView(state, caches, view_.available);
-    if (v.shortfall != view_.shortfall) {
-        showView(v);  // the shortfall's address rows come or go with it
-        return;
-    }
-    if (v.fee != view_.fee || v.pricesKept != view_.pricesKept || v.prices.lastAnswer != view_.prices.lastAnswer) {
-        view_ = v;
-        showFigures(v);
-    }
-    if (!view_.shortfall || addressRead_) return;
-    // The address to pay the shortfall to, read again; shown once it is read whole.
+    // The fee worked out again of the tickers as the last pass left them, at
+    // once: a fee shown as current is marked once their read fails.
+    follow(fees::followedView(state, caches, view_, view_.balanceKept ? std::nullopt : view_.available));
+    if (addressReads_->busy()) return;  // a shortfall came: its address is read
+    // The balance of the fee coin, read again at every tick (another client
+    // may have spent it, or money arrived), and the address to pay a
+    // shortfall to while it is not read whole.
+    struct Pass {
+        std::optional<Decimal> available;
+        std::optional<TAddresses> addresses;
+    };
     const auto investor = state.Investor.snapshot();
-    balanceReads_->start<std::optional<TAddresses>>(
-        [prefix = investor->prefix, ak = investor->AK_CA_ReadTrade, sc = investor->SC_CA_ReadTrade] {
+    const bool addresses = view_.shortfall && !addressRead_;
+    balanceReads_->start<Pass>(
+        [prefix = investor->prefix, ak = investor->AK_CA_ReadTrade, sc = investor->SC_CA_ReadTrade, coin = view_.coin,
+         addresses] {
+            Pass p;
+            p.available = fees::readFeeCoinBalance(prefix, ak, sc, coin);
+            if (!addresses) return p;
             const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
             TQuillmontApi api;
-            TAddresses addresses = api.GetAddresses(pair.key, pair.secret);
-            return api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TAddresses>(std::move(addresses))
-                                                                : std::nullopt;
+            TAddresses list = api.GetAddresses(pair.key, pair.secret);
+            if (api.lastStatus() == exchange::CallStatus::Ok) p.addresses = std::move(list);
+            return p;
         },
-        [this](std::optional<TAddresses>& addresses) {
-            const QString coin = view_.coin.toUpper();
-            if (addressReads_->busy() || !view_.shortfall || !addresses || !IdentityNotRead(addresses->GetAddress(coin), coin).isEmpty())
+        [this, coin = view_.coin](Pass& p) {
+            // A showing since (or the address awaited) decides the view.
+            if (addressReads_->busy() || coin != view_.coin) return;
+            balanceNote->readEnded(p.available.has_value());
+            follow(fees::followedView(ProgramState::current(), exchange::ExchangeCaches::current(), view_, p.available));
+            const QString coinUpper = view_.coin.toUpper();
+            if (!p.addresses || addressReads_->busy() || !view_.shortfall || addressRead_ ||
+                !IdentityNotRead(p.addresses->GetAddress(coinUpper), coinUpper).isEmpty())
                 return;
             // Read whole now: shown as the showing shows it, with this answer
             // (an account without an address yet has one generated off the
             // window thread, as the showing does).
-            if (addresses->GetAddress(coin).cryptoAddress.isEmpty()) {
+            if (p.addresses->GetAddress(coinUpper).cryptoAddress.isEmpty()) {
                 showView(view_);
                 return;
             }
             for (QWidget* w : {static_cast<QWidget*>(Image16), static_cast<QWidget*>(Label13),
                                static_cast<QWidget*>(Label17), static_cast<QWidget*>(Image3)})
                 w->show();
-            showAddress({std::move(*addresses), true, true}, coin);
+            showAddress({std::move(*p.addresses), true, true}, coinUpper);
         },
         workers::WindowRead::Start::IfIdle);
+}
+
+void TForm88::follow(const fees::FeesView& v) {
+    if (v.shortfall != view_.shortfall) {
+        showView(v);  // the shortfall's address rows come or go with it
+        return;
+    }
+    if (v.fee != view_.fee || v.pricesKept != view_.pricesKept || v.prices.lastAnswer != view_.prices.lastAnswer ||
+        v.available != view_.available || v.balanceKept != view_.balanceKept) {
+        view_ = v;
+        showFigures(v);
+    }
 }
 
 void TForm88::showView(const fees::FeesView& v) {
@@ -335,13 +357,13 @@ void TForm88::showFigures(const fees::FeesView& v) {
     const QString coinUpper = v.coin.toUpper();
     Label2->setText(v.feeText);
     Label5->setText(QStringLiteral("transfered as ") + v.coin);
-    // A balance the exchange did not give is no balance of 0, and no shortfall is judged on it.
-    platform::clearFigure(Label7);
-    balanceNote->reset();
-    balanceNote->readEnded(v.available.has_value());
+    // A balance the exchange did not give is no balance of 0, and no shortfall
+    // is judged on it: nothing shown, or the one read before for the coin,
+    // marked as not current.
     platform::showFigure(Label7, coinUpper,
-                         v.available ? std::optional<QString>(MyFloatToStr(*v.available) + QLatin1Char(' ') + v.coin)
-                                     : std::nullopt);
+                         v.available && !v.balanceKept
+                             ? std::optional<QString>(MyFloatToStr(*v.available) + QLatin1Char(' ') + v.coin)
+                             : std::nullopt);
     // Nor is a fee worked out of prices the ticker list does not hold one of
     // 0: the recommendation shows nothing and the note says why.
     platform::clearFigure(Label9);

@@ -29,18 +29,28 @@ struct FeesView {
     QString coin;             // deciphered fee currency as held
     std::optional<Decimal> fee;        // converted fee (nullopt: its prices are not in the cached tickers)
     std::optional<Decimal> available;  // consumer account's available balance (nullopt: it could not be read)
+    // The balance is the one read before, which the last pass's read did not
+    // answer: the figure is not current, and no shortfall is judged on it.
+    bool balanceKept = false;
     std::optional<Decimal> recommended;  // 2 x fee (nullopt with the fee)
     // The fee is worked out of the tickers as last read, which the last
     // pass did not answer: the figure is not current.
     bool pricesKept = false;
     exchange::SharedReadState prices;  // the state of the tickers it was worked out of
     // The balance read does not cover the fee worked out; never judged on a
-    // balance not read, nor on a fee not worked out or not current.
+    // balance not read or not current, nor on a fee not worked out or not
+    // current.
     bool shortfall = false;
 };
 FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches);
 // The same with the balance as read (nullopt: the read failed).
 FeesView computeFeesView(ProgramState& state, exchange::ExchangeCaches& caches, const std::optional<Decimal>& available);
+// The view a pass of the window follows to: the fee worked out again of the
+// tickers as the last pass left them, with the balance the pass read
+// (`answered`; nullopt: its read failed, and the balance `shown` held stays,
+// not current, or none when none was read).
+FeesView followedView(ProgramState& state, exchange::ExchangeCaches& caches, const FeesView& shown,
+                      const std::optional<Decimal>& answered);
 // The consumer account's balance of the fee coin, read on any thread with
 // the key pair as stored (nullopt: the read failed).
 std::optional<Decimal> readFeeCoinBalance(const QString& prefix, const QString& ak, const QString& sc, const QString& coin);
@@ -111,13 +121,14 @@ public:
     // Reloads the service settings (the main window registers its Load_Options).
     platform::Link<void()> reloadSettings{this, "reloadSettings"};
 
-    // While the window shows a balance that could not be read, a fee not
-    // worked out or worked out of prices not current, or a shortfall without
-    // the address it could not read, each tick reads the balance (or the
-    // addresses) again off the window thread, or works the fee out of the
-    // tickers as the last pass left them; a view that changed, or an address
-    // read whole now, is shown as the showing shows it (the shortfall judged,
-    // its address read).
+    // While the window shows, each tick works the fee out again of the
+    // tickers as the last pass left them and reads the balance of the fee
+    // coin off the window thread (with the addresses, while a shortfall shows
+    // without the address it could not read): money spent by another client
+    // or arriving shows within one pass, the shortfall with its address
+    // coming or going with it; a read that fails keeps the balance read
+    // before, marked, and judges no shortfall on it. A view that changed, or
+    // an address read whole now, is shown as the showing shows it.
     QTimer* followTimer = nullptr;
     void followReads();
     const fees::FeesView& view() const { return view_; }
@@ -128,8 +139,12 @@ protected:
 private:
     // Everything the window shows of a view.
     void showView(const fees::FeesView& v);
-    // The balance, the fee and their notes of `v` (the shortfall's address rows untouched).
+    // The balance, the fee and the fee's note of `v` (the shortfall's address
+    // rows untouched; the balance's note says how its last read ended).
     void showFigures(const fees::FeesView& v);
+    // A pass's view: shown where it changed (the shortfall's rows coming or
+    // going with it).
+    void follow(const fees::FeesView& v);
     // The shortfall's address as its read (off the window thread) answered.
     void showAddress(const fees::ShortfallAddress& answer, const QString& coinUpper);
     fees::FeesView view_;

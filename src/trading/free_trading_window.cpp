@@ -739,29 +739,44 @@ bool TForm77::pricesReadable() {
         [this] { return database().CheckConnection() == 1; }, [this, market] { applyTicker(market, std::nullopt); });
 }
 
-void TForm77::Timer1Timer() {
-    if (!pricesReadable()) return;
+bool TForm77::quoteBalanceReadAlone() {
+    return trading::quoteBalanceReadAlone(currentRow(), MarketName, [this] { return database().CheckConnection() == 1; });
+}
+
+void TForm77::Timer1Timer(Start how) {
+    // The quote's free balance is the account's figure: read with the
+    // prices, and alone while the market's are not read (not online).
+    const bool prices = pricesReadable();
+    if (!prices && !quoteBalanceReadAlone()) return;
     const QString market = MarketName.toUpper(), quote = marketQuoteCurrency.toUpper();
     const QString key = ftKey(), secret = ftSecret();
+    QStringList figures{trading::balanceFigure(quote)};
+    if (prices) figures << trading::pricesFigure(market);
     pricesRead_->start<trading::DeskPrices>(
-        {trading::pricesFigure(market), trading::balanceFigure(quote)},
-        [market, quote, key, secret] {
-            return trading::readDeskPrices(market, quote, key, secret, trading::TickerSource::OneMarket);
+        figures,
+        [market, quote, key, secret, prices] {
+            if (prices) return trading::readDeskPrices(market, quote, key, secret, trading::TickerSource::OneMarket);
+            trading::DeskPrices p;
+            p.quoteBalance = trading::readBalance(key, secret, quote);
+            return p;
         },
-        [this, market, quote](trading::DeskPrices& p, const workers::Fresh& fresh) {
+        [this, market, quote, prices](trading::DeskPrices& p, const workers::Fresh& fresh) {
             // Only while the desk still shows the market and quote read, and
             // what no newer read showed.
             if (MarketName.toUpper() != market || marketQuoteCurrency.toUpper() != quote) return;
-            if (fresh(trading::pricesFigure(market)) && !rowOffline(currentRow())) applyTicker(market, p.ticker);
+            if (prices && fresh(trading::pricesFigure(market)) && !rowOffline(currentRow())) applyTicker(market, p.ticker);
             if (fresh(trading::balanceFigure(quote))) applyQuoteBalance(quote, p.quoteBalance);
         },
-        Start::IfIdle);
+        how);
 }
 
 void TForm77::refreshPricesNow() {
-    if (!pricesReadable()) return;
-    Get_Ask_Bid();
-    Get_Free_MarketBase_Balance();
+    if (pricesReadable()) {
+        Get_Ask_Bid();
+        Get_Free_MarketBase_Balance();
+    } else if (quoteBalanceReadAlone()) {
+        Get_Free_MarketBase_Balance();
+    }
 }
 
 void TForm77::Timer2Timer() {
@@ -885,7 +900,7 @@ void TForm77::rowKept() {
     Image14->setVisible(row.c10 != ProgramState::current().sc.snapshot()->TR);
     // Not online: no prices shown as current. Online again: read now.
     if (rowOffline(row)) pricesReadable();
-    else if (backOnline) Timer1Timer();
+    else if (backOnline) Timer1Timer(Start::Anew);  // a read of its balance alone may be on its way
 }
 
 void TForm77::clearSelectionMarks(const RDBMarket& row) {
@@ -1140,7 +1155,7 @@ struct SelectionRead {
 struct SelectionAnswer {
     DailyAnswer daily;
     bool pricesRead = false;  // the prices were asked for (the market is online)
-    trading::DeskPrices prices;
+    trading::DeskPrices prices;  // the quote's balance read whatever the market's state
     SelectionChecks checks;
 };
 
@@ -1150,6 +1165,8 @@ SelectionAnswer readSelection(const SelectionRead& r) {
     if (r.online) {
         a.prices = trading::readDeskPrices(r.market.toUpper(), r.quote, r.key, r.secret, trading::TickerSource::OneMarket);
         a.pricesRead = true;
+    } else {
+        a.prices.quoteBalance = trading::readBalance(r.key, r.secret, r.quote);
     }
     SelectionInput in = r.in;
     if (a.daily.coinBalance) in.balance = a.daily.coinBalance->Available;
@@ -1199,7 +1216,9 @@ void TForm77::startSelectionRead(Start how) {
     r.in = selectionInput(row, currency);
     r.fee = feeMinimumRead(currency, row.c2, feeCoin());
     QStringList figures = dailyFigures(r.market, r.coin, r.interval);
-    if (r.online) figures << trading::pricesFigure(r.market) << trading::balanceFigure(r.quote);
+    // The quote's balance whatever the market's state; its prices when it is online.
+    figures << trading::balanceFigure(r.quote);
+    if (r.online) figures << trading::pricesFigure(r.market);
     selectionRead_->start<SelectionAnswer>(
         figures, [r] { return readSelection(r); },
         [this, market = r.market, coin = r.coin, quote = r.quote](SelectionAnswer& a, const workers::Fresh& fresh) {
@@ -1214,11 +1233,9 @@ void TForm77::startSelectionRead(Start how) {
             // The figures no newer read showed.
             showDaily(*this, a.daily, dailyParts(a.daily, fresh, a.daily.interval == TimeInterval));
             Ticket->ComboBox2Change();
-            if (a.pricesRead) {
-                if (fresh(trading::pricesFigure(market)) && !rowOffline(currentRow()))
-                    applyTicker(market.toUpper(), a.prices.ticker);
-                if (fresh(trading::balanceFigure(quote))) applyQuoteBalance(quote, a.prices.quoteBalance);
-            }
+            if (a.pricesRead && fresh(trading::pricesFigure(market)) && !rowOffline(currentRow()))
+                applyTicker(market.toUpper(), a.prices.ticker);
+            if (fresh(trading::balanceFigure(quote))) applyQuoteBalance(quote, a.prices.quoteBalance);
             Ticket->Label46Click();
             applySelectionChecks(a.checks);
             selectionPending_ = false;

@@ -199,8 +199,9 @@ public:
     void EnableControls();
     // The timers' passes. Their reads of the exchange and the market list run
     // off the window thread (core/window_read.h); each refills its part of the
-    // window in one step when it answers.
-    void Timer1Timer();
+    // window in one step when it answers. The prices' pass reads anew
+    // (`Anew`: a read in flight dropped) when the market is online again.
+    void Timer1Timer(workers::WindowRead::Start how = workers::WindowRead::Start::IfIdle);
     void Timer2Timer();
 
     void Print_Markets() { Markets->Print_Markets(); }
@@ -315,6 +316,9 @@ private:
     // cannot, none is shown as current: no market or a market that is not
     // online shows none; without a connection those shown are marked.
     bool pricesReadable();
+    // Whether the quote's free balance is read alone, its market's prices not
+    // (trading::quoteBalanceReadAlone).
+    bool quoteBalanceReadAlone();
     // A read's prices of `market` and free balance of `quote` (nullopt: the read failed).
     void applyTicker(const QString& market, const std::optional<TTicker>& ticker);
     void applyQuoteBalance(const QString& quote, const std::optional<TBalance>& balance);

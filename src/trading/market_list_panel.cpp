@@ -472,4 +472,8 @@ bool pricesReadable(QWidget* owner, const RDBMarket& row, const QString& market,
     return true;
 }
 
+bool quoteBalanceReadAlone(const RDBMarket& row, const QString& market, const std::function<bool()>& connected) {
+    return !row.c2.isEmpty() && !market.isEmpty() && row.c5.toLower() != QLatin1String("online") && connected();
+}
+
 } // namespace trading

@@ -273,5 +273,11 @@ std::optional<TBalance> readBalance(const QString& key, const QString& secret, c
 bool pricesReadable(QWidget* owner, const RDBMarket& row, const QString& market, QLabel* ask, QLabel* bid,
                     const std::function<void()>& forgetPrices, const std::function<bool()>& connected,
                     const std::function<void()>& keepMarked);
+// Whether a desk whose prices are not read now (pricesReadable false) still
+// reads the free balance of its quote: that balance is the account's figure,
+// whatever the market's state, read at every pass as the coin's is. So with
+// a market `market` shown (`row`) that is not online, and a connection
+// (`connected`, asked only then).
+bool quoteBalanceReadAlone(const RDBMarket& row, const QString& market, const std::function<bool()>& connected);
 
 } // namespace trading

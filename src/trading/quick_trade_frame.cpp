@@ -406,29 +406,47 @@ bool TFrame162::pricesReadable() {
         [this] { return database().CheckConnection() == 1; }, [this, market] { applyTicker(market, std::nullopt); });
 }
 
-void TFrame162::Timer1Timer() {
-    if (pricesReadable()) {
+bool TFrame162::quoteBalanceReadAlone() {
+    return trading::quoteBalanceReadAlone(currentRow(), MarketName, [this] { return database().CheckConnection() == 1; });
+}
+
+void TFrame162::Timer1Timer(Start how) {
+    // The quote's free balance is the account's figure: read with the
+    // prices, and alone while the market's are not read (not online).
+    const bool prices = pricesReadable();
+    if (prices || quoteBalanceReadAlone()) {
         const QString market = MarketName.toUpper(), quote = marketQuoteCurrency.toUpper();
         const QString k = key(), s = secret();
+        QStringList figures{trading::balanceFigure(quote)};
+        if (prices) figures << trading::pricesFigure(market);
         pricesRead_->start<trading::DeskPrices>(
-            {trading::pricesFigure(market), trading::balanceFigure(quote)},
-            [market, quote, k, s] { return trading::readDeskPrices(market, quote, k, s, trading::TickerSource::AllTickers); },
-            [this, market, quote](trading::DeskPrices& p, const workers::Fresh& fresh) {
+            figures,
+            [market, quote, k, s, prices] {
+                if (prices) return trading::readDeskPrices(market, quote, k, s, trading::TickerSource::AllTickers);
+                trading::DeskPrices p;
+                p.quoteBalance = trading::readBalance(k, s, quote);
+                return p;
+            },
+            [this, market, quote, prices](trading::DeskPrices& p, const workers::Fresh& fresh) {
                 // Only while the frame still shows the market and quote read,
                 // and what no newer read showed.
                 if (MarketName.toUpper() != market || marketQuoteCurrency.toUpper() != quote) return;
-                if (fresh(trading::pricesFigure(market)) && !rowOffline(currentRow())) applyTicker(market, p.ticker);
+                if (prices && fresh(trading::pricesFigure(market)) && !rowOffline(currentRow()))
+                    applyTicker(market, p.ticker);
                 if (fresh(trading::balanceFigure(quote))) applyQuoteBalance(quote, p.quoteBalance);
             },
-            Start::IfIdle);
+            how);
     }
     if (member_.selfStop && !cardShown()) stopTimers();
 }
 
 void TFrame162::refreshPricesNow() {
-    if (!pricesReadable()) return;
-    Get_Ask_Bid();
-    Get_Free_MarketBase_Balance();
+    if (pricesReadable()) {
+        Get_Ask_Bid();
+        Get_Free_MarketBase_Balance();
+    } else if (quoteBalanceReadAlone()) {
+        Get_Free_MarketBase_Balance();
+    }
 }
 
 void TFrame162::quietStep(const std::function<void()>& step) {
@@ -514,7 +532,7 @@ void TFrame162::rowKept() {
     setIcons(row);
     // Not online: no prices shown as current. Online again: read now.
     if (rowOffline(row)) pricesReadable();
-    else if (backOnline) Timer1Timer();
+    else if (backOnline) Timer1Timer(Start::Anew);  // a read of its balance alone may be on its way
 }
 
 void TFrame162::showTicketMarket(const RDBMarket& row) {
@@ -691,11 +709,12 @@ void TFrame162::startSelectionRead(Start how) {
         std::optional<TCandles> candles;
         std::optional<TBalance> coinBalance;
         bool pricesRead = false;  // the prices were asked for (the market is online)
-        DeskPrices prices;
+        DeskPrices prices;  // the quote's balance read whatever the market's state
     };
-    QStringList figures{balanceFigure(coin)};
+    // The quote's balance whatever the market's state; its prices when it is online.
+    QStringList figures{balanceFigure(coin), balanceFigure(quote)};
     if (chart) figures << candlesFigure(market, QStringLiteral("DAY_1"));
-    if (online) figures << pricesFigure(market) << balanceFigure(quote);
+    if (online) figures << pricesFigure(market);
     selectionRead_->start<Selection>(
         figures,
         [market, coin, quote, k, s, chart, online] {
@@ -705,6 +724,8 @@ void TFrame162::startSelectionRead(Start how) {
             if (online) {
                 a.prices = readDeskPrices(market, quote, k, s, TickerSource::AllTickers);
                 a.pricesRead = true;
+            } else {
+                a.prices.quoteBalance = readBalance(k, s, quote);
             }
             return a;
         },
@@ -725,10 +746,9 @@ void TFrame162::startSelectionRead(Start how) {
                 applyCaptions();
                 if (fresh(balanceFigure(coin))) Ticket->showCoinBalance(coin, freeBalanceOf(a.coinBalance));
                 Ticket->ComboBox2Change();
-                if (a.pricesRead) {
-                    if (fresh(pricesFigure(market)) && !rowOffline(currentRow())) applyTicker(market, a.prices.ticker);
-                    if (fresh(balanceFigure(quote))) applyQuoteBalance(quote, a.prices.quoteBalance);
-                }
+                if (a.pricesRead && fresh(pricesFigure(market)) && !rowOffline(currentRow()))
+                    applyTicker(market, a.prices.ticker);
+                if (fresh(balanceFigure(quote))) applyQuoteBalance(quote, a.prices.quoteBalance);
             });
             selectionPending_ = false;
             Ticket->setEnabled(true);

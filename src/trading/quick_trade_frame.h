@@ -154,8 +154,9 @@ public:
     void stopTimers();
     // The timers' passes: their reads of the exchange and the market list
     // run off the window thread (core/window_read.h), each refilling its part
-    // of the frame in one step when it answers.
-    void Timer1Timer();
+    // of the frame in one step when it answers. The prices' pass reads anew
+    // (`Anew`: a read in flight dropped) when the market is online again.
+    void Timer1Timer(workers::WindowRead::Start how = workers::WindowRead::Start::IfIdle);
     void Timer2Timer();
     void Print_Markets() { Markets->Print_Markets(); }
     // The frame's selection of the list's current row (the investor's click,
@@ -215,6 +216,9 @@ private:
     // cannot, none is shown as current: no market or a market that is not
     // online shows none; without a connection those shown are marked.
     bool pricesReadable();
+    // Whether the quote's free balance is read alone, its market's prices not
+    // (trading::quoteBalanceReadAlone).
+    bool quoteBalanceReadAlone();
     // The selection's steps that read nothing (a refresh's selection, or
     // one made while the connection is down: the timer's next pass reads it).
     void awaitSelection();

@@ -15,6 +15,10 @@
 //   minimum raised, or the market set offline, while the SELL window reads
 //   the balance refuses the order in its last step: nothing is sent, the
 //   investor reads why.
+//   While the market is offline, the quote's free balance (the account's
+//   figure) still follows: another client spends BTC, and the next pass shows
+//   what is left, current ("Available BTC for buying", the Info tab's "BTC
+//   free balance"), and so does the investor's choice of the market.
 // - A figure cleared or marked (the market offline, no connection, the
 //   ticket's balance read failed) while the desk's price read is held: the
 //   held answer never shows over it.
@@ -62,6 +66,7 @@ struct Desk {
     QTimer* priceTimer;
     QTimer* listTimer;
     QString accountKey;           // the plain key of the account it trades
+    QList<QLabel*> quoteBalanceShownIn;  // the free balance of the quote, BTC
     FreeTradingChart* chart = nullptr;  // the chart its price lines are drawn on (free trading)
 };
 
@@ -118,7 +123,7 @@ protected:
 
     Desk frameDesk(TFrame162* f) {
         return {f->ControlList1, f->Ticket, f->Label20, f->Label22, f->Label61, f->IconOffline, {f->TicketColumn},
-                f->Timer1, f->Timer2, plainKey(f->AK_Glob)};
+                f->Timer1, f->Timer2, plainKey(f->AK_Glob), {f->Ticket->Label44}};
     }
     // `check` on each desk, opened on ADA-BTC. The demo signs in with the
     // safe box's extension.
@@ -173,7 +178,7 @@ protected:
             ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
             check({ft->ControlList1, ft->Ticket, ft->Label20, ft->Label22, ft->Label61, ft->Image5,
                    {ft->Panel2, ft->Panel3}, ft->Timer1, ft->Timer2,
-                   plainKey(running->Investor.snapshot()->AK_FT_ReadTrade), ft->Chart});
+                   plainKey(running->Investor.snapshot()->AK_FT_ReadTrade), {ft->Label44, ft->Label23}, ft->Chart});
             EXPECT_TRUE(click(ft->closeEntry.caption));
             settle();
         }
@@ -340,17 +345,29 @@ TEST_F(DeskFiguresOrder, AHeldAnswerNeverShowsOverWhatWasClearedOrMarkedSince) {
 
 // A list pass keeps the desk's market while its row turns: OFFLINE, online
 // again, its minimum raised from the seed's to 500. Each time the desk shows
-// what the row says and trades by it.
+// what the row says and trades by it; offline, its quote's balance follows
+// the account.
 TEST_F(DeskFiguresOrder, APassThatKeepsTheMarketAppliesItsRow) {
     for (const char* name : {"Form78", "Form79"})
         onModal[QString::fromLatin1(name)] = [](QDialog* d) {
             EXPECT_TRUE(waitUntil([d] { return !d->isVisible(); }, 20000));
             return int(QDialog::Accepted);
         };
+    // The quote's balance as the desk shows it, current.
+    const auto quoteBalanceShows = [](const Desk& d, const char* available) {
+        EXPECT_TRUE(d.ticket->figures().quoteBalance.current());
+        EXPECT_EQ(d.ticket->figures().quoteBalance.value, std::optional<Decimal>(dec(available)));
+        for (QLabel* shown : d.quoteBalanceShownIn) {
+            EXPECT_EQ(shown->text(), QLatin1String(available)) << shown->objectName().toStdString();
+            EXPECT_EQ(platform::figureState(shown), platform::FigureState::Current) << shown->objectName().toStdString();
+        }
+    };
     onEveryDesk([&](const Desk& d) {
         ex.exchange().setBalance(d.accountKey, QStringLiteral("ADA"), dec("3000"), dec("3000"));
+        ex.exchange().setBalance(d.accountKey, QStringLiteral("BTC"), dec("1.00274389"), dec("1.00274389"));
         prices("0.000005", "0.00000501");
         timerFires(d.listTimer);
+        quoteBalanceShows(d, "1.00274389");
         ASSERT_NO_FATAL_FAILURE(sellQuantity(d, QStringLiteral("100")));
         ASSERT_TRUE(d.ticket->trade.isEnabled());
         fakes().clock.advance(6);  // past the trade time lock
@@ -378,6 +395,19 @@ TEST_F(DeskFiguresOrder, APassThatKeepsTheMarketAppliesItsRow) {
                 settle();
                 EXPECT_EQ(writesSince(from), QStringList());
             }
+            // Another client of the account spends BTC: the next pass of
+            // either timer shows what is left.
+            ex.exchange().setBalance(d.accountKey, QStringLiteral("BTC"), dec("0.64531635"), dec("0.64531635"));
+            timerFires(d.priceTimer);
+            quoteBalanceShows(d, "0.64531635");
+            ex.exchange().setBalance(d.accountKey, QStringLiteral("BTC"), dec("0.5"), dec("0.5"));
+            timerFires(d.listTimer);
+            quoteBalanceShows(d, "0.50000000");
+            // And the investor's choice of the market reads it too.
+            ex.exchange().setBalance(d.accountKey, QStringLiteral("BTC"), dec("0.4"), dec("0.4"));
+            ASSERT_TRUE(pickMarket(d.list, QStringLiteral("ADA")));
+            settle();
+            quoteBalanceShows(d, "0.40000000");
         }
         {
             SCOPED_TRACE("online again");

@@ -31,10 +31,15 @@
 // coin's blockchain fee changing (or no longer given) shows as current within
 // one pass, and the amount is judged by the new figure; a read failing at a
 // tick marks what was read before and refuses on it, and a restore reads at
-// once.
+// once. So does the balance of the monthly fee's coin in the monthly fee
+// window and the Monthly fee cards of the consumer account and the safe box:
+// money arriving takes the shortfall's warning and deposit address away
+// within one pass, another client spending it brings them.
 #include "journeys_fixture.h"
 
+#include "consumer_account/deposit_rules.h"
 #include "consumer_account/encashment_card.h"
+#include "consumer_account/monthly_fee_card.h"
 #include "core/investor.h"
 #include "core/withdrawal_alert_window.h"
 #include "funds/blockchain_fees_window.h"
@@ -43,6 +48,7 @@
 #include "products/account_cards.h"
 #include "products/balance_statement_windows.h"
 #include "products/safe_box_window.h"
+#include "shell/fees_window.h"
 #include "consumer_account/payment_card.h"
 #include "consumer_account/payment_card_rules.h"
 #include "consumer_account/service_fee.h"
@@ -464,7 +470,8 @@ struct Follower {
 };
 
 TEST_F(FiguresFollow, MoneyArrivingOrAFeeChangingIsCurrentWithinOnePassAndJudgesTheAmount) {
-    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    // The safe-box password opens the safe box beside the other products.
+    signIn(QStringLiteral("demo"), devdb::Demo().password + QStringLiteral("Box7"));
     ASSERT_FALSE(HasFatalFailure());
     const QString consumerKey = testing_support::demoSandboxAccount(2).key;
     const QString savingsKey = testing_support::demoSandboxAccount(6).key;
@@ -555,6 +562,121 @@ TEST_F(FiguresFollow, MoneyArrivingOrAFeeChangingIsCurrentWithinOnePassAndJudges
                 if (!c.confirm->isChecked()) ASSERT_TRUE(tick(c.confirm));
                 EXPECT_FALSE(c.add->caption->isVisible() && c.add->caption->isEnabled());
             }};
+    };
+
+    // The monthly fee is paid from the consumer account in the fee coin.
+    const QString feeCoin = Decipher(running->Options.snapshot()->FeeCurrency).toUpper();
+    const auto feeCoinBalance = [this, consumerKey, feeCoin](const Decimal& balance) {
+        ex.exchange().setBalance(consumerKey, feeCoin, balance, balance);
+    };
+    // The fee coin's balance in round n of a view of the monthly fee opened
+    // short of `fee` (`shortFirst`): money arriving (three fees), then spent
+    // by another client down to one unit of the eighth decimal short of the
+    // fee; opened with enough, the other way round.
+    struct FeeRounds {
+        Decimal fee;
+        bool shortFirst;
+        bool isShort(int round) const { return (round == 1) != shortFirst; }
+        Decimal at(int round) const { return isShort(round) ? fee - *Decimal::parse(u"0.00000001") : fee * Decimal(3); }
+    };
+    // The monthly fee window over the free-trading desk.
+    const auto feeWindowFollows = [&](const std::function<void(const Follower&)>& inside, bool shortFirst) {
+        auto* ft = platform::forms().get<TForm77>();
+        feeCoinBalance(shortFirst ? Decimal() : Decimal(100));
+        ASSERT_NO_FATAL_FAILURE(openFreeTrading());
+        inModal<TForm88>(
+            QStringLiteral("Form88"), [&] { EXPECT_TRUE(click(ft->monthlyFee.caption)) << said(); },
+            [&](TForm88* w) {
+                ASSERT_TRUE(w->view().fee.has_value());
+                ASSERT_TRUE(w->view().available.has_value());
+                ASSERT_EQ(w->view().shortfall, shortFirst);
+                const FeeRounds rounds{*w->view().fee, shortFirst};
+                // The balance of round n shown (current or marked).
+                const auto balanceOf = [w, rounds](int round) {
+                    EXPECT_EQ(w->Label7->text(), MyFloatToStr(rounds.at(round)) + QLatin1Char(' ') + w->view().coin);
+                };
+                inside({w->followTimer, [&, rounds](int round) { feeCoinBalance(rounds.at(round)); },
+                        {},
+                        [w, rounds, balanceOf](int round) {
+                            balanceOf(round);
+                            EXPECT_EQ(platform::figureState(w->Label7), platform::FigureState::Current);
+                            EXPECT_TRUE(w->balanceNote->isHidden()) << w->balanceNote->text().toStdString();
+                            // "There is not enough balance to pay monthly fee." and the address to pay it to.
+                            const bool shortfall = rounds.isShort(round);
+                            EXPECT_EQ(w->view().shortfall, shortfall);
+                            EXPECT_EQ(w->Label10->isHidden(), !shortfall);
+                            EXPECT_EQ(w->Label18->isHidden(), !shortfall);
+                            if (shortfall) EXPECT_NE(w->Label18->text(), QString());
+                        },
+                        QStringLiteral("balances"),
+                        [w, balanceOf](int) {
+                            // The balance read before, marked, and no shortfall judged on it.
+                            balanceOf(1);
+                            EXPECT_EQ(platform::figureState(w->Label7), platform::FigureState::NotCurrent);
+                            EXPECT_TRUE(w->balanceNote->text().startsWith(
+                                QStringLiteral("The balance could not be read; shown as read at ")))
+                                << w->balanceNote->text().toStdString();
+                            EXPECT_TRUE(w->Label10->isHidden());
+                        }});
+            });
+    };
+    // The Monthly fee card of the consumer account or of the safe box.
+    const auto feeCardFollows = [&](const std::function<void(const Follower&)>& inside, bool shortFirst, bool safeBox) {
+        feeCoinBalance(shortFirst ? Decimal() : Decimal(100));
+        consumer_account::MonthlyFeeCard* card = nullptr;
+        auto* daily = platform::forms().get<TForm133>();
+        if (safeBox) {
+            auto* box = platform::forms().get<TForm136>();
+            ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->safeBox, box,
+                                              [box] { return box->cards->loadsRunning() == 0; }));
+            ASSERT_TRUE(click(box->menu.find(QStringLiteral("Monthly fee")).caption)) << said();
+            card = box->findChild<consumer_account::MonthlyFeeCard*>();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(openConsumerAccount());
+            auto* ca = platform::forms().get<TForm94>();
+            ASSERT_TRUE(click(ca->entry(consumer_account::Entry::MonthlyFee).caption)) << said();
+            card = ca->monthlyFee;
+        }
+        ASSERT_TRUE(card);
+        const auto checked = [card] { return card->checksStarted() > 0 && card->checksFinished() == card->checksStarted(); };
+        ASSERT_TRUE(waitUntil(checked, 20000)) << said();
+        settle();
+        // The fee the check worked out: half the recommended balance.
+        const QString recommended = card->Label202->text();
+        ASSERT_NE(recommended, consumer_account::kCannotCompute);
+        const QString coin = recommended.section(QLatin1Char(' '), 1);
+        ASSERT_EQ(coin, feeCoin);
+        const FeeRounds rounds{MyStrToFloat(recommended.section(QLatin1Char(' '), 0, 0)) / Decimal(2), shortFirst};
+        ASSERT_EQ(card->Label203->isHidden(), !shortFirst);
+        const auto balanceOf = [card, rounds, coin](int round) {
+            EXPECT_EQ(card->Label200->text(), MyFloatToStr(rounds.at(round)) + QLatin1Char(' ') + coin);
+        };
+        inside({card->followTimer, [&, rounds](int round) { feeCoinBalance(rounds.at(round)); },
+                {},
+                [card, rounds, balanceOf, checked](int round) {
+                    // A shortfall that came or went is checked again.
+                    ASSERT_TRUE(waitUntil(checked, 20000));
+                    settle();
+                    balanceOf(round);
+                    EXPECT_EQ(platform::figureState(card->Label200), platform::FigureState::Current);
+                    EXPECT_TRUE(card->balanceNote->isHidden()) << card->balanceNote->text().toStdString();
+                    // "There is not enough balance to pay monthly fee." and the address to pay it to.
+                    const bool shortfall = rounds.isShort(round);
+                    EXPECT_EQ(card->Label203->isHidden(), !shortfall);
+                    EXPECT_EQ(card->Edit17->isHidden(), !shortfall);
+                    if (shortfall) EXPECT_NE(card->Edit17->text(), QString());
+                },
+                QStringLiteral("balances"),
+                [card, balanceOf, checked](int) {
+                    ASSERT_TRUE(waitUntil(checked, 20000));
+                    // The balance read before, marked, and no shortfall judged on it.
+                    balanceOf(1);
+                    EXPECT_EQ(platform::figureState(card->Label200), platform::FigureState::NotCurrent);
+                    EXPECT_TRUE(card->balanceNote->text().startsWith(
+                        QStringLiteral("The balance could not be read; shown as read at ")))
+                        << card->balanceNote->text().toStdString();
+                    EXPECT_TRUE(card->Label203->isHidden());
+                }});
     };
 
     const struct Row {
@@ -777,11 +899,25 @@ TEST_F(FiguresFollow, MoneyArrivingOrAFeeChangingIsCurrentWithinOnePassAndJudges
                  currenciesPass();
              });
          }},
+        {"the monthly fee window: money arriving, then spent by another client",
+         [&](const auto& inside) { feeWindowFollows(inside, true); }},
+        {"the monthly fee window: spent by another client, then money arriving",
+         [&](const auto& inside) { feeWindowFollows(inside, false); }},
+        {"the consumer account's Monthly fee card: money arriving, then spent by another client",
+         [&](const auto& inside) { feeCardFollows(inside, true, false); }},
+        {"the consumer account's Monthly fee card: spent by another client, then money arriving",
+         [&](const auto& inside) { feeCardFollows(inside, false, false); }},
+        {"the safe box's Monthly fee card: spent by another client, then money arriving",
+         [&](const auto& inside) { feeCardFollows(inside, false, true); }},
     };
+    // Each row from the fee coin's balance the account holds.
+    const Decimal feeCoinTotal = ex.exchange().total(consumerKey, feeCoin);
+    const Decimal feeCoinAvailable = ex.exchange().available(consumerKey, feeCoin);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ex.clearTraps();
         onlyHub();
+        ex.exchange().setBalance(consumerKey, feeCoin, feeCoinTotal, feeCoinAvailable);
         bool ran = false;
         row.open([&](const Follower& f) {
             ran = true;
