@@ -27,6 +27,19 @@ ProgramState& ProgramState::current() {
 
 void ProgramState::setCurrent(ProgramState* state) { g_current = state; }
 
+ProgramState::~ProgramState() {
+    endWorkers();
+    if (g_current == this) g_current = nullptr;
+}
+
+void ProgramState::endWorkers() {
+    setCanStart(false);
+    // Every worker is counted from before it starts until its last touch of
+    // the state (the count last), and none starts with the run flag off: a
+    // count of 0 stays 0.
+    platform::WaitRunningHandOffs([this] { return PocetVlaken.load() == 0; });
+}
+
 // ---- WorkerSlots --------------------------------------------------------------
 
 void WorkerSlots::take(int number, const QString& name) {

@@ -145,6 +145,9 @@ private:
 class ProgramState {
 public:
     ProgramState() = default;
+    // The end of a state ends its workers first (endWorkers): no worker
+    // outlives the state it registers with.
+    ~ProgramState();
     ProgramState(const ProgramState&) = delete;
     ProgramState& operator=(const ProgramState&) = delete;
 
@@ -184,6 +187,12 @@ public:
     // true until the first close request; never true again in this process.
     bool CanStart() const { return canStart_.load(); }
     void setCanStart(bool on) { canStart_.store(on); }
+
+    // Turns the run flag off, so that no worker starts any more, and waits
+    // until every worker counted in PocetVlaken has made its last touch of
+    // the state. On the window thread the workers' hand-offs run meanwhile
+    // (a worker may be waiting for one of its own); no other event does.
+    void endWorkers();
 
 private:
     std::atomic<bool> canStart_{false};

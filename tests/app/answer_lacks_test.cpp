@@ -360,12 +360,15 @@ TEST_F(AnswerLacks, AnEmptyAvailableIsNoBalanceAndItsCaptionFillsNothing) {
 // The currencies answer with an empty txFee for ETH: New payment of ETH to
 // Paula shows no fee figure built on it, refuses, and stores nothing.
 TEST_F(AnswerLacks, APaymentWithoutItsBlockchainFeeStoresNothing) {
-    for (QJsonValue c : ex.exchange().currencies()) {
-        QJsonObject o = c.toObject();
-        if (o.value(QStringLiteral("symbol")).toString() != QLatin1String("ETH")) continue;
-        o.insert(QStringLiteral("txFee"), QString());
-        ex.exchange().putCurrency(o);
-    }
+    answersFromTheStart([&] {
+        for (QJsonValue c : ex.exchange().currencies()) {
+            QJsonObject o = c.toObject();
+            if (o.value(QStringLiteral("symbol")).toString() != QLatin1String("ETH")) continue;
+            o.insert(QStringLiteral("txFee"), QString());
+            ex.exchange().putCurrency(o);
+        }
+    });
+    ASSERT_FALSE(HasFatalFailure());
     const QString table = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
     const qint64 seededUpTo = maxId(table);
     ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
@@ -421,12 +424,15 @@ TEST_F(AnswerLacks, ADepositAddressWithoutTheTagItsCoinNeedsIsNotShown) {
 // payment to the partner does not offer XRP. BTC, whose type was read, shows
 // its address and is offered.
 TEST_F(AnswerLacks, ACoinWhoseTypeTheAnswerLacksIsNotRead) {
-    for (QJsonValue c : ex.exchange().currencies()) {
-        QJsonObject o = c.toObject();
-        if (o.value(QStringLiteral("symbol")).toString() != QLatin1String("XRP")) continue;
-        o.remove(QStringLiteral("coinType"));
-        ex.exchange().putCurrency(o);
-    }
+    answersFromTheStart([&] {
+        for (QJsonValue c : ex.exchange().currencies()) {
+            QJsonObject o = c.toObject();
+            if (o.value(QStringLiteral("symbol")).toString() != QLatin1String("XRP")) continue;
+            o.remove(QStringLiteral("coinType"));
+            ex.exchange().putCurrency(o);
+        }
+    });
+    ASSERT_FALSE(HasFatalFailure());
     onGet("addresses", SandboxTrap::missingKey(QStringLiteral("cryptoAddressTag")));
     consumer_account::CryptoDepositCard* card = openConsumerCryptoDeposit();
     ASSERT_TRUE(card && !HasFailure());
@@ -649,7 +655,8 @@ TEST_P(CoinTypeNotRead, NoViewShowsCopiesGeneratesOrStoresAnAddressOfTheCoin) {
                          GetParam() == AddressView::MonthlyFeeRequest ||
                          GetParam() == AddressView::AutomatedTradingDepositPage;
     const QString coin = feeCoin ? QStringLiteral("BTC") : QStringLiteral("XRP");
-    withoutCoinType(coin);
+    answersFromTheStart([&] { withoutCoinType(coin); });
+    ASSERT_FALSE(HasFatalFailure());
     // A fee shortfall: the Fees window and the Monthly fee card show the address to pay it to.
     if (GetParam() == AddressView::FeesWindow || GetParam() == AddressView::MonthlyFeeCard)
         ex.exchange().setBalance(account(2, "key"), QStringLiteral("BTC"), Decimal(), Decimal());

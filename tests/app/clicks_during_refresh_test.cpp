@@ -45,6 +45,9 @@ constexpr int kSlowAnswerMs = 2500;
 
 class ClicksDuringRefresh : public Journeys {
 protected:
+    // A read the test holds is the window's own, never a refresh pass of the
+    // caches that came meanwhile.
+    const FirstPassesOnly firstPassesOnly;
     // The ids of the open orders of account `n`, in the exchange's (and the grid's) order.
     QStringList openIds(int n) {
         QStringList ids;

@@ -144,6 +144,41 @@ struct QuickPasses {
     ~QuickPasses() { FloatingWindow::SetPeriods(five, minute, hour); }
 };
 
+// No periodic read of the program's windows runs while this lives (a
+// window's follow timers held: platform::holdFollowing), so that a read the
+// test holds meanwhile is the one of the step it is for, not a pass of
+// another window that came first. What a window held itself stays its own:
+// only the timers this held are let go at its end.
+struct PeriodicReadsHeld {
+    QList<QPointer<QTimer>> held;
+    PeriodicReadsHeld() {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            for (QTimer* timer : window->findChildren<QTimer*>())
+                if (platform::followsShowing(timer) && !platform::followingHeld(timer)) {
+                    platform::holdFollowing(timer, true);
+                    held << timer;
+                }
+    }
+    ~PeriodicReadsHeld() {
+        for (const QPointer<QTimer>& timer : held)
+            if (timer) platform::holdFollowing(timer, false);
+    }
+    PeriodicReadsHeld(const PeriodicReadsHeld&) = delete;
+    PeriodicReadsHeld& operator=(const PeriodicReadsHeld&) = delete;
+};
+
+// No pass of the heartbeat or of the refresh workers after their first while
+// this lives: made before the program is built (a fixture's constructor),
+// what the test holds or turns at the exchange is met by the windows' own
+// reads, never by a refresh pass that came meanwhile.
+struct FirstPassesOnly {
+    const workers::WorkerTiming saved = workers::CurrentTiming();
+    FirstPassesOnly() { workers::SetTiming({saved.firstWaitMs, 3600000, saved.shortPeriodMs}); }
+    ~FirstPassesOnly() { workers::SetTiming(saved); }
+    FirstPassesOnly(const FirstPassesOnly&) = delete;
+    FirstPassesOnly& operator=(const FirstPassesOnly&) = delete;
+};
+
 // Another investor's client (or another client of the same investor) beside
 // the running program, on the same database: his own program state and
 // connections, signed in; he acts through the functions his windows run.
@@ -197,6 +232,20 @@ protected:
         startProgram(clients.back());
         if (HasFatalFailure()) return;
         signIn(login, password, where);
+    }
+
+    // The exchange answers as `change` leaves them from the program's start:
+    // the running program ends, `change` is made, and the program is built
+    // again for a client of its own, so that none of its reads (the exchange
+    // caches' first passes, which may run as soon as the login window shows)
+    // took an answer from before the change. Before the investor signs in.
+    void answersFromTheStart(const std::function<void()>& change,
+                             const std::source_location& where = std::source_location::current()) {
+        const testing_support::Step step(QStringLiteral("the program started on the changed answers"), where);
+        stopProgram();
+        change();
+        clients.emplace_back();
+        startProgram(clients.back());
     }
 
     // Opens a product of a hub menu: the menu's command (unless the menu

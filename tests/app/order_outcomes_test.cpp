@@ -501,7 +501,8 @@ TEST_F(OrderOutcomes, ALookUpNeverTakesTheOrderBeforeOfTheSameSizeForALostOne) {
 // nothing (answered 503), the order is told as one that may have been placed
 // and the next TRADE asks first.
 TEST_F(OrderOutcomes, ALookUpNeverTakesAnIdenticalOrderCreatedBeforeTheSend) {
-    ex.exchange().setClock([] { return platform::Now().toUTC().addSecs(30); });
+    answersFromTheStart([&] { ex.exchange().setClock([] { return platform::Now().toUTC().addSecs(30); }); });
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_NO_FATAL_FAILURE(openDesks());
     const auto popups = [&] { return ranModally.count(QStringLiteral("Form107")); };
     {
@@ -739,8 +740,11 @@ TEST_F(OrderOutcomes, ADateMovedByAProxyNeverTakesAnotherClientsOrderNorLosesAGo
 // as bought, the account holds only the other client's order, and the next
 // TRADE asks first.
 TEST_F(OrderOutcomes, WithoutADateHeaderALookUpTakesNothingWhateverTheWallClockSays) {
-    ex.exchange().setClock([] { return platform::Now().toUTC().addSecs(620); });
-    ex.exchange().setDatesDropped(true);
+    answersFromTheStart([&] {
+        ex.exchange().setClock([] { return platform::Now().toUTC().addSecs(620); });
+        ex.exchange().setDatesDropped(true);
+    });
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_NO_FATAL_FAILURE(openDesks());
     int round = 0;
     for (const bool onFrame : {false, true}) {
@@ -809,7 +813,8 @@ TEST_F(OrderOutcomes, AnAnswerNamingAnEarlierOrderLeavesTheOrderUnknown) {
 // taken for it (no answer gave the exchange's time) and why the look-up could
 // not tell; never only that its answer could not be read. No pop-up.
 TEST_F(OrderOutcomes, WithoutADateHeaderATakenOrdersBoxSaysWhyItsAnswerIsNotTaken) {
-    ex.exchange().setDatesDropped(true);
+    answersFromTheStart([&] { ex.exchange().setDatesDropped(true); });
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_NO_FATAL_FAILURE(openDesks());
     for (const bool onFrame : {false, true}) {
         SCOPED_TRACE(onFrame ? "Trader card" : "ticket");

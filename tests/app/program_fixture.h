@@ -129,7 +129,9 @@ protected:
     void stopProgram() {
         if (!running) return;
         running->setCanStart(false);
-        waitUntil([&] { return running->PocetVlaken.load() == 0; }, 30000);
+        // No worker outlives the program: each ends before what it reaches goes.
+        EXPECT_TRUE(waitUntil([&] { return running->PocetVlaken.load() == 0; }, 30000))
+            << running->PocetVlaken.load() << " workers of the program still run at its end";
         fakes().dialogs.clear();
         login::SetMailSender(nullptr);
         login::SetLoginHooks({});

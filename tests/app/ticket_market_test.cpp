@@ -129,6 +129,9 @@ protected:
 
     QList<Desk> desks;
     QStringList windowShowed;
+    // A tickers read held while an order window shows is that window's or a
+    // desk's pass, never a refresh pass of the caches.
+    const FirstPassesOnly firstPassesOnly;
 };
 
 // ADA-BTC, SELL in the Quantity mode, the quote arrow to ETH: the ticket
@@ -324,7 +327,13 @@ TEST_F(TicketMarket, ABuyByTotalIsSizedAtTheAskOfTheLastStep) {
         });
         ask.arm();
         windowShowed.clear();
-        const auto orders = trade(d);
+        // No window's periodic pass reads the tickers meanwhile, and none is
+        // on its way: the read held while the BUY window shows is its own.
+        const auto orders = [&] {
+            const PeriodicReadsHeld othersWait;
+            EXPECT_TRUE(testing_support::waitForWindowReads());
+            return trade(d);
+        }();
         ask.stop();
         EXPECT_TRUE(held) << "the BUY window's read of the ask was not held";
         ASSERT_EQ(orders.size(), 1) << said();

@@ -488,7 +488,8 @@ TEST_F(WithdrawalFeeClaim, AFeeOrderNotClosedInTimeIsUnknownAndTheNextSendAsksFi
 // exchange's answers tell).
 TEST_F(WithdrawalFeeClaim, AFeeOrderLostAfterAStoredOneOfTheSameQuantityStoresNothingAndNamesTheOrder) {
     using testing_support::SandboxTrap;
-    ex.exchange().setClock([] { return platform::Now().toUTC().addSecs(30); });
+    answersFromTheStart([&] { ex.exchange().setClock([] { return platform::Now().toUTC().addSecs(30); }); });
+    ASSERT_FALSE(HasFatalFailure());
     fakes().clock.advance(0);  // the client's clock moves only as the test moves it
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());

@@ -21,6 +21,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTest>
 #include <QWindow>
 
@@ -258,8 +259,25 @@ bool choose(QComboBox* box, int item, const std::source_location& where) {
     }
     // The open list ignores a release within the double-click time of its
     // opening (the opening click's own release): a hand takes that long too.
-    waitUntil([] { return false; }, QApplication::doubleClickInterval() + 50);
+    // What ends that time is the list's own timer, started by the opening
+    // click; a timer of ours started after it, longer, runs after it has run
+    // (however late a loaded machine runs them), so the list takes the click.
+    bool listTakesClicks = false;
+    QTimer afterOpening;
+    afterOpening.setSingleShot(true);
+    QObject::connect(&afterOpening, &QTimer::timeout, [&listTakesClicks] { listTakesClicks = true; });
+    afterOpening.start(QApplication::doubleClickInterval() + 50);
+    if (!waitUntil([&listTakesClicks] { return listTakesClicks; }, 10000, where)) {
+        ADD_FAILURE() << "the list of " << named(box) << " was never ready for the choice of \"" << text.toStdString() << "\"";
+        return false;
+    }
     if (!clickIndex(list, box->model()->index(item, box->modelColumn(), box->rootModelIndex()), where)) return false;
+    // The choice ends once the list has closed: a click while it still shows
+    // would only close it, as a person's does.
+    if (!waitUntil([list] { return !list->isVisible(); }, 10000, where)) {
+        ADD_FAILURE() << "the list of " << named(box) << " did not close after the choice of \"" << text.toStdString() << "\"";
+        return false;
+    }
     if (box->currentIndex() != item) {
         ADD_FAILURE() << "clicking \"" << text.toStdString() << "\" in the list of " << named(box) << " chose \""
                       << box->currentText().toStdString() << "\"";

@@ -65,7 +65,9 @@ bool type(QWidget* w, const QString& text, const std::source_location& where = s
 // selected, the new text typed, no Enter.
 bool retype(QWidget* box, const QString& text, const std::source_location& where = std::source_location::current());
 // An item of a combo box chosen as a person does: the box opened with a
-// click and the item clicked in its list (an editable box: its text retyped).
+// click and the item clicked in its list once the list takes clicks (the
+// double-click time after its opening, by the list's own timer); done once
+// the list has closed (an editable box: its text retyped).
 bool choose(QComboBox* box, const QString& text, const std::source_location& where = std::source_location::current());
 // The same for the item at `index` (where several items read alike).
 bool choose(QComboBox* box, int index, const std::source_location& where = std::source_location::current());
