@@ -205,6 +205,8 @@ TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
     alertsRead_ = new workers::WindowRead(this, {174, QStringLiteral("Form6.TAlertsRead.Execute")}, &database_);
     portfolioChartRead_ = new workers::WindowRead(this, {175, QStringLiteral("Form6.TPortfolioChartRead.Execute")}, &database_);
     historyRead_->setState(&state_);
+    alertsRead_->setState(&state_);
+    portfolioChartRead_->setState(&state_);
 
     auto* column = new QVBoxLayout(body());
     auto* status = new QHBoxLayout;

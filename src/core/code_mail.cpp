@@ -86,11 +86,6 @@ QString cm_noticeBody(const QString& name, const QString& surname, const QString
     return JoinMailLines(lines);
 }
 
-MessageStore::Status cm_storeOnWindowThread(MessageStore& store, const MessageStore::Notice& notice) {
-    MessageStore::Status status = MessageStore::Status::Failed;
-    platform::RunOnWindowThread([&] { status = store.SendMessage(notice); });
-    return status;
-}
 
 } // namespace
 
@@ -183,7 +178,7 @@ NoticeMailResult SendNoticeMail(const NoticeMailer& mailer, const QString& recip
                                 const ComposedMail& mail, const QString& attDir) {
     NoticeMailResult r;
     MessageStore::Notice notice{recipient, mail.subject, mail.body, false, attDir};
-    r.stored = cm_storeOnWindowThread(mailer.store, notice);
+    r.stored = mailer.store.SendMessage(notice);
     if (r.stored == MessageStore::Status::Failed) return r;  // the copy failed: no mail
     r.handOff = mailer.sender.Gmail(mailer.account, mailAddress, mail.subject, mail.body, attDir);
     r.mailHandedOff = r.handOff == TForm3::HandOff::Started;

@@ -143,7 +143,7 @@ struct NoticeMailResult {
     TForm3::HandOff handOff = TForm3::HandOff::NotRunning;
 };
 
-// Stores the in-app copy (on the window thread; a worker waits for it), then
+// Stores the in-app copy (on the calling thread, over its connection), then
 // mails the same subject and body to `mailAddress` unless storing failed.
 NoticeMailResult SendNoticeMail(const NoticeMailer& mailer, const QString& recipient, const QString& mailAddress,
                                 const ComposedMail& mail, const QString& attDir);

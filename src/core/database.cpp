@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -478,15 +479,17 @@ void Database::prepareOdbc() {
     if (dir.isEmpty()) dir = QDir::tempPath();
     QDir().mkpath(dir);
     const QString path = dir + QStringLiteral("/freetds.conf");
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    // Written whole beside it and moved in place: another client (or a test
+    // beside this one) reading it meanwhile never sees it half written.
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Text)) {
         const QString text = QStringLiteral(
                                  "# Written by the Quillmont client: encrypted connections with a verified\n"
                                  "# server certificate.\n[global]\n\tencryption = require\n\tca file = %1\n"
                                  "\tcheck certificate hostname = yes\n\ttds version = 7.4\n")
                                  .arg(ca.isEmpty() ? QStringLiteral("system") : ca);
         f.write(text.toUtf8());
-        f.close();
+        f.commit();
         qputenv("FREETDSCONF", QFile::encodeName(path));
     }
 }

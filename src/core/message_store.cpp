@@ -6,6 +6,7 @@
 #include "core/schema.h"
 #include "core/server_clock.h"
 #include "core/transaction.h"
+#include "core/worker.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -49,10 +50,21 @@ MessageStore::Status MessagesTable::SendMessage(const Notice& notice) {
         if (!text) return Status::Failed;
         picture = *text;
     }
-    if (database_.CheckConnection() != 1) return Status::NoConnection;
+    // On the window thread over the main connection; a worker (a control
+    // that mails a notice) writes over a connection of its own and hands the
+    // window thread nothing to wait for.
+    db::ConnectionPtr connection;
+    if (workers::OnWindowThread()) {
+        if (database_.CheckConnection() != 1) return Status::NoConnection;
+        connection = database_.CON_4;
+    } else {
+        if (!database_.ConnectionForThread()) return Status::NoConnection;
+        connection = database_.NewConnection();
+        if (!connection) return Status::NoConnection;
+    }
     try {
-        const QString date = serverclock::ServerDate_2(database_, database_.CON_4);
-        const QString time = serverclock::ServerTime_2(database_, database_.CON_4);
+        const QString date = serverclock::ServerDate_2(database_, connection);
+        const QString time = serverclock::ServerTime_2(database_, connection);
         const MsColumns row{
             {QStringLiteral("c1"), Encipher(QStringLiteral("admin"))},
             {QStringLiteral("c2"), Encipher(notice.recipient)},
@@ -67,7 +79,7 @@ MessageStore::Status MessagesTable::SendMessage(const Notice& notice) {
             {QStringLiteral("c11"), QString(QLatin1String(""))},
             {QStringLiteral("c12"), Encipher(QStringLiteral("true"))},
         };
-        lastId_ = db::InsertRow(database_.CON_4, ms_messagesTable(), row);
+        lastId_ = db::InsertRow(connection, ms_messagesTable(), row);
         return Status::Stored;
     } catch (const std::exception&) {
         return Status::Failed;

@@ -25,7 +25,8 @@ QString LimitMessageText(const QString& text);
 
 class MessagesTable final : public MessageStore {
 public:
-    // Rows go through the main connection of `database` (window thread).
+    // Rows go through the main connection of `database` on the window thread;
+    // a notice stored from a worker goes through a connection of its own.
     explicit MessagesTable(db::Database& database);
 
     // One notice copy: sender the enciphered "admin", recipient, server date

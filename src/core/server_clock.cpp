@@ -24,34 +24,36 @@ bool Guard(db::Database& database) {
     return workers::OnWindowThread() ? database.CheckConnection() == 1 : database.ConnectionForThread();
 }
 
-// The deciphered c2 of one key over the main connection (window thread).
-QString SingleKey(db::Database& database, const QString& key) {
-    QString result;
-    workers::RunOnWindowThread([&] {
-        try {
-            if (database.CheckConnection() != 1) return;
-            db::Query q(database.CON_4, QStringLiteral("select c2 from %1 where c1=?").arg(db::SettingsTableName()));
-            q.bind(key);
-            q.exec();
-            if (q.next()) result = Decipher(q.text(0));
-        } catch (const std::exception&) {
-            result.clear();
-        }
-    });
-    return result;
+// The connection a read of the clock runs over: the main one on the window
+// thread, a connection of its own on a worker (a worker hands no statement to
+// the window thread, which reads only inside a named wait). Null: no read.
+db::ConnectionPtr ClockConnection(db::Database& database) {
+    if (workers::OnWindowThread()) return database.CheckConnection() == 1 ? database.CON_4 : nullptr;
+    return database.ConnectionForThread() ? database.NewConnection() : nullptr;
 }
 
-// A reader over the main connection (window thread); empty on any failure.
+// The deciphered c2 of one key.
+QString SingleKey(db::Database& database, const QString& key) {
+    try {
+        const db::ConnectionPtr connection = ClockConnection(database);
+        if (!connection) return {};
+        db::Query q(connection, QStringLiteral("select c2 from %1 where c1=?").arg(db::SettingsTableName()));
+        q.bind(key);
+        q.exec();
+        return q.next() ? Decipher(q.text(0)) : QString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// A reader of the clock over the connection of the thread it runs on.
 QString OverMain(db::Database& database, QString (*reader)(db::Database&, const db::ConnectionPtr&)) {
-    QString result;
-    workers::RunOnWindowThread([&] {
-        try {
-            result = reader(database, database.CON_4);
-        } catch (const std::exception&) {
-            result.clear();
-        }
-    });
-    return result;
+    try {
+        const db::ConnectionPtr connection = workers::OnWindowThread() ? database.CON_4 : ClockConnection(database);
+        return connection ? reader(database, connection) : QString();
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 } // namespace

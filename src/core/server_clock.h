@@ -3,10 +3,10 @@
 // year, month, day, hour, minute, second, each enciphered, stored without
 // leading zeros). Records the client writes carry this clock, not the PC's.
 //
-// Readers over the main connection (ServerYear ... ServerTime) belong to the
-// window thread; called from a worker they run there as one synchronised
-// call. ServerDate_2/ServerTime_2 read over the connection they are given
-// (a worker passes its own). The refresh pass keeps a cached copy in sc.
+// Readers ServerYear ... ServerTime read over the main connection on the
+// window thread and over a connection of its own on a worker (nothing is
+// handed to the window thread). ServerDate_2/ServerTime_2 read over the
+// connection they are given. The refresh pass keeps a cached copy in sc.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -60,9 +60,9 @@ std::optional<ClockParts> ClockAfter(const ClockParts& parts, qint64 seconds);
 QString ServerDate_2(db::Database& database, const db::ConnectionPtr& connection);
 QString ServerTime_2(db::Database& database, const db::ConnectionPtr& connection);
 
-// Over the main connection under CheckConnection, on the window thread (a
-// worker's call is handed there and waits). Empty when the guard fails, the
-// row is missing or the statement fails.
+// On the window thread over the main connection under CheckConnection; on a
+// worker over a connection of its own under ConnectionForThread. Empty when
+// the guard fails, the row is missing or the statement fails.
 QString ServerYear(db::Database& database);
 QString ServerMonth(db::Database& database);
 QString ServerDay(db::Database& database);

@@ -1,4 +1,5 @@
 #include "platform/session_end.h"
+#include "platform/named_waits.h"
 
 #include "platform/modal_runs.h"
 #include "platform/window_base.h"
@@ -36,6 +37,8 @@ bool OwnedBy(const QWidget* window, const QWidget* owner) {
 unsigned long SessionsEnded() { return g_sessionsEnded.load(); }
 
 void EndSession(const std::function<bool(const QWidget*)>& stays, const std::function<void()>& closeInOrder) {
+    // The end of a session is a log-out: what the windows' ends store waits by name.
+    const platform::NamedWait wait(platform::WaitFor::Session);
     ++g_sessionsEnded;
     for (const QPointer<QDialog>& d : sessionDialogs(stays))
         if (auto* base = qobject_cast<WindowBase*>(d.data())) base->forgetSession();

@@ -16,6 +16,7 @@
 #include "analytics/strategy_page.h"
 #include "analytics/trading_chart_options_frame.h"
 
+#include "support/client_context.h"
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/investor.h"
@@ -206,6 +207,7 @@ protected:
 
 TEST_F(OptionsWindow, MenuEntriesShowTheirPagesWithTheSeedAndLogTheirLines) {
     window->show();
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // the page's read answered
     EXPECT_EQ(log.first(), QStringLiteral("Automated trading option window #F102 opened"));
     EXPECT_EQ(window->currentPage(), window->Frame411);   // each showing starts on the strategy page
     EXPECT_EQ(window->Frame411->gauge->value(), 35.0);    // the seed's c58 is -35
@@ -225,6 +227,7 @@ TEST_F(OptionsWindow, MenuEntriesShowTheirPagesWithTheSeedAndLogTheirLines) {
     for (const Entry& e : entries) {
         log.clear();
         e.entry.caption->click();
+        ASSERT_TRUE(testing_support::waitForWindowReads());  // the page's read answered
         EXPECT_EQ(window->currentPage(), e.page) << e.line;
         EXPECT_EQ(log.value(0), QStringLiteral("Automated trading option - ") + QLatin1String(e.line));
     }
@@ -249,6 +252,7 @@ TEST_F(OptionsWindow, MenuEntriesShowTheirPagesWithTheSeedAndLogTheirLines) {
     two.medium = state.sc.snapshot()->TR;
     state.Investor.replace(two);
     window->deposit.caption->click();
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // the page's read answered
     EXPECT_EQ(window->Frame381->Label5->text(), QStringLiteral("The minimum deposit is equivalent 10 000 USD."));
 
     // Offline the commands do nothing.
@@ -266,9 +270,11 @@ TEST_F(OptionsWindow, DepositPageGeneratesTheMissingAddressOnceAndFormsTheRefere
     };
     state.Options.update([](ROptions& o) { o.EUR_IBAN = Encipher(QStringLiteral("AT00 0001")); });
     window->Deposit();
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // the page's read answered
     const QString first = window->Frame381->Edit3->text();
     EXPECT_FALSE(first.isEmpty());
     window->Deposit();
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // the page's read answered
     EXPECT_EQ(window->Frame381->Edit3->text(), first);
     EXPECT_EQ(generations(), 1);
     EXPECT_EQ(window->Frame381->Label2->text(), QStringLiteral("Default cryptocurrency : BTC"));
@@ -284,14 +290,17 @@ TEST_F(OptionsWindow, DepositPageGeneratesTheMissingAddressOnceAndFormsTheRefere
             return fails;
         }());
         window->Deposit();
+        ASSERT_TRUE(testing_support::waitForWindowReads());  // the page's read answered
         EXPECT_EQ(generations(), 1);
         EXPECT_TRUE(window->Frame381->Edit3->text().isEmpty());
         EXPECT_EQ(window->Frame381->Edit3->placeholderText(), atopt::kAddressNotRead);
         window->Frame381->TabSheet3Show();
+        ASSERT_TRUE(testing_support::waitForWindowReads());  // the page's read answered
         EXPECT_TRUE(window->Frame381->RichEdit1->text().isEmpty());
         EXPECT_EQ(window->Frame381->RichEdit1->placeholderText(), atopt::kAddressNotRead);
         sandbox->clearTraps();
         window->Deposit();
+        ASSERT_TRUE(testing_support::waitForWindowReads());  // the page's read answered
         EXPECT_EQ(window->Frame381->Edit3->text(), first);
         EXPECT_TRUE(window->Frame381->Edit3->placeholderText().isEmpty());
     }
@@ -301,6 +310,7 @@ TEST_F(OptionsWindow, DepositPageGeneratesTheMissingAddressOnceAndFormsTheRefere
     inv.BankCurrency = Encipher(QStringLiteral("CHF"));
     state.Investor.replace(inv);
     window->Frame381->TabSheet3Show();
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // the page's read answered
     EXPECT_TRUE(window->Frame381->RichEdit2->text().isEmpty());
     EXPECT_TRUE(window->Frame381->RichEdit3->text().isEmpty());
     EXPECT_EQ(Decipher(window->Frame381->RichEdit1->text()), QStringLiteral("AT_demo_CHF_"));
@@ -309,10 +319,12 @@ TEST_F(OptionsWindow, DepositPageGeneratesTheMissingAddressOnceAndFormsTheRefere
     inv.AK.clear();
     state.Investor.replace(inv);
     window->Frame381->TabSheet3Show();
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // the page's read answered
     EXPECT_TRUE(window->Frame381->Panel1->isHidden());
     inv.DepositEnabled = Encipher(QStringLiteral("false"));
     state.Investor.replace(inv);
     window->Deposit();
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // the page's read answered
     EXPECT_EQ(fakes().dialogs.texts().last(), QStringLiteral("Can not deposit now. Automated trading is running"));
 }
 
@@ -460,6 +472,8 @@ TEST_F(OptionsWindow, OneAccountRequestAtATimeWithItsRowMailCopyAndPreview) {
     EXPECT_EQ(copies.size(), 1);
     // The preview with the new row first.
     EXPECT_EQ(window->currentPage(), window->Frame441);
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // the preview's read answered
+    ASSERT_FALSE(window->Frame441->items.isEmpty());
     const atopt::WithdrawalItem& item = window->Frame441->items.first();
     EXPECT_EQ(item.coin, QStringLiteral("ACCOUNT"));
     EXPECT_EQ(item.state, QStringLiteral("PENDING"));
@@ -484,6 +498,8 @@ TEST_F(OptionsWindow, OneAccountRequestAtATimeWithItsRowMailCopyAndPreview) {
     EXPECT_EQ(last.size(), 4);
     EXPECT_EQ(Decipher(last.first()[0]), QStringLiteral("100"));
     EXPECT_EQ(last.first()[1], state.sc.snapshot()->TR);
+    ASSERT_TRUE(testing_support::waitForWindowReads());
+    ASSERT_FALSE(window->Frame441->items.isEmpty());
     EXPECT_EQ(window->Frame441->items.first().trading, QStringLiteral("finish trading"));
 }
 

@@ -17,6 +17,7 @@
 #include "exchange/quillmont_api.h"
 #include "platform/config.h"
 #include "shell/accounts_overview.h"
+#include "support/client_context.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
@@ -273,9 +274,11 @@ protected:
         // The markets the exchange lists, as the client's cache holds them (a
         // wallet coin without a "-BTC" market counts 0 in the value).
         exchange::ExchangeCaches::current().MarketList.replace(TQuillmontApi().GetMarkets());
+        state.setCanStart(true);  // its reads run on workers, as in the program
         window = std::make_unique<TForm6>(state, database);
     }
     void TearDown() override {
+        testing_support::waitForWindowReads();
         window.reset();
         // A read's worker unlists its thread after the window has let it go:
         // the program state outlives it.
@@ -511,6 +514,7 @@ TEST_F(AutomatedTradingWindow, SelectedPositionChartAlertsAndDetails) {
     // The "Alerts" tab: every coin's alert texts, narrowed by the search,
     // back to all with "X"; an unknown text lists nothing.
     window->PageControl1->setCurrentIndex(2);
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // the tab's alerts read off the window thread
     const int all = window->ControlList6->rowCount();
     ASSERT_GT(all, 1);
     window->Edit3->setText("bsv");

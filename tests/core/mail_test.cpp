@@ -727,7 +727,7 @@ TEST_F(MailTest, NoticeMailStoresItsCopyFirstAndIsNotSentWhenTheCopyFails) {
     EXPECT_EQ(smtp.connections(), 1);
 }
 
-TEST_F(MailTest, NoticeFromAWorkerStoresOnTheWindowThread) {
+TEST_F(MailTest, NoticeFromAWorkerIsStoredOnTheWorkerItself) {
     transport.smtpHost.clear();
     transport.outboxDir = dir.filePath(QStringLiteral("outbox"));
     TForm3 form;
@@ -748,7 +748,7 @@ TEST_F(MailTest, NoticeFromAWorkerStoresOnTheWindowThread) {
     ASSERT_TRUE(spy.wait(30000));
     ASSERT_TRUE(testing_support::joinThread(worker));
     ASSERT_EQ(store.onWindowThread.size(), 1);
-    EXPECT_TRUE(store.onWindowThread[0]);
+    EXPECT_FALSE(store.onWindowThread[0]) << "the window thread waited for the copy";
     EXPECT_EQ(spy.first().first().value<SendOutcome>().send, SendStatus::WrittenToOutbox);
 }
 

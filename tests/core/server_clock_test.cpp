@@ -128,14 +128,15 @@ TEST_F(ServerClockDb, MainConnectionReaders) {
         EXPECT_EQ(v, "");
 }
 
-TEST_F(ServerClockDb, WorkerReadsOverItsOwnConnectionAndHandsMainReadersToTheWindowThread) {
+TEST_F(ServerClockDb, AWorkerReadsEveryPartOverItsOwnConnection) {
     QString date, time, year;
     std::atomic<bool> done{false};
     std::thread worker([&] {
         db::ConnectionPtr own = database.NewConnection();
         date = ServerDate_2(database, own);
         time = ServerTime_2(database, own);
-        // Needs the main connection: runs on the window thread.
+        // Read over a connection of the worker's own: nothing is handed to
+        // the window thread (which would wait for it outside a named wait).
         year = ServerYear(database);
         own.reset();
         done = true;

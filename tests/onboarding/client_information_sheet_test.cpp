@@ -6,7 +6,9 @@
 #include "core/database.h"
 #include "core/investor.h"
 #include "core/program_state.h"
+#include "core/window_read.h"
 #include "onboarding/client_information_sheet_window.h"
+#include "support/wait.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
 
@@ -73,17 +75,19 @@ TEST_F(Sheet, ShowsTheRecordAndReadsPicturesAtEveryClick) {
     EXPECT_EQ(sheet.value("deposits"), "true");
     EXPECT_EQ(sheet.ReferralBox->text(), "N/A");
 
-    // The seeded selfie, read from the database at the click under the busy
-    // window; the data cards show what was filled without it.
+    // The seeded selfie, read from the database anew at every click, off the
+    // window thread: the card shows at once, the picture once read; nothing
+    // waits, so no busy window. The data cards show what was filled.
     sheet.cards[2].caption->click();
-    EXPECT_EQ(busyWatch.shown, 0);
     sheet.cards[4].caption->click();
     EXPECT_TRUE(logged.contains("Client information sheet - Selfie photo card opened"));
-    EXPECT_FALSE(sheet.Picture->pixmap().isNull());
-    EXPECT_EQ(busyWatch.shown, 1);
-    EXPECT_FALSE(busy->isVisible()) << "closed once the picture shows";
+    EXPECT_EQ(sheet.Pages->currentIndex(), 4);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !sheet.Picture->pixmap().isNull(); }));
+    EXPECT_EQ(busyWatch.shown, 0);
     ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c80"), QString()));
     sheet.cards[7].caption->click();
+    EXPECT_TRUE(sheet.Picture->pixmap().isNull()) << "the earlier picture shows on another card";
+    ASSERT_TRUE(testing_support::waitUntil([] { return workers::WindowReadsInFlight() == 0; }));
     EXPECT_TRUE(sheet.Picture->pixmap().isNull()) << "no statement: the notice shows";
 
     sheet.cards[9].caption->click();

@@ -15,6 +15,7 @@
 #include "shell/camera_test.h"
 #include "platform/camera_panel.h"
 #include "support/camera_double.h"
+#include "support/client_context.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
 
@@ -173,6 +174,7 @@ TEST_F(AccountSettings, TwoStepPasswordChangeRewritesEveryDigest) {
     loadInvestor();
     window->show();
     window->ChangePasswordEntry.caption->click();
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // the card's read answered
     EXPECT_EQ(window->currentFrame(), QStringLiteral("frame121"));
     EXPECT_EQ(window->Frame121->Memo1->toPlainText(), QStringLiteral("Name of the demo city?"));
     window->Frame121->Edit1->setText(QStringLiteral("Demo-2026!"));
@@ -208,6 +210,7 @@ TEST_F(AccountSettings, NewPasswordChecksReportTheFirstFailureOnly) {
     setColumn(QStringLiteral("c68"), digest(QStringLiteral("Heir-2026!")));
     window->show();
     window->ChangePasswordEntry.caption->click();
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // the card's read answered
     window->Frame121->Edit1->setText(QStringLiteral("Demo-2026!"));
     window->Frame121->Edit2->setText(QStringLiteral("Second-2026!"));
     window->Frame121->Edit3->setText(QStringLiteral("vienna"));
@@ -291,6 +294,7 @@ TEST_F(AccountSettings, WritesThatFailNeverReportSuccess) {
 TEST_F(AccountSettings, PinIsStoredEnciphered) {
     window->show();
     window->ChangePinEntry.image->click();  // the icon runs the entry's command once
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // the card's read answered
     EXPECT_EQ(logged.count(QStringLiteral("Options - Change PIN code command")), 1);
     EXPECT_EQ(window->currentFrame(), QStringLiteral("frame701"));
     EXPECT_TRUE(window->Frame701->NoPinLabel->isVisibleTo(window->Frame701));
@@ -308,6 +312,7 @@ TEST_F(AccountSettings, PinIsStoredEnciphered) {
     EXPECT_TRUE(window->Frame701->Edit1->text().isEmpty());
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Max 255 characters")});
     window->ChangePinEntry.caption->click();
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // the card's read answered
     EXPECT_FALSE(window->Frame701->NoPinLabel->isVisibleTo(window->Frame701));
 }
 

@@ -11,10 +11,12 @@
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/config.h"
+#include "support/client_context.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -165,9 +167,11 @@ protected:
                                     marketRow("EUR", "USD"), marketRow("XYZ", "USD")});
         // The markets the exchange lists, as the client's cache holds them.
         exchange::ExchangeCaches::current().MarketList.replace(TQuillmontApi().GetMarkets());
+        state.setCanStart(true);  // its reads run on workers, as in the program
         window = std::make_unique<TForm108>(state, database);
     }
     void TearDown() override {
+        testing_support::waitForWindowReads();
         window.reset();
         testing_support::fakes().internet.setOnline(true);
         database.releaseConnections();
@@ -223,28 +227,35 @@ TEST_F(CalculatorWindow, ListsTheCachedMarketsAndConvertsAtFreshPrices) {
     const QString converted = result();
     EXPECT_NE(converted, "0");
     EXPECT_TRUE(window->pricesNote->isHidden());
-    // An unanswered price request is no result of 0: a new quantity shows
-    // none; the same quantity again keeps its result, marked as not current;
-    // the note under the result says so.
+    // Typing converts at the prices the window holds: it reads nothing. A
+    // price read that fails keeps the result shown, marked as not current,
+    // and the note under it says so; a new quantity then shows none (no
+    // result of 0) until a read answers again.
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // a pass of the follower's on its way answers first
     sandbox->setTrap(sandbox->path("markets/tickers"), testing_support::SandboxTrap::answer(500));
+    const qsizetype before = sandbox->requests().size();
     window->NumberBox1->setText("3");
-    EXPECT_EQ(result(), "");
-    EXPECT_EQ(platform::figureState(window->Label9), platform::FigureState::NotRead);
-    EXPECT_FALSE(window->pricesNote->isHidden());
+    const QString atThree = result();
+    EXPECT_NE(atThree, "");
+    EXPECT_NE(atThree, converted);
+    EXPECT_EQ(platform::figureState(window->Label9), platform::FigureState::Current);
+    EXPECT_EQ(sandbox->requests().size(), before) << "typing read the prices";
+    window->followReads();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !window->pricesNote->isHidden(); }));
+    EXPECT_EQ(result(), atThree);
+    EXPECT_EQ(platform::figureState(window->Label9), platform::FigureState::NotCurrent);
+    EXPECT_EQ(window->Label9->toolTip(), platform::kNotCurrentTip);
     EXPECT_TRUE(window->pricesNote->text().startsWith("The prices could not be read; shown as read at "))
         << window->pricesNote->text().toStdString();
     window->NumberBox1->setText("2");
     EXPECT_EQ(result(), "");
+    EXPECT_EQ(platform::figureState(window->Label9), platform::FigureState::NotRead);
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     sandbox->clearTraps();
-    window->Recompute();
-    EXPECT_EQ(result(), converted);
+    window->followReads();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return result() == converted; })) << result().toStdString();
     EXPECT_TRUE(window->pricesNote->isHidden());
-    sandbox->setTrap(sandbox->path("markets/tickers"), testing_support::SandboxTrap::answer(500));
-    window->Recompute();
-    EXPECT_EQ(result(), converted);
-    EXPECT_EQ(platform::figureState(window->Label9), platform::FigureState::NotCurrent);
-    EXPECT_EQ(window->Label9->toolTip(), platform::kNotCurrentTip);
-    sandbox->clearTraps();
+    EXPECT_EQ(platform::figureState(window->Label9), platform::FigureState::Current);
 }
 
 TEST_F(CalculatorWindow, OneOrNoMatchingMarketAndAFailedGuard) {

@@ -13,6 +13,7 @@
 #include "shell/messages_window.h"
 
 #include "hub_fixture.h"
+#include "support/client_context.h"
 #include "support/window_input.h"
 
 #include <QCheckBox>
@@ -140,11 +141,13 @@ TEST_F(Messages, SupportTicketIsStoredAcknowledgedAndListedUnderSupportCenter) {
     // The acknowledgement is listed under Support Center but is no ticket of
     // the investor's: "Close ticket" is not offered on it and does nothing.
     w->SetMode(Mode::SupportCenter);
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     const auto& ack = tickets[1].c1 == me ? tickets[0] : tickets[1];
     for (int i = 0; i < w->listRows().size(); ++i)
         if (w->listRows()[i].id == ack.id) {
             w->ListBox1->setCurrentRow(i);
             w->Load_History(i);
+            ASSERT_TRUE(testing_support::waitForWindowReads());
         }
     ASSERT_EQ(w->OpenMessageID, ack.id);
     EXPECT_FALSE(w->Label8->isVisibleTo(w));
@@ -158,6 +161,7 @@ TEST_F(Messages, SupportTicketIsStoredAcknowledgedAndListedUnderSupportCenter) {
         if (w->listRows()[i].id == ticket.id) {
             w->ListBox1->setCurrentRow(i);
             w->Load_History(i);
+            ASSERT_TRUE(testing_support::waitForWindowReads());
         }
     ASSERT_TRUE(w->Label8->isVisibleTo(w));
     w->CloseTicket();
@@ -200,6 +204,7 @@ TEST_F(Messages, PartnerMessageReplyAndReadMarks) {
           Encipher(QStringLiteral("Jana")), Encipher(QStringLiteral("Novak")), QString(), root});
     EXPECT_EQ(unreadListed(), 1);
     w->SetMode(Mode::Received);
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     ASSERT_EQ(w->listRows().size(), 1);
     EXPECT_EQ(w->Memo1->toPlainText(), QStringLiteral("Yes, at noon"));
     EXPECT_EQ(messages::countUnread(database.CON_4, me, state.sc.snapshot()->TR), 0);   // opened: read
@@ -208,7 +213,8 @@ TEST_F(Messages, PartnerMessageReplyAndReadMarks) {
     // The window shows another message of the thread (the investor's own)
     // before Send: the reply still goes to the message it answers.
     ASSERT_EQ(w->threadRows().size(), 2);
-    w->OpenMessage(1);
+    w->ListBox2->setCurrentRow(1);  // the investor chooses it in the timeline
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // its body read off the window thread
     ASSERT_EQ(w->Memo1->toPlainText(), QStringLiteral("Tomorrow?"));
     TForm57* e = w->Editor;
     e->FormShow();
@@ -228,6 +234,7 @@ TEST_F(Messages, PartnerMessageReplyAndReadMarks) {
     // Deleting the thread removes it for both sides.
     testing_support::fakes().dialogs.answerNext(true);
     w->SetMode(Mode::Sent);
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     w->DeleteThread(0);
     EXPECT_TRUE(messages::loadThread(database.CON_4, root).isEmpty());
 }
@@ -330,6 +337,7 @@ TEST_F(Messages, SearchFiltersByTheBoxAndClearListsAllAgain) {
     exec(QStringLiteral("update %1 set c3=? where id=(select min(id) from %1)").arg(table("Messages")),
          {Encipher(QStringLiteral("3.11.2026"))});
     w->SetMode(Mode::Sent);
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     ASSERT_EQ(w->listRows().size(), 2);
 
     // The same search twice filters the same way; another text filters anew.
@@ -621,10 +629,12 @@ TEST_F(Messages, AStatementFailingInsideTheStoreLeavesNothingAndSendingAgainStor
         if (c.closing) {
             ASSERT_EQ(send(0, QStringLiteral("Cannot withdraw"), QStringLiteral("Please help")), messages::SendStatus::Stored);
             w->SetMode(Mode::SupportCenter);
+            ASSERT_TRUE(testing_support::waitForWindowReads());
             for (int i = 0; i < w->listRows().size(); ++i)
                 if (w->listRows()[i].c1 == me) {
                     w->ListBox1->setCurrentRow(i);
                     w->Load_History(i);
+                    ASSERT_TRUE(testing_support::waitForWindowReads());
                 }
             ASSERT_TRUE(w->Label8->isVisibleTo(w));
             w->CloseTicket();
