@@ -252,6 +252,9 @@ struct World {
         testing_support::waitForWindowReads(60000);
         sandbox.clearTraps();
     }
+    // The refreshing windows hidden (their periodic reads stop) while the
+    // investor's own choices are measured alone, and shown again.
+    QList<QWidget*> refreshing() { return {ft, &traderHost, &accountWindow, overview.get()}; }
     QList<QTimer*> followers() const {
         return {withdrawal->followTimer, profit->followTimer, deposit->followTimer, crypto->followTimer,
                 rsPanel->followTimer, monthlyFee->followTimer};
@@ -410,6 +413,7 @@ void BM_DepositCoinChoiceAgainstASlowExchange(benchmark::State& s) {
         w.sandbox.clearTraps();
         for (QWidget* window : std::initializer_list<QWidget*>{w.withdrawal, w.profit, w.deposit, w.monthlyFee.get()})
             if (window->isVisible()) window->hide();
+        for (QWidget* window : w.refreshing()) window->hide();
         w.deposit->priznak = QStringLiteral("FT");
         w.deposit->Label1->setText(QStringLiteral("BTC"));
         w.deposit->show();  // its opening reads the addresses and the minimal deposits
@@ -431,6 +435,7 @@ void BM_DepositCoinChoiceAgainstASlowExchange(benchmark::State& s) {
         w.deposit->priznak = QStringLiteral("DD");
         w.sandbox.clearTraps();
         testing_support::waitForWindowReads(60000);
+        for (QWidget* window : w.refreshing()) window->show();
         s.ResumeTiming();
     }
     s.counters["longest_stall_ms"] = double(longest);
@@ -449,6 +454,7 @@ void BM_AddressBookSearchAgainstASlowExchange(benchmark::State& s) {
     for (auto _ : s) {
         s.PauseTiming();
         w.sandbox.clearTraps();
+        for (QWidget* window : w.refreshing()) window->hide();
         if (w.book->isVisible()) w.book->hide();
         w.book->show();  // its opening reads the consumer account's addresses
         w.book->freeTrading.caption->click();
@@ -482,6 +488,7 @@ void BM_AddressBookSearchAgainstASlowExchange(benchmark::State& s) {
         s.PauseTiming();
         w.sandbox.clearTraps();
         w.book->hide();
+        for (QWidget* window : w.refreshing()) window->show();
         s.ResumeTiming();
     }
     s.counters["longest_stall_ms"] = double(longest);

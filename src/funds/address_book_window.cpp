@@ -508,6 +508,20 @@ void TForm158::selectEntry(int appIdx) {
         LoadBook();
         return;
     }
+    // Another account's card: its rows go at once (none of another account
+    // shows as this one's); they come with its read.
+    if (appIdx != ownAccount_ && !atOnce_) {
+        ownNote->reset();
+        Addresses = TAddresses();
+        ownRead_ = TAddresses();
+        ownShown_.clear();
+        ownAccount_ = 0;
+        ownRows->reload([&] {
+            StringGrid1->setVisible(false);
+            StringGrid1->setRowCount(0);
+            Memo1->clear();
+        });
+    }
     ownRows->opening();  // the account's card opened: its first address
     Load(appIdx);
 }
@@ -536,20 +550,7 @@ void TForm158::Load(int i) {
         takeOwnRead(i, read, answered);
         return;
     }
-    // Another account's card: its rows go at once (none of another account
-    // shows as this one's); they come with the read, made off the window thread.
-    if (i != ownAccount_) {
-        ownNote->reset();
-        Addresses = TAddresses();
-        ownRead_ = TAddresses();
-        ownShown_.clear();
-        ownAccount_ = 0;
-        ownRows->reload([&] {
-            StringGrid1->setVisible(false);
-            StringGrid1->setRowCount(0);
-            Memo1->clear();
-        });
-    }
+    // The rows come with the read, made off the window thread.
     cards->setCurrentWidget(ownCard);
     ownReads_->start<std::pair<TAddresses, bool>>(
         [prefix, key = Keys[size_t(i)]] {

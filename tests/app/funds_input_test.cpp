@@ -92,13 +92,12 @@ protected:
     }
 };
 
-TEST_F(FundsInput, EveryTriggerIsAnsweredAtOnceAndAReadItNeedsShowsWhenItAnswers) {
+// The address book: an account's card, its search, the New address card and
+// its coin, the book's card, a row and the book's search.
+TEST_F(FundsInput, TheAddressBooksCardsSearchesAndChoices) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
     platform::Forms& forms = platform::forms();
-
-    // ---- The address book: an account's card, its search, the New address
-    // card and its coin, the book's card, search and rows.
     ASSERT_NO_FATAL_FAILURE(openAddressBook());
     auto* book = forms.get<TForm158>();
     const QStringList consumerCoins = book->ownCurrencies();
@@ -179,10 +178,13 @@ TEST_F(FundsInput, EveryTriggerIsAnsweredAtOnceAndAReadItNeedsShowsWhenItAnswers
              }},
     });
     EXPECT_TRUE(click(book->closeEntry.caption));
-    settle();
+}
 
-    // ---- The crypto deposit window's coin, its address list's search.
-    ASSERT_NO_FATAL_FAILURE(inFreeTradingDeposit(QStringLiteral("LTC"), [&](TForm81* deposit) {
+// The crypto deposit window's coin by arrow key, its address list's search.
+TEST_F(FundsInput, TheDepositWindowsCoinAndTheAddressListsSearch) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(inFreeTradingDeposit(QStringLiteral("ETH"), [&](TForm81* deposit) {
         settle();
         drive({
             {.name = QStringLiteral("crypto deposit: a coin by arrow key"),
@@ -190,7 +192,7 @@ TEST_F(FundsInput, EveryTriggerIsAnsweredAtOnceAndAReadItNeedsShowsWhenItAnswers
              .act = [&] { return nextByKey(deposit->ComboBox1); },
              .atOnce =
                  [&] {
-                     EXPECT_NE(deposit->Label1->text(), QStringLiteral("LTC"));
+                     EXPECT_NE(deposit->Label1->text(), QStringLiteral("ETH"));
                      EXPECT_EQ(deposit->Label1->text(), deposit->ComboBox1->currentText());
                      EXPECT_TRUE(deposit->MinDepositLabel->text().startsWith(QStringLiteral("Minimal deposit = ")));
                      EXPECT_TRUE(deposit->Edit1->placeholderText() != funds::kAddressNotRead) << "the choice read the addresses";
@@ -206,7 +208,7 @@ TEST_F(FundsInput, EveryTriggerIsAnsweredAtOnceAndAReadItNeedsShowsWhenItAnswers
             drive({
                 {.name = QStringLiteral("deposit addresses: a search typed"),
                  .held = QStringLiteral("addresses"),
-                 .act = [&] { return testing_support::type(list->SearchBox1, QStringLiteral("b")); },
+                 .act = [&] { return retype(list->SearchBox1, QStringLiteral("b")); },
                  .atOnce =
                      [&] {
                          EXPECT_FALSE(column(list->StringGrid1, 0).isEmpty());
@@ -224,8 +226,13 @@ TEST_F(FundsInput, EveryTriggerIsAnsweredAtOnceAndAReadItNeedsShowsWhenItAnswers
         onModal.erase(QStringLiteral("Form82"));
         EXPECT_TRUE(listed) << said();
     }));
+}
 
-    // ---- The withdrawal window's destinations.
+// The withdrawal window's destinations: "My accounts", "Quillmont partners",
+// "Address book".
+TEST_F(FundsInput, TheWithdrawalWindowsDestinations) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
     const auto partners = withdrawal::partnerAddresses(database().CON_4, *running->PartnerList.snapshot(),
                                                        QStringLiteral("LTC"), withdrawal::PartnerAccount::ConsumerAccount);
     ASSERT_TRUE(partners.has_value());
@@ -268,8 +275,13 @@ TEST_F(FundsInput, EveryTriggerIsAnsweredAtOnceAndAReadItNeedsShowsWhenItAnswers
              .reads = true},
         });
     }));
+}
 
-    // ---- The blockchain fees: the modes, the unit and the cards.
+// The blockchain fees: the modes, the unit and the cards.
+TEST_F(FundsInput, TheBlockchainFeesModesUnitAndCards) {
+    signIn(QStringLiteral("demo"), devdb::Demo().password);
+    ASSERT_FALSE(HasFatalFailure());
+    platform::Forms& forms = platform::forms();
     auto* utilities = forms.get<TForm141>();
     auto* fees = forms.get<TForm51>();
     ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::utilities, utilities, utilities->Fees, fees));
