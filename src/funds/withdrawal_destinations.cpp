@@ -279,7 +279,16 @@ public:
         w_.Edit2->clear();
         bookShown_.reset();
         entries_.reset();
-        bookRows->opening();  // the card opened (also chosen again while it shows)
+        // The card opened (also chosen again while it shows): no entry of an
+        // earlier read is listed before its own answers, and then its first
+        // entry is current.
+        entryReads_->drop();
+        bookRows->reload([&] {
+            StringGrid1->setRowCount(0);
+            StringGrid1->hide();
+            PanelX->hide();
+        });
+        bookRows->opening();
         LoadBook(false);
     }
 
