@@ -15,7 +15,11 @@
 // ticking at once. The counters: the
 // longest gap between two 1 ms ticks of the window thread meanwhile (goal:
 // below 50 ms; when the window thread waited for the exchange it was the
-// whole answer time) and the time until the last refill landed.
+// whole answer time) and the time until the last refill landed. The
+// investor's own choices and searches against the same exchange never wait
+// (goal: at most 16 ms, a frame): a coin chosen on the crypto deposit window
+// (every coin by arrow key), and the address book's search, its clearing,
+// an account's card and the New address card's coin choice.
 #include <benchmark/benchmark.h>
 
 #include "core/cipher.h"
@@ -26,6 +30,7 @@
 #include "core/program_state.h"
 #include "core/refresh_workers.h"
 #include "core/window_read.h"
+#include "funds/address_book_window.h"
 #include "funds/automated_trading_withdrawal_window.h"
 #include "funds/crypto_deposit_window.h"
 #include "funds/free_trading_withdrawal_window.h"
@@ -74,6 +79,8 @@ const QString kCaKey = QStringLiteral("ca-key-0002"), kCaSecret = QStringLiteral
 const QString kRsKey = QStringLiteral("rs-key-0006"), kRsSecret = QStringLiteral("rs-secret-0006");
 constexpr int kAnswerMs = 2000;
 constexpr double kGoalMs = 50;
+// An investor's typing, choice or search is answered within a frame.
+constexpr double kInputGoalMs = 16;
 
 struct World {
     testing_support::SandboxExchange sandbox;
@@ -96,6 +103,7 @@ struct World {
     QWidget rsWindow;
     RegularSavingDepositPanel* rsPanel = nullptr;
     std::unique_ptr<TForm88> monthlyFee;
+    TForm158* book = nullptr;
 
     World() {
         sandbox.start();
@@ -106,6 +114,9 @@ struct World {
         sandbox.exchange().addAddress(kDdKey, QStringLiteral("ETH"), QStringLiteral("0xdd00dd00dd00dd00dd00dd00dd00dd00dd00dd00"));
         sandbox.exchange().addAddress(kFtKey, QStringLiteral("ETH"), QStringLiteral("0xf7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f7"));
         sandbox.exchange().addAddress(kRsKey, QStringLiteral("EUR"), QStringLiteral("rs-eur-reference-0006"));
+        for (const char* coin : {"BTC", "LTC", "ADA"})
+            sandbox.exchange().addAddress(kFtKey, QString::fromLatin1(coin),
+                                          QStringLiteral("ft-") + QString::fromLatin1(coin).toLower() + QStringLiteral("-address-0001"));
         for (const QString& key : {kFtKey, kDdKey})
             for (int i = 0; i < 20; ++i) {
                 sandbox::OrderSeed seed;
@@ -204,6 +215,8 @@ struct World {
         rsWindow.show();
         monthlyFee = std::make_unique<TForm88>();
         monthlyFee->setDatabase(&database);
+        book = forms.get<TForm158>();
+        book->setDatabase(&database);
         testing_support::waitForWindowReads(60000);
     }
     // Every window with a follower shown again in the state its follower
@@ -239,6 +252,9 @@ struct World {
         testing_support::waitForWindowReads(60000);
         sandbox.clearTraps();
     }
+    // The refreshing windows hidden (their periodic reads stop) while the
+    // investor's own choices are measured alone, and shown again.
+    QList<QWidget*> refreshing() { return {ft, &traderHost, &accountWindow, overview.get()}; }
     QList<QTimer*> followers() const {
         return {withdrawal->followTimer, profit->followTimer, deposit->followTimer, crypto->followTimer,
                 rsPanel->followTimer, monthlyFee->followTimer};
@@ -246,7 +262,7 @@ struct World {
 
     ~World() {
         testing_support::waitForWindowReads(60000);
-        for (QWidget* window : std::initializer_list<QWidget*>{withdrawal, profit, deposit, monthlyFee.get(), &rsWindow})
+        for (QWidget* window : std::initializer_list<QWidget*>{withdrawal, profit, deposit, monthlyFee.get(), &rsWindow, book})
             window->hide();
         monthlyFee.reset();
         ft->CloseWindow();
@@ -264,13 +280,14 @@ struct World {
 };
 
 World* world = nullptr;
-std::vector<double> stalls;
+std::vector<double> stalls;       // of the refreshes and the followers
+std::vector<double> inputStalls;  // of the investor's choices and searches
 
 // The window thread's longest stall: the longest gap between two 1 ms ticks
 // of it (or a step's end) from its making until `end`, and the time until then.
 class StallWatch {
 public:
-    explicit StallWatch(qint64& longest) : longest_(longest) {
+    explicit StallWatch(qint64& longest, std::vector<double>& into = stalls) : longest_(longest), into_(into) {
         tick_.setInterval(1);
         QObject::connect(&tick_, &QTimer::timeout, [this] { mark(); });
         gap_.start();
@@ -282,11 +299,12 @@ public:
     void end() {
         mark();
         tick_.stop();
-        stalls.push_back(double(longest_));
+        into_.push_back(double(longest_));
     }
 
 private:
     qint64& longest_;
+    std::vector<double>& into_;
     QElapsedTimer gap_, run_;
     QTimer tick_;
 };
@@ -382,6 +400,103 @@ void BM_FollowersAgainstASlowExchange(benchmark::State& s) {
 }
 BENCHMARK(BM_FollowersAgainstASlowExchange)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A coin chosen on the crypto deposit window, every coin in turn as the
+// arrow keys choose them, while the exchange answers every request after
+// 2 s: the window shows each coin's address and minimum as its opening read
+// them, reading nothing.
+void BM_DepositCoinChoiceAgainstASlowExchange(benchmark::State& s) {
+    World& w = *world;
+    qint64 longest = 0;
+    int shown = 0;
+    for (auto _ : s) {
+        s.PauseTiming();
+        w.sandbox.clearTraps();
+        for (QWidget* window : std::initializer_list<QWidget*>{w.withdrawal, w.profit, w.deposit, w.monthlyFee.get()})
+            if (window->isVisible()) window->hide();
+        for (QWidget* window : w.refreshing()) window->hide();
+        w.deposit->priznak = QStringLiteral("FT");
+        w.deposit->Label1->setText(QStringLiteral("BTC"));
+        w.deposit->show();  // its opening reads the addresses and the minimal deposits
+        testing_support::waitForWindowReads(60000);
+        w.sandbox.setTrap(w.sandbox.path(QStringLiteral("*")), testing_support::SandboxTrap::delay(kAnswerMs));
+        s.ResumeTiming();
+        StallWatch watch(longest, inputStalls);
+        shown = 0;
+        for (int i = 0; i < w.deposit->ComboBox1->count(); ++i) {
+            w.deposit->ComboBox1->setCurrentIndex(i);
+            emit w.deposit->ComboBox1->activated(i);
+            watch.mark();
+            QCoreApplication::processEvents();
+            if (!w.deposit->Edit1->text().isEmpty()) ++shown;
+        }
+        watch.end();
+        s.PauseTiming();
+        w.deposit->hide();
+        w.deposit->priznak = QStringLiteral("DD");
+        w.sandbox.clearTraps();
+        testing_support::waitForWindowReads(60000);
+        for (QWidget* window : w.refreshing()) window->show();
+        s.ResumeTiming();
+    }
+    s.counters["longest_stall_ms"] = double(longest);
+    s.counters["addresses_shown"] = double(shown);
+}
+BENCHMARK(BM_DepositCoinChoiceAgainstASlowExchange)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The address book's search over an account's addresses (typed and Find, Enter,
+// Clear), an account's card chosen and the New address card's coins chosen,
+// while the exchange answers every request after 2 s: the search lists the
+// rows already read, and a card's read runs off the window thread.
+void BM_AddressBookSearchAgainstASlowExchange(benchmark::State& s) {
+    World& w = *world;
+    qint64 longest = 0, landed = 0;
+    int rows = 0;
+    for (auto _ : s) {
+        s.PauseTiming();
+        w.sandbox.clearTraps();
+        for (QWidget* window : w.refreshing()) window->hide();
+        if (w.book->isVisible()) w.book->hide();
+        w.book->show();  // its opening reads the consumer account's addresses
+        w.book->freeTrading.caption->click();
+        testing_support::waitForWindowReads(60000);
+        w.sandbox.setTrap(w.sandbox.path(QStringLiteral("*")), testing_support::SandboxTrap::delay(kAnswerMs));
+        s.ResumeTiming();
+        StallWatch watch(longest, inputStalls);
+        const auto step = [&](const std::function<void()>& f) {
+            f();
+            watch.mark();
+            QCoreApplication::processEvents();
+        };
+        for (const QString& text : {QStringLiteral("L"), QStringLiteral("LT"), QStringLiteral("A"), QString()}) {
+            step([&] { w.book->SearchBox1->setText(text); });
+            step([&] { w.book->search1->click(); });
+            step([&] { emit w.book->SearchBox1->returnPressed(); });
+        }
+        step([&] { w.book->clear1->click(); });
+        rows = w.book->StringGrid1->rowCount();
+        step([&] { w.book->depositDistribution.caption->click(); });
+        step([&] { w.book->freeTrading.caption->click(); });
+        step([&] { w.book->newAddress.caption->click(); });
+        for (int i = 0; i < w.book->ComboBox10->count(); ++i)
+            step([&] {
+                w.book->ComboBox10->setCurrentIndex(i);
+                emit w.book->ComboBox10->activated(i);
+            });
+        testing_support::waitForWindowReads(60000);
+        landed = std::max(landed, watch.elapsed());
+        watch.end();
+        s.PauseTiming();
+        w.sandbox.clearTraps();
+        w.book->hide();
+        for (QWidget* window : w.refreshing()) window->show();
+        s.ResumeTiming();
+    }
+    s.counters["longest_stall_ms"] = double(longest);
+    s.counters["all_landed_ms"] = double(landed);
+    s.counters["rows_listed"] = double(rows);
+}
+BENCHMARK(BM_AddressBookSearchAgainstASlowExchange)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -401,6 +516,12 @@ int main(int argc, char** argv) {
         const double worst = *std::max_element(stalls.begin(), stalls.end());
         std::printf("\nlongest window-thread stall %7.1f ms with every answer %d ms late (goal < %.0f ms: %s)\n", worst,
                     kAnswerMs, kGoalMs, worst < kGoalMs ? "met" : "MISSED");
+    }
+    if (!inputStalls.empty()) {
+        const double worst = *std::max_element(inputStalls.begin(), inputStalls.end());
+        std::printf("longest window-thread stall at a choice or a search %7.1f ms with every answer %d ms late "
+                    "(goal <= %.0f ms: %s)\n",
+                    worst, kAnswerMs, kInputGoalMs, worst <= kInputGoalMs ? "met" : "MISSED");
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "funds/address_book_window.h"
 
 #include "platform/copy_chosen.h"
+#include "platform/named_waits.h"
 #include "platform/read_state.h"
 
 #include "core/busy_window.h"
@@ -269,14 +270,15 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
         v->addLayout(body2, 1);
     }
     cards->addWidget(ownCard);
-    // A search or a clear lists the account's addresses again: the address
-    // chosen stays chosen while it is listed, none is chosen otherwise.
-    connect(search1, &platform::ClickLabel::clicked, this, [this] { Load(AppIdx); });
+    // A search or a clear lists the account's addresses as read again: the
+    // address chosen stays chosen while it is listed, none is chosen
+    // otherwise. Nothing is read.
+    connect(search1, &platform::ClickLabel::clicked, this, &TForm158::SearchOwn);
     connect(clear1, &platform::ClickLabel::clicked, this, [this] {
         SearchBox1->clear();
-        Load(AppIdx);
+        SearchOwn();
     });
-    connect(SearchBox1, &QLineEdit::returnPressed, this, [this] { Load(AppIdx); });
+    connect(SearchBox1, &QLineEdit::returnPressed, this, &TForm158::SearchOwn);
     // "Details" shows the address of the current row, by the row's own key
     // (a currency may have several addresses, each its own row).
     ownRows = platform::followCurrentRow(StringGrid1, [this](int r, platform::RowChange) {
@@ -383,12 +385,13 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
         v->addLayout(main, 1);
     }
     cards->addWidget(bookCard);
-    connect(search2, &platform::ClickLabel::clicked, this, &TForm158::LoadBook);
+    // The book's search lists the entries as read again: nothing is read.
+    connect(search2, &platform::ClickLabel::clicked, this, &TForm158::SearchBook);
     connect(clear2, &platform::ClickLabel::clicked, this, [this] {
         SearchBox2->clear();
-        LoadBook();
+        SearchBook();
     });
-    connect(SearchBox2, &QLineEdit::returnPressed, this, &TForm158::LoadBook);
+    connect(SearchBox2, &QLineEdit::returnPressed, this, &TForm158::SearchBook);
     // Update and Delete act on the entry highlighted: none, they are disabled.
     entryRows = platform::followCurrentRow(StringGrid2, [this](int row, platform::RowChange) {
         updateCommand.setEnabled(row >= 0);
@@ -407,6 +410,8 @@ TForm158::TForm158(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
     tick2->setVisible(false);
     ownReads_ = new workers::WindowRead(ownCard, {105, QStringLiteral("Form158.TOwnAddressesRead.Execute")});
     newAddressReads_ = new workers::WindowRead(newAddressCard, {105, QStringLiteral("Form158.TNewAddressRead.Execute")});
+    bookReads_ = new workers::WindowRead(bookCard, {105, QStringLiteral("Form158.TBookRead.Execute")});
+    entryReads_ = new workers::WindowRead(bookCard, {105, QStringLiteral("Form158.TEntryRead.Execute")});
     followTimer = platform::followWhileShown(this, kBookFollowMs, QStringLiteral("FollowTimer"), [this] { followReads(); });
 }
 
@@ -414,7 +419,20 @@ void TForm158::setDatabase(db::Database* database) {
     database_ = database;
     ownReads_->setDatabase(database);
     newAddressReads_->setDatabase(database);
+    bookReads_->setDatabase(database);
+    entryReads_->setDatabase(database);
 }
+
+// The reads of a command's refresh, and of the window's opening, are made at
+// once inside its named wait.
+struct TForm158::AtOnce {
+    explicit AtOnce(TForm158& w) : w_(w), was_(w.atOnce_) { w_.atOnce_ = true; }
+    ~AtOnce() { w_.atOnce_ = was_; }
+    AtOnce(const AtOnce&) = delete;
+    AtOnce& operator=(const AtOnce&) = delete;
+    TForm158& w_;
+    bool was_;
+};
 
 QList<TForm158::Tile> TForm158::tiles() const {
     return {{Image5, automatedTrading}, {Image11, freeTrading}, {Image33, consumerAccount},
@@ -455,6 +473,8 @@ void TForm158::showEvent(QShowEvent* e) {
     Keys[5] = {investor->AK_SB_ReadTrade, investor->SC_SB_ReadTrade};
     Keys[6] = {investor->AK_DD_ReadTrade, investor->SC_DD_ReadTrade};
     Keys[8] = {investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade};
+    // The opening shows the consumer account's addresses as read.
+    const AtOnce atOnce(*this);
     selectEntry(8);
 }
 
@@ -480,10 +500,27 @@ void TForm158::selectEntry(int appIdx) {
         // The book's card opened: nothing of an earlier showing is listed
         // before its read, and its first entry becomes current.
         bookNote->reset();
+        book_.reset();
+        entryReads_->drop();
+        shown_.reset();
         entryRows->reload([this] { StringGrid2->setRowCount(0); });
         entryRows->opening();
         LoadBook();
         return;
+    }
+    // Another account's card: its rows go at once (none of another account
+    // shows as this one's); they come with its read.
+    if (appIdx != ownAccount_ && !atOnce_) {
+        ownNote->reset();
+        Addresses = TAddresses();
+        ownRead_ = TAddresses();
+        ownShown_.clear();
+        ownAccount_ = 0;
+        ownRows->reload([&] {
+            StringGrid1->setVisible(false);
+            StringGrid1->setRowCount(0);
+            Memo1->clear();
+        });
     }
     ownRows->opening();  // the account's card opened: its first address
     Load(appIdx);
@@ -504,12 +541,35 @@ TAddresses TForm158::readAddresses(const QString& prefix, const RKey& key, bool*
 void TForm158::Load(int i) {
     if (i < 1 || i > 10) return;
     tick1->setVisible(false);
-    bool answered = true;
-    const TAddresses read =
-        readAddresses(ProgramState::current().Investor.snapshot()->prefix, Keys[size_t(i)], &answered);
-    ownReads_->drop();  // an earlier read again answers nothing now
     ownSearch_ = SearchBox1->text().toUpper();
-    takeOwnRead(i, read, answered);
+    const QString prefix = ProgramState::current().Investor.snapshot()->prefix;
+    if (atOnce_) {
+        bool answered = true;
+        const TAddresses read = readAddresses(prefix, Keys[size_t(i)], &answered);
+        ownReads_->drop();  // an earlier read answers nothing now
+        takeOwnRead(i, read, answered);
+        return;
+    }
+    // The rows come with the read, made off the window thread.
+    cards->setCurrentWidget(ownCard);
+    ownReads_->start<std::pair<TAddresses, bool>>(
+        [prefix, key = Keys[size_t(i)]] {
+            bool answered = true;
+            TAddresses read = readAddresses(prefix, key, &answered);
+            return std::pair(std::move(read), answered);
+        },
+        [this, i](std::pair<TAddresses, bool>& read) {
+            if (AppIdx != i || cards->currentWidget() != ownCard) return;
+            takeOwnRead(i, read.first, read.second);
+        });
+}
+
+void TForm158::SearchOwn() {
+    tick1->setVisible(false);
+    ownSearch_ = SearchBox1->text().toUpper();
+    // The rows of the account shown as last read (none yet: its read, on its
+    // way, lists them with this search).
+    if (ownAccount_ > 0 && ownAccount_ == AppIdx) showOwn();
 }
 
 void TForm158::takeOwnRead(int i, const TAddresses& read, bool answered) {
@@ -615,7 +675,7 @@ void TForm158::followReads() {
     } else if (ownDerived() != ownShown_) {
         showOwn();
     }
-    if (subCards->currentWidget() != newAddressCard || Label236->text().isEmpty()) return;
+    if (subCards->currentWidget() != newAddressCard || Label236->text().isEmpty() || newAddressPending_) return;
     if (!newAddressAnswered_) {
         const int i = AppIdx >= 1 && AppIdx <= 10 ? AppIdx : 8;
         const QString coin = Label236->text();
@@ -673,6 +733,8 @@ void TForm158::OpenNewAddress() {
         ComboBox10->setCurrentIndex(0);
         SelectCurrency(ComboBox10->itemText(0));
     }
+    // The card's addresses, read for this showing of it.
+    LoadAddress2();
 }
 
 bool TForm158::Print_Currencies() {
@@ -701,7 +763,8 @@ void TForm158::SelectCurrency(const QString& symbol) {
     if (!word.isEmpty()) notice.replace(word, QStringLiteral("Quillmont"), Qt::CaseInsensitive);
     Label237->setText(notice);
     Label237->setFixedHeight(notice.isEmpty() ? 0 : 40);
-    LoadAddress2();
+    // The coin's address from the card's read: a choice reads nothing.
+    showNewAddress();
     const bool warn = WithdrawalControlAsRead(symbol.toUpper()) == QLatin1String("true");
     Label238->setVisible(warn);
     Label238->setFixedHeight(warn ? 40 : 0);
@@ -709,13 +772,34 @@ void TForm158::SelectCurrency(const QString& symbol) {
 
 void TForm158::LoadAddress2() {
     const int i = AppIdx >= 1 && AppIdx <= 10 ? AppIdx : 8;
-    bool answered = true;
-    const TAddresses list = readAddresses(ProgramState::current().Investor.snapshot()->prefix, Keys[size_t(i)], &answered);
-    newAddressReads_->drop();  // an earlier read again answers nothing now
-    takeNewAddressRead(list, answered);
+    const QString prefix = ProgramState::current().Investor.snapshot()->prefix;
+    if (atOnce_) {
+        bool answered = true;
+        const TAddresses list = readAddresses(prefix, Keys[size_t(i)], &answered);
+        newAddressReads_->drop();  // an earlier read answers nothing now
+        takeNewAddressRead(list, answered);
+        return;
+    }
+    // No address of an earlier read shows while the card's own is on its way.
+    newAddressPending_ = true;
+    newAddressRead_ = TAddresses();
+    newAddressAnswered_ = true;
+    addressNote->reset();
+    showNewAddress();
+    newAddressReads_->start<std::pair<TAddresses, bool>>(
+        [prefix, key = Keys[size_t(i)]] {
+            bool answered = true;
+            TAddresses read = readAddresses(prefix, key, &answered);
+            return std::pair(std::move(read), answered);
+        },
+        [this, i](std::pair<TAddresses, bool>& read) {
+            if (AppIdx != i || subCards->currentWidget() != newAddressCard) return;
+            takeNewAddressRead(read.first, read.second);
+        });
 }
 
 void TForm158::takeNewAddressRead(const TAddresses& list, bool answered) {
+    newAddressPending_ = false;
     newAddressRead_ = list;
     newAddressAnswered_ = answered;
     addressNote->reset();
@@ -734,6 +818,14 @@ QString TForm158::newAddressDerived() const {
 
 void TForm158::showNewAddress() {
     newAddressShown_ = newAddressDerived();
+    if (newAddressPending_) {
+        // Not read yet: nothing shows, and no note judges it.
+        Memo3->clear();
+        Memo4->clear();
+        Memo4->setVisible(false);
+        tagCaption->setVisible(false);
+        return;
+    }
     TAddress a = newAddressRead_.GetAddress(Label236->text());
     // No address shown of a coin whose type, or the tag it needs, was not
     // read: the note says why, and when the currencies it was judged by
@@ -752,6 +844,10 @@ void TForm158::showNewAddress() {
 }
 
 void TForm158::GenerateNew() {
+    // A command: it makes a new address at the exchange, and the card and
+    // the account's list show it as read now.
+    const platform::NamedWait wait(platform::WaitFor::Command);
+    const AtOnce atOnce(*this);
     if (!connected() || Label236->text().isEmpty()) return;
     // No address is made for a coin whose type was not read (whether its
     // deposits need a tag is not known).
@@ -788,18 +884,46 @@ void TForm158::LoadBook() {
     tick2->setVisible(false);
     for (int n : {1, 2, 3, 4, 5, 6, 13}) edits[size_t(n)]->clear();
     showNewForm();
-    // The book's read; its fill reads nothing. A book that could not be read
-    // is no empty book: the rows read before stay, the entry chosen with
-    // them, and the note says so.
-    const auto entries = store().list();
+    // The book's read; its fill reads nothing.
+    if (atOnce_) {
+        bookReads_->drop();  // an earlier read answers nothing now
+        takeBook(store().list());
+        return;
+    }
+    db::Database* database = &this->database();
+    const QString login = ProgramState::current().Investor.snapshot()->login;
+    bookReads_->start<std::optional<QList<addressbook::Entry>>>(
+        [database, login]() -> std::optional<QList<addressbook::Entry>> {
+            const db::ConnectionPtr connection = database->NewConnection();
+            if (!connection) return std::nullopt;
+            return addressbook::Store(connection, login).list();
+        },
+        [this](std::optional<QList<addressbook::Entry>>& entries) {
+            if (cards->currentWidget() != bookCard) return;
+            takeBook(entries);
+        });
+}
+
+void TForm158::takeBook(const std::optional<QList<addressbook::Entry>>& entries) {
+    // A book that could not be read is no empty book: the rows read before
+    // stay, the entry chosen with them, and the note says so.
     bookNote->readEnded(entries.has_value());
     if (!entries) return entryRows->readFailed();
+    book_ = entries;
+    SearchBook();
+}
+
+void TForm158::SearchBook() {
+    tick2->setVisible(false);
+    // Nothing read in this showing of the card: nothing to list yet (its
+    // read, on its way, lists with this search).
+    if (!book_) return;
     // The entry shown is the current row's once the list is filled: the
     // first at the card's opening; after a search or a command the entry
     // chosen before while it is listed, none when it is not (a search that
     // leaves it out, an entry deleted here or by another client): Update and
     // Delete then have nothing to act on until the investor chooses one.
-    entryRows->refill([&] { fillBook(*entries); });
+    entryRows->refill([&] { fillBook(*book_); });
 }
 
 void TForm158::fillBook(const QList<addressbook::Entry>& entries) {
@@ -843,8 +967,26 @@ void TForm158::ShowEntry(qint64 id) {
     showNewForm();
     Memo2->clear();
     shown_.reset();
+    entryReads_->drop();  // an entry chosen before answers nothing now
     if (id <= 0) return;
-    const auto e = store().entry(id);
+    if (atOnce_) return showEntry(store().entry(id));
+    // The entry as stored now, read off the window thread: until it answers
+    // the forms show none, and Update and Delete have none to act on.
+    db::Database* database = &this->database();
+    const QString login = ProgramState::current().Investor.snapshot()->login;
+    entryReads_->start<std::optional<addressbook::Entry>>(
+        [database, login, id]() -> std::optional<addressbook::Entry> {
+            const db::ConnectionPtr connection = database->NewConnection();
+            if (!connection) return std::nullopt;
+            return addressbook::Store(connection, login).entry(id);
+        },
+        [this, id](std::optional<addressbook::Entry>& e) {
+            if (selectedId() != id || cards->currentWidget() != bookCard) return;
+            showEntry(e);
+        });
+}
+
+void TForm158::showEntry(const std::optional<addressbook::Entry>& e) {
     if (!e) return;
     shown_ = e;
     edits[7]->setText(e->name);
@@ -872,6 +1014,9 @@ void TForm158::UpdateSwitchClick() {
 }
 
 void TForm158::InsertClick() {
+    // A command: it stores the entry, and the book shows it as read now.
+    const platform::NamedWait wait(platform::WaitFor::Command);
+    const AtOnce atOnce(*this);
     platform::logActivity(QStringLiteral("Address book - Other addresses - New command"));
     showNewForm();
     addressbook::Entry e;
@@ -898,6 +1043,9 @@ void TForm158::InsertClick() {
 }
 
 void TForm158::UpdateClick() {
+    // A command: it writes the entry, and the book shows it as read now.
+    const platform::NamedWait wait(platform::WaitFor::Command);
+    const AtOnce atOnce(*this);
     platform::logActivity(QStringLiteral("Address book - Other addresses - Update command"));
     const qint64 id = selectedId();
     if (id <= 0) return;
@@ -932,6 +1080,9 @@ void TForm158::UpdateClick() {
 }
 
 void TForm158::DeleteClick() {
+    // A command: it deletes the entry, and the book shows what is left as read now.
+    const platform::NamedWait wait(platform::WaitFor::Command);
+    const AtOnce atOnce(*this);
     const qint64 id = selectedId();
     if (id <= 0) return;
     // The entry is taken before the question: the one shown when Delete was clicked.

@@ -126,9 +126,14 @@ public:
     platform::MenuEntry updateCommand;  // "Update" (writes the entry)
 
     // ---- Operations ----------------------------------------------------------------
-    // The entry of AppIdx `i` as its click would run it.
+    // The entry of AppIdx `i` as its click would run it: its card shows at
+    // once, and its rows come with its read (off the window thread; at the
+    // window's opening and after a command, read at once inside its wait).
     void selectEntry(int appIdx);
+    // The addresses of account `i` read (as selectEntry reads them) and listed.
     void Load(int i);
+    // The own addresses last read, listed again by the search: nothing is read.
+    void SearchOwn();
     // The details of the own address a currency row names (its key: symbol,
     // address and tag); emptied when `Addresses` holds no such address.
     void ShowOwnDetails(const TAddress& key);
@@ -136,15 +141,24 @@ public:
     void OpenNewAddress();
     // Fills ComboBox10; false (after the error and closing) when no BTC market is cached.
     bool Print_Currencies();
+    // The coin chosen shows its address from the card's read: nothing is read.
     void SelectCurrency(const QString& symbol);
+    // The New address card's addresses read (off the window thread, or at
+    // once inside a command) and the coin's shown.
     void LoadAddress2();
     void GenerateNew();
-    // The book list, read again; the entry current stays current while it is
-    // listed (the first only when the book's card is opened). A read that
-    // fails keeps the rows and the entry chosen, and bookNote says so.
+    // The book list, read again (off the window thread when the book's card
+    // is chosen; at once after a command, inside its wait); the entry current
+    // stays current while it is listed (the first only when the book's card
+    // is opened). A read that fails keeps the rows and the entry chosen, and
+    // bookNote says so.
     void LoadBook();
+    // The book as last read, listed again by the search: nothing is read.
+    void SearchBook();
     // The entry as read by its id into the update form and the details; the
-    // one Update and Delete act on (`shownEntry`), none when it could not be read.
+    // one Update and Delete act on (`shownEntry`), none when it could not be
+    // read, and none while its read (off the window thread: a row chosen) is
+    // on its way.
     void ShowEntry(qint64 id);
     const std::optional<addressbook::Entry>& shownEntry() const { return shown_; }
     void NewClick();
@@ -176,6 +190,17 @@ private:
     void markSelected(int appIdx);
     void showNewForm();
     void fillBook(const QList<addressbook::Entry>& entries);
+    // What a read of the book gave (nullopt: it failed).
+    void takeBook(const std::optional<QList<addressbook::Entry>>& entries);
+    void showEntry(const std::optional<addressbook::Entry>& e);
+    // The reads of a command's refresh (and of the window's opening) are made
+    // at once, inside its named wait, while this is set.
+    bool atOnce_ = false;
+    struct AtOnce;
+    std::optional<QList<addressbook::Entry>> book_;  // the book as last read in this showing
+    workers::WindowRead* bookReads_ = nullptr;
+    workers::WindowRead* entryReads_ = nullptr;
+    bool newAddressPending_ = false;  // the New address card's read is on its way
     QList<std::pair<int, platform::MenuEntry>> productEntries() const;
 
     // After a write refused because the entry changed meanwhile: the book read

@@ -1,4 +1,5 @@
 #include "funds/automated_trading_withdrawal_window.h"
+#include "platform/named_waits.h"
 
 #include "core/cipher.h"
 #include "core/code_mail.h"
@@ -484,6 +485,8 @@ void TForm49::MinimalAmount() {
 }
 
 atwithdrawal::StoreStatus TForm49::Label32Click(bool* ran) {
+    // A command: it decides by the fees and the gates as they stand now, and stores the request.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     using atwithdrawal::StoreStatus;
     if (ran) *ran = false;
     if (!continueEnabled()) return StoreStatus::NothingDone;

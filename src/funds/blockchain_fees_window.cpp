@@ -216,11 +216,11 @@ TForm51::TForm51(QWidget* parent) : platform::WindowBase(QStringLiteral("Form51"
         // The card shows, then its read: a read that fails leaves the coins
         // shown and the coin chosen for this showing.
         CardPanel1->setCurrentWidget(Card1);
-        Fees();
+        cardChosen();
     });
     connect(menu.entries[1].caption, &platform::ClickLabel::clicked, this, [this] {
         platform::logActivity(QStringLiteral("Blockchain fees and minimal withdrawals - Recommended card active"));
-        Fees();
+        cardChosen();
         CardPanel1->setCurrentWidget(Card2);
     });
     connect(menu.entries[2].caption, &platform::ClickLabel::clicked, this, [this] {
@@ -229,9 +229,10 @@ TForm51::TForm51(QWidget* parent) : platform::WindowBase(QStringLiteral("Form51"
         CardPanel1->setCurrentWidget(Card3);
     });
     connect(closeEntry.caption, &platform::ClickLabel::clicked, this, &QWidget::close);
-    connect(RadioButton1, &QRadioButton::clicked, this, [this] { Fees(); });
-    connect(RadioButton2, &QRadioButton::clicked, this, [this] { Fees(); });
-    connect(ComboBox2, &QComboBox::currentTextChanged, this, [this] { Fees(); });
+    // A mode or a unit chosen shows the prices last read: it reads nothing.
+    connect(RadioButton1, &QRadioButton::clicked, this, [this] { FeesAsRead(); });
+    connect(RadioButton2, &QRadioButton::clicked, this, [this] { FeesAsRead(); });
+    connect(ComboBox2, &QComboBox::currentTextChanged, this, [this] { FeesAsRead(); });
     connect(ComboBox1, &QComboBox::activated, this, [this] { SelectCurrency(ComboBox1->currentText(), false); });
     // The investor's row is the selected coin; the window's own choice of
     // the row (the selector, the arrows) follows the coin it selects, and a
@@ -297,7 +298,21 @@ void TForm51::Fees() {
     TQuillmontApi api;
     TTickers tickers = api.GetTickers();
     tickerReads_->drop();  // a read started by the follower answers nothing now
-    fill(api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TTickers>(std::move(tickers)) : std::nullopt);
+    tickers_ = api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TTickers>(std::move(tickers)) : std::nullopt;
+    fill(tickers_);
+}
+
+void TForm51::FeesAsRead() {
+    if (filling_) return;  // a change made by the fill itself
+    fill(tickers_);
+}
+
+void TForm51::cardChosen() {
+    FeesAsRead();
+    // The card's figures read again off the window thread; their answer
+    // fills again as the follower's does.
+    followReads();
+    platform::passRan(followTimer);
 }
 
 void TForm51::followReads() {
@@ -313,7 +328,9 @@ void TForm51::followReads() {
             return api.lastStatus() == exchange::CallStatus::Ok ? std::optional<TTickers>(std::move(tickers)) : std::nullopt;
         },
         [this](std::optional<TTickers>& tickers) {
-            if (!filling_) fill(tickers, Fill::Followed);
+            if (filling_) return;
+            tickers_ = tickers;
+            fill(tickers_, Fill::Followed);
         },
         workers::WindowRead::Start::IfIdle);
 }

@@ -82,8 +82,14 @@ public:
     void DisableControls();
 
     // Fills the list, the recommended table and the chart from the caches
-    // and one fresh ticker list.
+    // and one fresh ticker list (the opening's read).
     void Fees();
+    // The same fill from the tickers last read (the opening's, or the
+    // follower's newest answer): a mode, a unit or a card chosen reads
+    // nothing.
+    void FeesAsRead();
+    // The tickers last read (nullopt: the last read failed, or none yet).
+    const std::optional<TTickers>& tickersRead() const { return tickers_; }
     // The same fill from a ticker list read (nullopt: the read failed). A
     // follower's fill that changes nothing shown leaves the window as it is.
     enum class Fill { Shown, Followed };
@@ -114,6 +120,10 @@ private:
     // kept from an earlier fill.
     void markRecommended();
     bool recommendedKept_ = false;
+    std::optional<TTickers> tickers_;
+    // A card chosen: its figures from the tickers last read at once, and its
+    // read started (the follower's pass).
+    void cardChosen();
     workers::WindowRead* tickerReads_ = nullptr;
     db::Database& database() const;
     db::Database* database_ = nullptr;

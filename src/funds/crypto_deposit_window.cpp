@@ -68,6 +68,25 @@ QString Get_MinDeposit(db::Database& database, const QString& currency) {
     return q.next() ? q.value(0).toString() : QStringLiteral("0");
 }
 
+std::optional<QHash<QString, QString>> MinDeposits(db::Database& database) {
+    if (database.CheckConnection() != 1) return std::nullopt;
+    db::Query q(database.CON_4,
+                QStringLiteral("select c1, c2 from %1").arg(db::Schema::physicalName(QStringLiteral("MinDeposits"))));
+    q.exec();
+    QHash<QString, QString> out;
+    while (q.next()) {
+        const QString currency = q.value(0).toString();
+        // The first row of a currency, as the look-up of one takes it.
+        if (!out.contains(currency)) out.insert(currency, q.value(1).toString());
+    }
+    return out;
+}
+
+QString minDepositOf(const std::optional<QHash<QString, QString>>& minima, const QString& currency) {
+    if (!minima) return {};
+    return minima->value(currency, QStringLiteral("0"));
+}
+
 } // namespace funds
 
 namespace {
@@ -234,6 +253,13 @@ TForm81::TForm81(QWidget* parent) : platform::WindowBase(QStringLiteral("Form81"
 
 db::Database& TForm81::database() const { return database_ ? *database_ : db::Database::instance(); }
 
+void TForm81::setDatabase(db::Database* database) {
+    database_ = database;
+    // The follower's reads (a child of the window; WindowRead has no meta-object of its own).
+    for (QObject* child : children())
+        if (auto* reads = dynamic_cast<workers::WindowRead*>(child)) reads->setDatabase(database);
+}
+
 void TForm81::Open(const funds::DepositOpening& opening) {
     priznak = opening.account;
     gate = opening.gate;
@@ -263,6 +289,9 @@ void TForm81::applyHeights() {
 
 void TForm81::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
+    // Restored or uncovered (a spontaneous show): the coin and what was read
+    // stay; an address that could not be read is read again by the follower.
+    if (e->spontaneous()) return;
     closing_ = false;
     hosts.shown(priznak);
     AddressTick->hide();
@@ -290,6 +319,13 @@ void TForm81::FillCurrencies() {
         QMetaObject::invokeMethod(this, [this] { if (isVisible()) close(); }, Qt::QueuedConnection);
         return;
     }
+    // What every coin's choice shows, read once for the showing.
+    minDeposits_.reset();
+    try {
+        minDeposits_ = funds::MinDeposits(database());
+    } catch (const db::DbError& e) {
+        platform::ShowError(e.message());
+    }
     int index = funds::depositCurrencyIndex(list.symbols, Label1->text());
     if (index < 0) {
         platform::ShowInfo(QStringLiteral("Deposits of selected cryptocurrency are temporarly offline. Try again later "
@@ -297,6 +333,7 @@ void TForm81::FillCurrencies() {
         index = 0;
     }
     ComboBox1->setCurrentIndex(index);
+    readAddresses();
     SelectCurrency();
 }
 
@@ -309,19 +346,15 @@ void TForm81::SelectCurrency() {
     const QString word = Decipher(platform::Config::current().text(QStringLiteral("heartbeat/delisting_word")));
     NoticeLabel->setText(funds::brandedNotice(currency.Notice, word));
     noticeShown_ = !NoticeLabel->text().isEmpty();
-    LoadAddress();
-    QString minimum;
-    try {
-        minimum = funds::Get_MinDeposit(database(), Label1->text().toUpper());
-    } catch (const db::DbError& e) {
-        platform::ShowError(e.message());
-    }
-    MinDepositLabel->setText(QStringLiteral("Minimal deposit = ") + minimum);
+    // The coin's address and minimum as the opening read them: a choice reads nothing.
+    showHeldAddress();
+    MinDepositLabel->setText(QStringLiteral("Minimal deposit = ") +
+                             funds::minDepositOf(minDeposits_, Label1->text().toUpper()));
     cautionShown_ = ::WithdrawalControlAsRead(Label1->text().toUpper()) != QLatin1String("true");
     applyHeights();
 }
 
-void TForm81::LoadAddress() {
+void TForm81::readAddresses() {
     TAddresses addresses;
     bool read = true;
     if (const auto account = deposits::productAccount(priznak)) {
@@ -330,13 +363,26 @@ void TForm81::LoadAddress() {
         addresses = api.GetAddresses(keys.key, keys.secret);
         read = api.lastStatus() == exchange::CallStatus::Ok;
     }
-    showAddress(addresses, read);
+    addresses_ = addresses;
+    addressesRead_ = read;
+}
+
+void TForm81::LoadAddress() {
+    readAddresses();
+    showHeldAddress();
 }
 
 void TForm81::showAddress(const TAddresses& addresses, bool read) {
+    addresses_ = addresses;
+    addressesRead_ = read;
+    showHeldAddress();
+}
+
+void TForm81::showHeldAddress() {
+    const bool read = addressesRead_;
     FooterLabel->setText(kCryptoFooter);
     if (const auto account = deposits::productAccount(priznak)) ProductName->setText(account->name);
-    TAddress a = addresses.GetAddress(Label1->text());
+    TAddress a = addresses_.GetAddress(Label1->text());
     // An address of a coin whose type was not read, or given without the tag
     // its coin needs, is no identity to show or copy: a deposit made from it
     // could be lost.
@@ -361,6 +407,8 @@ void TForm81::showAddress(const TAddresses& addresses, bool read) {
 }
 
 void TForm81::GenerateNew() {
+    // A command: it makes a new address at the exchange and shows it.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (database().CheckConnection() != 1) return;
     if (Label1->text().isEmpty()) return;
     platform::logActivity(QStringLiteral("Deposit advisor #F81 - Generate new address command"));
@@ -386,6 +434,8 @@ void TForm81::GenerateNew() {
 }
 
 void TForm81::ShowAllAddresses() {
+    // It opens the address list once the gates, read now, allow it.
+    const platform::NamedWait wait(platform::WaitFor::Opening);
     if (database().CheckConnection() != 1) return;
     platform::logActivity(QStringLiteral("Deposit advisor #F81 - Show all addresses command"));
     if (refusedNow()) return;
@@ -394,6 +444,8 @@ void TForm81::ShowAllAddresses() {
 }
 
 void TForm81::CopyAddressClick() {
+    // A command: it copies only while the gates, read now, allow it.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     platform::logActivity(QStringLiteral("Deposit advisor #F81 - Copy Address to clipboard command"));
     if (refusedNow()) return;
     if (Edit1->text().isEmpty()) return;  // no address read: nothing to copy
@@ -403,6 +455,8 @@ void TForm81::CopyAddressClick() {
 }
 
 void TForm81::CopyTagClick() {
+    // A command: it copies only while the gates, read now, allow it.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     platform::logActivity(QStringLiteral("Deposit advisor #F81 - Copy Address Tag to clipboard command"));
     if (refusedNow()) return;
     if (QClipboard* c = QGuiApplication::clipboard()) c->setText(Edit2->text());

@@ -10,9 +10,11 @@
 #include "funds/deposit_entry.h"
 #include "platform/window_base.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QFrame;
@@ -45,6 +47,13 @@ QList<int> depositRowHeights(bool notice, bool caution, bool generate, bool tag)
 // row, "0" without a row, empty when the connection check fails. A statement
 // that fails twice throws db::DbError.
 QString Get_MinDeposit(db::Database& database, const QString& currency);
+// Every minimal deposit of MinDeposits by currency (c1 → c2), read once for a
+// window that offers a choice of coins: nullopt when the connection check
+// fails. A statement that fails twice throws db::DbError.
+std::optional<QHash<QString, QString>> MinDeposits(db::Database& database);
+// The minimal deposit of `currency` (upper case) among those read: "0"
+// without a row, empty when they could not be read.
+QString minDepositOf(const std::optional<QHash<QString, QString>>& minima, const QString& currency);
 
 // The address field's word while the account's addresses could not be read.
 inline const QString kAddressNotRead = QStringLiteral("The deposit address could not be read. Try again later.");
@@ -62,7 +71,8 @@ public:
     // Sets the fields from `opening` and shows the window modally.
     void Open(const funds::DepositOpening& opening);
 
-    void setDatabase(db::Database* database) { database_ = database; }
+    // The connection guard of its statements and of its follower's reads (default: the program's).
+    void setDatabase(db::Database* database);
     platform::Link<TForm58*> busy{this, "busy"};
     // Shows the deposit-address list (TForm82) for `account` (set at start-up).
     platform::Link<void(const QString& account)> showAllAddresses{this, "showAllAddresses"};
@@ -92,12 +102,16 @@ public:
     QLabel* TagTick = nullptr;
     QList<QFrame*> rows;  // the eight sections
 
-    // The steps of the window (public for tests).
+    // The steps of the window (public for tests). The opening (FillCurrencies)
+    // reads the account's addresses and the minimal deposits once; a coin
+    // chosen (SelectCurrency) shows them as read, reading nothing.
     void FillCurrencies();
     void SelectCurrency();
+    // The account's addresses read now (the opening, "Generate new") and the
+    // chosen coin's shown from them.
     void LoadAddress();
-    // Shows the coin's address of the account's addresses as read (`read`
-    // false: the read failed); reads nothing.
+    // Keeps the account's addresses as read (`read` false: the read failed)
+    // and shows the chosen coin's; reads nothing.
     void showAddress(const TAddresses& addresses, bool read);
     void GenerateNew();
     void ShowAllAddresses();
@@ -122,4 +136,13 @@ private:
     bool closing_ = false;
     bool cautionShown_ = false, noticeShown_ = false, tagShown_ = false, generateShown_ = true;
     bool addressUnread_ = false;  // the coin's address could not be read (or not whole)
+    // What the opening (or the follower, or "Generate new") read: the
+    // account's addresses, whether they answered, and the minimal deposits.
+    TAddresses addresses_;
+    bool addressesRead_ = true;
+    std::optional<QHash<QString, QString>> minDeposits_;
+    // The account's addresses read now and held (nothing shown).
+    void readAddresses();
+    // Shows the chosen coin's address from the addresses held.
+    void showHeldAddress();
 };

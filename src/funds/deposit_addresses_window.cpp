@@ -65,7 +65,11 @@ TForm82::TForm82(QWidget* parent)
     ClearSearch = platform::makePicture(QStringLiteral("ClearSearch"), QString::fromLatin1(platform::symbol::kClear),
                                         body(), QStringLiteral("Clear"));
     bar->addWidget(ClearSearch);
-    connect(SearchBox1, &QLineEdit::textChanged, this, [this] { ShowList(); });
+    // A search filters the rows already read: it reads nothing.
+    connect(SearchBox1, &QLineEdit::textChanged, this, [this] {
+        platform::logActivity(QStringLiteral("Deposit addresses #F82 window opened"));
+        FilterList();
+    });
     connect(ClearSearch, &platform::ClickLabel::clicked, SearchBox1, &QLineEdit::clear);
     bar->addStretch(1);
     copyEntry = platform::makeMenuEntry(body(), QStringLiteral("Image2"), QStringLiteral("Label2"), QStringLiteral("Copy"),
@@ -81,6 +85,8 @@ TForm82::TForm82(QWidget* parent)
     listReads_ = new workers::WindowRead(this, {111, QStringLiteral("Form82.TAddressesRead.Execute")});
     followTimer = platform::followWhileShown(this, 5000, QStringLiteral("FollowTimer"), [this] { followReads(); });
 }
+
+void TForm82::setDatabase(db::Database* database) { listReads_->setDatabase(database); }
 
 void TForm82::followReads() {
     if (!isVisible() || !addressesNote->failed()) return;
@@ -119,6 +125,8 @@ void TForm82::showEvent(QShowEvent* e) {
     // first fill chooses the first address.
     addressRows->reload([this] { StringGrid1->setRowCount(0); });
     addressesNote->reset();
+    lastRead_ = ListRead{};
+    listed_ = false;
     ShowList();
 }
 
@@ -130,9 +138,6 @@ void TForm82::ShowList() {
 }
 
 void TForm82::showList(const ListRead& list) {
-    const TAddresses& addresses = list.addresses;
-    const TCurrencies& withdrawable = list.withdrawable;
-    const QStringList& brandMarkers = list.brandMarkers;
     const bool read = list.read;
     // A list that could not be read is no account without addresses: the
     // rows read before stay, the address chosen with them, and the note says so.
@@ -141,6 +146,17 @@ void TForm82::showList(const ListRead& list) {
         addressRows->readFailed();
         return;
     }
+    lastRead_ = list;
+    listed_ = true;
+    FilterList();
+}
+
+void TForm82::FilterList() {
+    CopyTick->hide();
+    if (!listed_) return;  // nothing read in this showing: nothing to filter
+    const TAddresses& addresses = lastRead_.addresses;
+    const TCurrencies& withdrawable = lastRead_.withdrawable;
+    const QStringList& brandMarkers = lastRead_.brandMarkers;
     StringGrid1->setColumnCount(4);
     StringGrid1->setHorizontalHeaderLabels(
         {QStringLiteral("Currency"), QStringLiteral("Deposit address"), QStringLiteral("Deposit address TAG"),

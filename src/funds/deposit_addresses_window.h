@@ -15,6 +15,7 @@
 class QLineEdit;
 class QTableWidget;
 class QTimer;
+namespace db { class Database; }
 namespace workers { class WindowRead; }
 
 namespace platform { class ReadNote; }
@@ -29,6 +30,8 @@ public:
     void Open(const deposits::ProductAccount& account);
 
     deposits::ProductAccount account;
+    // The connection guard of its reads (default: the program's).
+    void setDatabase(db::Database* database);
     // Run whenever the window closes (the partner list is refilled).
     platform::Link<void()> onClosed{this, "onClosed"};
 
@@ -44,9 +47,12 @@ public:
     platform::MenuEntry copyEntry, closeEntry;
 
     // Asks the exchange again (the addresses and the withdrawable currencies)
-    // and fills the grid from that read (also on every search change); a read
-    // that fails keeps the rows and the address chosen, and the note says so.
+    // and fills the grid from that read (the opening); a read that fails keeps
+    // the rows and the address chosen, and the note says so.
     void ShowList();
+    // The rows of the list last read that match the search (every change of
+    // the search): nothing is read again.
+    void FilterList();
     // While the window shows a list whose read failed, each tick reads it
     // again off the window thread and fills the grid from the answer (the
     // address chosen kept).
@@ -73,5 +79,8 @@ private:
     void setColumnWidths();
     // The grid and the note from a read of the list.
     void showList(const ListRead& read);
+    // The list as last read (answered), which the search filters.
+    ListRead lastRead_;
+    bool listed_ = false;  // a list was read in this showing
     workers::WindowRead* listReads_ = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "funds/fiat_deposit_window.h"
+#include "platform/named_waits.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
@@ -215,6 +216,8 @@ bool TForm83::refusedNow() const {
 }
 
 void TForm83::CopyIbanClick() {
+    // A command: it copies only while the gates, read now, allow it.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     platform::logActivity(QStringLiteral("Fiat deposit #F83 - Copy IBAN to clipboard command"));
     if (refusedNow()) return;
     if (QClipboard* c = QGuiApplication::clipboard()) c->setText(IbanValue->text());
@@ -223,6 +226,8 @@ void TForm83::CopyIbanClick() {
 }
 
 void TForm83::CopyMessageClick() {
+    // A command: it copies only while the gates, read now, allow it.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     platform::logActivity(QStringLiteral("Fiat deposit #F83 - Copy Message to clipboard command"));
     if (refusedNow()) return;
     if (QClipboard* c = QGuiApplication::clipboard()) c->setText(RichEdit1->toPlainText());

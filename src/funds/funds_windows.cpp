@@ -37,6 +37,7 @@ void registerFundsWindows(platform::Forms& forms, db::Database& database) {
     cryptoDeposit->setDatabase(&database);
     cryptoDeposit->busy = forms.get<TForm58>();
     TForm82* addressList = forms.create<TForm82>();
+    addressList->setDatabase(&database);
     cryptoDeposit->showAllAddresses = [addressList](const QString& account) {
         if (const auto a = deposits::productAccount(account)) addressList->Open(*a);
     };

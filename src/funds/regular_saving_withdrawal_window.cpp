@@ -1,4 +1,5 @@
 #include "funds/regular_saving_withdrawal_window.h"
+#include "platform/named_waits.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
@@ -252,6 +253,8 @@ void TForm75::chooseShare(int index) {
 }
 
 rswithdrawal::SendStatus TForm75::Label28Click() {
+    // A command: it decides by the gates as they stand now, and stores the request.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     using rswithdrawal::SendStatus;
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();

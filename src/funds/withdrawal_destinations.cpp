@@ -1,9 +1,9 @@
 #include "funds/withdrawal_destinations.h"
 
-#include "core/busy_window.h"
 #include "core/cipher.h"
 #include "core/keys.h"
 #include "core/schema.h"
+#include "core/window_read.h"
 #include "exchange/quillmont_api.h"
 #include "funds/address_book_store.h"
 #include "funds/partner_deposit_addresses.h"
@@ -121,6 +121,7 @@ public:
         pv->addWidget(Label42);
         pv->addStretch(1);
         connect(ComboBox1, &QComboBox::activated, this, [this](int) { ComboBox1Change(); });
+        partnerReads_ = new workers::WindowRead(w.partnersCard, {103, w.member().componentName + QStringLiteral(".TPartnersRead.Execute")});
 
         // Book.
         auto* bv = qobject_cast<QVBoxLayout*>(w.bookCard->layout());
@@ -157,12 +158,15 @@ public:
         bv->addWidget(Label45);
         // The destination follows the current row (no row: no destination).
         bookRows = platform::followCurrentRow(StringGrid1, [this](int, platform::RowChange) { StringGrid1Click(); });
-        connect(Image13, &platform::ClickLabel::clicked, this, [this] { LoadBook(); });
+        // The search lists the entries as read again: nothing is read.
+        connect(Image13, &platform::ClickLabel::clicked, this, [this] { SearchBook(); });
         connect(Image15, &platform::ClickLabel::clicked, this, [this] {
             SearchBox1->clear();
-            LoadBook();
+            SearchBook();
         });
-        connect(SearchBox1, &QLineEdit::returnPressed, this, [this] { LoadBook(); });
+        connect(SearchBox1, &QLineEdit::returnPressed, this, [this] { SearchBook(); });
+        bookReads_ = new workers::WindowRead(w.bookCard, {103, w.member().componentName + QStringLiteral(".TBookRead.Execute")});
+        entryReads_ = new workers::WindowRead(w.bookCard, {103, w.member().componentName + QStringLiteral(".TBookEntryRead.Execute")});
 
         // Me: the products above the address lines.
         auto* mv = qobject_cast<QVBoxLayout*>(w.meCard->layout());
@@ -224,29 +228,39 @@ public:
         last_ = WithdrawalDestination::Partners;
         w_.Edit1->clear();
         w_.Edit2->clear();
-        {
-            BusyScope busy(busyWindow());
-            Print_Partners(w_.Coin.toUpper());
-        }
         w_.CardPanel1->setCurrentWidget(w_.partnersCard);
+        Print_Partners(w_.Coin.toUpper());
     }
 
+    // The partners' addresses in the coin, read off the window thread (every
+    // partner's row and his account's addresses, one after another): until
+    // they answer none is offered and no destination is filled.
     void Print_Partners(const QString& currency) {
-        db::Database& database = destinationDatabase() ? *destinationDatabase() : db::Database::instance();
-        if (database.CheckConnection() != 1) return;
+        db::Database* database = destinationDatabase() ? destinationDatabase() : &db::Database::instance();
+        if (database->CheckConnection() != 1) return;
         ComboBox1->clear();
         partners_.clear();
+        Label41->setText(QStringLiteral("Address : "));
+        Label42->setText(QStringLiteral("Tag : "));
         const auto links = ProgramState::current().PartnerList.snapshot();
         const PartnerAccount account = w_.member().product == QLatin1String("FT") ? PartnerAccount::ConsumerAccount
                                                                                  : PartnerAccount::FreeTrading;
-        const auto found = partnerAddresses(database.CON_4, *links, currency, account);
-        if (!found) return;
-        partners_ = *found;
-        for (const PartnerAddress& p : partners_) ComboBox1->addItem(p.name);
-        if (ComboBox1->count() > 0) {
-            ComboBox1->setCurrentIndex(0);
-            ComboBox1Change();
-        }
+        partnerReads_->setDatabase(database);
+        partnerReads_->start<std::optional<QList<PartnerAddress>>>(
+            [database, links = *links, currency, account]() -> std::optional<QList<PartnerAddress>> {
+                const db::ConnectionPtr connection = database->NewConnection();
+                if (!connection) return std::nullopt;
+                return partnerAddresses(connection, links, currency, account);
+            },
+            [this](std::optional<QList<PartnerAddress>>& found) {
+                if (last_ != WithdrawalDestination::Partners || !found) return;
+                partners_ = *found;
+                for (const PartnerAddress& p : partners_) ComboBox1->addItem(p.name);
+                if (ComboBox1->count() > 0) {
+                    ComboBox1->setCurrentIndex(0);
+                    ComboBox1Change();
+                }
+            });
     }
 
     void ComboBox1Change() {
@@ -264,19 +278,62 @@ public:
         w_.Edit1->clear();
         w_.Edit2->clear();
         bookShown_.reset();
-        bookRows->opening();  // the card opened (also chosen again while it shows)
-        LoadBook();
+        entries_.reset();
+        // The card opened (also chosen again while it shows): no entry of an
+        // earlier read is listed before its own answers, and then its first
+        // entry is current.
+        entryReads_->drop();
+        bookRows->reload([&] {
+            StringGrid1->setRowCount(0);
+            StringGrid1->hide();
+            PanelX->hide();
+        });
+        bookRows->opening();
+        LoadBook(false);
+    }
+
+    db::Database* database() const {
+        return destinationDatabase() ? destinationDatabase() : &db::Database::instance();
+    }
+
+    // The book's entries in the coin, read off the window thread (the card
+    // chosen) or at once (`atOnce`: a command's own check found the entry
+    // other than shown, inside its wait), then listed.
+    void LoadBook(bool atOnce) {
+        db::Database* database = this->database();
+        const QString login = ProgramState::current().Investor.snapshot()->login;
+        const QString coin = w_.Coin;
+        if (atOnce) {
+            bookReads_->drop();
+            takeBook(addressbook::Store(database->CON_4, login).forCoin(coin));
+            return;
+        }
+        bookReads_->setDatabase(database);
+        bookReads_->start<std::optional<QList<addressbook::Entry>>>(
+            [database, login, coin]() -> std::optional<QList<addressbook::Entry>> {
+                const db::ConnectionPtr connection = database->NewConnection();
+                if (!connection) return std::nullopt;
+                return addressbook::Store(connection, login).forCoin(coin);
+            },
+            [this](std::optional<QList<addressbook::Entry>>& entries) {
+                if (last_ != WithdrawalDestination::AddressBook) return;
+                takeBook(entries);
+            });
+    }
+
+    void takeBook(const std::optional<QList<addressbook::Entry>>& entries) {
+        entries_ = entries ? *entries : QList<addressbook::Entry>();
+        SearchBook();
     }
 
     // How the book list is filled: the card opened by the Address book
     // command has its first entry current; every other fill (the search,
     // its clearing, the card shown as the entries stand) keeps the entry
     // current that was, by its id, and none when it is no longer listed.
-    void LoadBook() {
-        db::Database& database = destinationDatabase() ? *destinationDatabase() : db::Database::instance();
-        const auto investor = ProgramState::current().Investor.snapshot();
-        addressbook::Store store(database.CON_4, investor->login);
-        const auto entries = store.forCoin(w_.Coin);
+    // The entries as last read; nothing is read here.
+    void SearchBook() {
+        if (!entries_) return;  // the card's read is on its way
+        const std::optional<QList<addressbook::Entry>>& entries = entries_;
         bookRows->refill([&] {
             StringGrid1->setRowCount(0);
             if (!entries || entries->isEmpty()) {
@@ -304,17 +361,36 @@ public:
     // or an entry that can no longer be read (another client deleted it, or
     // it names another coin now), empties the destination, so that Send
     // refuses instead of sending to the entry shown before.
+    // The entry is read off the window thread (a row chosen): until it
+    // answers no destination is filled.
     void StringGrid1Click() {
         if (last_ != WithdrawalDestination::AddressBook) return;
         const int r = bookRows->currentRow();
-        std::optional<addressbook::Entry> e;
-        if (r >= 0 && StringGrid1->item(r, 0)) {
-            db::Database& database = destinationDatabase() ? *destinationDatabase() : db::Database::instance();
-            const auto investor = ProgramState::current().Investor.snapshot();
-            addressbook::Store store(database.CON_4, investor->login);
-            e = store.entry(StringGrid1->item(r, 0)->text().toLongLong());
-            if (e && e->currency != w_.Coin.toUpper()) e.reset();
-        }
+        entryReads_->drop();  // the entry of a row chosen before answers nothing now
+        showBookEntry(std::nullopt);
+        if (r < 0 || !StringGrid1->item(r, 0)) return;
+        const qint64 id = StringGrid1->item(r, 0)->text().toLongLong();
+        db::Database* database = this->database();
+        const QString login = ProgramState::current().Investor.snapshot()->login;
+        if (atOnce_) return showBookEntry(addressbook::Store(database->CON_4, login).entry(id));
+        entryReads_->setDatabase(database);
+        entryReads_->start<std::optional<addressbook::Entry>>(
+            [database, login, id]() -> std::optional<addressbook::Entry> {
+                const db::ConnectionPtr connection = database->NewConnection();
+                if (!connection) return std::nullopt;
+                return addressbook::Store(connection, login).entry(id);
+            },
+            [this, id](std::optional<addressbook::Entry>& e) {
+                const int row = bookRows->currentRow();
+                if (last_ != WithdrawalDestination::AddressBook || row < 0 || !StringGrid1->item(row, 0) ||
+                    StringGrid1->item(row, 0)->text().toLongLong() != id)
+                    return;
+                showBookEntry(e);
+            });
+    }
+
+    void showBookEntry(std::optional<addressbook::Entry> e) {
+        if (e && e->currency != w_.Coin.toUpper()) e.reset();
         if (e) bookShown_ = BookDestination{e->id, e->currency, e->address, e->tag};
         else bookShown_.reset();
         w_.Edit1->setText(e ? e->address : QString());
@@ -330,9 +406,13 @@ public:
         return bookShown_;
     }
 
-    // The book card read again while the address book is the destination.
+    // The book card read again while the address book is the destination
+    // (at once: Send found its entry other than shown).
     void showBookAsItStands() {
-        if (last_ == WithdrawalDestination::AddressBook) LoadBook();
+        if (last_ != WithdrawalDestination::AddressBook) return;
+        atOnce_ = true;
+        LoadBook(true);
+        atOnce_ = false;
     }
 
     void bankCommand() {
@@ -373,12 +453,6 @@ public:
         w_.CardPanel1->setCurrentWidget(w_.externalCard);
     }
 
-    TForm58* busyWindow() const {
-        for (QWidget* t : QApplication::topLevelWidgets())
-            if (auto* b = qobject_cast<TForm58*>(t)) return b;
-        return nullptr;
-    }
-
     QLabel *Label27 = nullptr, *Label41 = nullptr, *Label42 = nullptr, *Label44 = nullptr, *Label45 = nullptr;
     QComboBox* ComboBox1 = nullptr;
     QTableWidget* StringGrid1 = nullptr;
@@ -389,12 +463,17 @@ public:
     std::array<platform::MenuEntry, kOwnProducts> products{};
     std::array<platform::ClickLabel*, kOwnProducts> locks{};
     QList<PartnerAddress> partners_;
+    workers::WindowRead* partnerReads_ = nullptr;
+    workers::WindowRead* bookReads_ = nullptr;
+    workers::WindowRead* entryReads_ = nullptr;
 
 private:
     WithdrawalWindow& w_;
     // The destination command used last, and the book entry it showed.
     std::optional<WithdrawalDestination> last_;
     std::optional<BookDestination> bookShown_;
+    std::optional<QList<addressbook::Entry>> entries_;  // the book's entries in the coin as last read
+    bool atOnce_ = false;  // a command's refresh reads at once, inside its wait (showBookAsItStands)
 };
 
 DestinationCards& cardsOf(WithdrawalWindow& w) {

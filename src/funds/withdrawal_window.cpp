@@ -1,5 +1,6 @@
 #include "funds/withdrawal_window.h"
 #include "platform/link.h"
+#include "platform/named_waits.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
@@ -293,10 +294,14 @@ WithdrawalWindow::WithdrawalWindow(const WithdrawalMember& member, QWidget* pare
     column->addLayout(commands);
     send.setEnabled(false);
     connect(send.caption, &platform::ClickLabel::clicked, this, [this] {
+        // A command: it decides by the gates, the balance and the destination
+        // as they stand now, and stores the request.
+        const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
         if (working || !sendAllowed_) return;
         if (const RequestSender& sender = requestSender()) sender(*this);
     });
     ownReads_ = new workers::WindowRead(this, {103, member_.componentName + QStringLiteral(".TOwnReads.Execute")});
+    ownAddressReads_ = new workers::WindowRead(meCard, {103, member_.componentName + QStringLiteral(".TOwnAddressRead.Execute")});
     followTimer = platform::followWhileShown(this, kFeesFollowMs, QStringLiteral("FollowTimer"),
                                              [this] { followSharedReads(); });
     connect(cancel.caption, &platform::ClickLabel::clicked, this, [this] {
@@ -315,6 +320,7 @@ WithdrawalWindow::~WithdrawalWindow() = default;
 void WithdrawalWindow::setDatabase(db::Database* database) {
     database_ = database;
     ownReads_->setDatabase(database);
+    ownAddressReads_->setDatabase(database);
 }
 
 QString WithdrawalWindow::feeCurrency() {
@@ -722,30 +728,45 @@ void WithdrawalWindow::Image7Click() {
 void WithdrawalWindow::Load(int i) {
     if (i < 1 || i > 10) return;
     AppIdx = i;
+    // The destination of an account chosen comes with its read, made off the
+    // window thread: until it answers no destination is filled (Send refuses
+    // one), and none of the account chosen before stays.
+    CardPanel1->setCurrentWidget(meCard);
+    Edit1->clear();
+    Edit2->clear();
+    Label35->setText(QStringLiteral("Address : "));
+    Label36->setText(QStringLiteral("Tag : "));
     const auto investor = ProgramState::current().Investor.snapshot();
-    TAddresses addresses;
-    bool read = true;
-    {
-        const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, Keys[size_t(i)].ak, Keys[size_t(i)].sc);
-        if (!pair.isEmpty()) {
+    ownAddressReads_->start<std::optional<TAddresses>>(
+        [prefix = investor->prefix, key = Keys[size_t(i)]]() -> std::optional<TAddresses> {
+            const ApiKeyPair pair = UnwrapKeyPair(prefix, key.ak, key.sc);
+            if (pair.isEmpty()) return TAddresses();
             TQuillmontApi api;
-            addresses = api.GetAddresses(pair.key, pair.secret);
-            read = api.lastStatus() == exchange::CallStatus::Ok;
-        }
-    }
+            TAddresses addresses = api.GetAddresses(pair.key, pair.secret);
+            if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
+            return addresses;
+        },
+        [this, i](std::optional<TAddresses>& addresses) {
+            if (AppIdx != i || CardPanel1->currentWidget() != meCard) return;
+            showOwnAddress(addresses);
+        });
+}
+
+void WithdrawalWindow::showOwnAddress(const std::optional<TAddresses>& addresses) {
     Edit1->clear();
     Edit2->clear();
     const QString coin = Coin.toUpper();
     // An address list the exchange did not give is no account without an
     // address: no destination is filled, and the investor reads why.
-    if (!read) {
+    const auto tell = [](const QString& text) { platform::ShowInfo(text); };
+    if (!addresses) {
         Label35->setText(QStringLiteral("Address : "));
         Label36->setText(QStringLiteral("Tag : "));
-        platform::ShowInfo(withdrawal::kOwnAddressNotRead);
+        tell(withdrawal::kOwnAddressNotRead);
         return;
     }
     bool found = false;
-    for (const TAddress& a : addresses) {
+    for (const TAddress& a : *addresses) {
         if (a.currencySymbol.toUpper() != coin) continue;
         found = true;
         Edit1->setText(a.cryptoAddress);
@@ -753,7 +774,5 @@ void WithdrawalWindow::Load(int i) {
     }
     Label35->setText(QStringLiteral("Address : ") + Edit1->text());
     Label36->setText(QStringLiteral("Tag : ") + Edit2->text());
-    if (!found)
-        platform::ShowInfo(QStringLiteral("No deposit addrress generated for ") + coin +
-                           QStringLiteral(". Generate new one"));
+    if (!found) tell(QStringLiteral("No deposit addrress generated for ") + coin + QStringLiteral(". Generate new one"));
 }

@@ -195,7 +195,8 @@ public:
     // Chooses a share (0..3: 25, 50, 75, 100 %) as its radio button would.
     void chooseShare(int index);
     void Image7Click();
-    // The own-account destination: the deposit address of `Coin` of account `i`.
+    // The own-account destination: the deposit address of `Coin` of account
+    // `i`, read off the window thread (none filled until it answers).
     void Load(int i);
     // The fee coin as configured (deciphered, upper case).
     static QString feeCurrency();
@@ -258,5 +259,7 @@ private:
     // read, nothing converted).
     std::optional<TTickers> tickers_;
     workers::WindowRead* ownReads_ = nullptr;
+    workers::WindowRead* ownAddressReads_ = nullptr;  // the "My accounts" destination's
+    void showOwnAddress(const std::optional<TAddresses>& addresses);
     bool settingUp_ = false;
 };

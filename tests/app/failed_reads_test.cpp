@@ -508,22 +508,23 @@ TEST_F(FailedReads, TheDepositAddressesKeepTheirRowsAndTheAddressChosenWhenTheCu
         ASSERT_EQ(chosen(w), secondEth);
         EXPECT_TRUE(w->addressesNote->isHidden());
 
+        // A search lists the rows read: it reads nothing, so a read failing
+        // meanwhile takes nothing away and says nothing.
         failing({"currencies"});
-        ASSERT_TRUE(retype(w->SearchBox1, QStringLiteral("e")));  // a search reads the list again
+        ASSERT_TRUE(retype(w->SearchBox1, QStringLiteral("eth")));
         settle();
-        EXPECT_EQ(addresses(w), listed) << "the rows read before went";
+        EXPECT_TRUE(addresses(w).contains(secondEth));
         EXPECT_EQ(chosen(w), secondEth) << "the address chosen went";
-        saysKept(w->addressesNote, note);
+        EXPECT_TRUE(w->addressesNote->isHidden());
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         EXPECT_TRUE(click(w->copyEntry.caption));
         EXPECT_EQ(QGuiApplication::clipboard()->text(), secondEth);
-
-        ex.clearTraps();
         EXPECT_TRUE(click(w->ClearSearch));
         settle();
         EXPECT_EQ(addresses(w), listed);
         EXPECT_EQ(chosen(w), secondEth);
         EXPECT_TRUE(w->addressesNote->isHidden());
+        ex.clearTraps();
     });
 
     // Opened while the currencies cannot be read.
@@ -537,8 +538,9 @@ TEST_F(FailedReads, TheDepositAddressesKeepTheirRowsAndTheAddressChosenWhenTheCu
 }
 
 // The address book's list that cannot be read (its table renamed away) is
-// no empty book: a search keeps the rows and the entry chosen, and the note
-// says so; the book's card opened then lists nothing and says that.
+// no empty book: the search lists the rows read (it reads nothing) and keeps
+// the entry chosen; the book's card opened then lists nothing and says that,
+// and lists the book again once it can be read.
 TEST_F(FailedReads, TheAddressBookKeepsItsRowsAndTheEntryChosenWhenItCannotBeRead) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
@@ -558,12 +560,17 @@ TEST_F(FailedReads, TheAddressBookKeepsItsRowsAndTheEntryChosenWhenItCannotBeRea
     const QString what = QStringLiteral("The address book");
 
     run(QStringLiteral("alter table %1 rename to %2").arg(table, gone));
-    ASSERT_TRUE(retype(book->SearchBox2, QStringLiteral("zz")));
+    ASSERT_TRUE(retype(book->SearchBox2, rows.value(1).second));
     ASSERT_TRUE(click(book->search2));
+    settle();
+    ASSERT_FALSE(book->bookRows().isEmpty());
+    EXPECT_TRUE(book->bookRows().contains(rows.value(1)));
+    EXPECT_EQ(book->selectedId(), chosen) << "the entry chosen went";
+    EXPECT_TRUE(book->bookNote->isHidden());
+    ASSERT_TRUE(click(book->clear2));
     settle();
     EXPECT_EQ(book->bookRows(), rows) << "the rows read before went";
     EXPECT_EQ(book->selectedId(), chosen) << "the entry chosen went";
-    saysKept(book->bookNote, what);
     // The book's card opened again while it cannot be read.
     ASSERT_TRUE(click(book->otherAddresses.caption));
     settle();
@@ -571,7 +578,7 @@ TEST_F(FailedReads, TheAddressBookKeepsItsRowsAndTheEntryChosenWhenItCannotBeRea
     saysNothingRead(book->bookNote, what);
 
     run(QStringLiteral("alter table %1 rename to %2").arg(gone, table));
-    ASSERT_TRUE(click(book->clear2));
+    ASSERT_TRUE(click(book->otherAddresses.caption));
     settle();
     EXPECT_EQ(book->bookRows(), rows);
     EXPECT_TRUE(book->bookNote->isHidden());

@@ -3,6 +3,7 @@
 // addresses on the seeded database.
 #include "core/activity_log.h"
 #include "funds/address_book_window.h"
+#include "support/client_context.h"
 #include "trading/free_trading_fixture.h"
 
 #include <QComboBox>
@@ -31,6 +32,11 @@ protected:
     void open() {
         logged.clear();
         book->show();
+        QCoreApplication::processEvents();
+    }
+    // What a card or a row chosen reads (off the window thread) has answered.
+    static void answered() {
+        ASSERT_TRUE(testing_support::waitForWindowReads());
         QCoreApplication::processEvents();
     }
     QString table() const { return db::Schema::physicalName(QStringLiteral("AddressBook")); }
@@ -72,13 +78,23 @@ TEST_F(AddressBookWindow, ProductEntriesShowTheAccountsOwnAddresses) {
     logged.clear();
     book->freeTrading.caption->click();
     EXPECT_EQ(logged, QStringList{QStringLiteral("Address book - Free trading card active")});
+    // The card shows at once, none of the consumer account's rows in it; its rows come with its read.
+    EXPECT_EQ(book->cards->currentWidget(), book->ownCard);
+    EXPECT_TRUE(book->ownCurrencies().isEmpty());
+    answered();
     EXPECT_EQ(book->ownCurrencies(), (QStringList{QStringLiteral("BTC"), QStringLiteral("EUR"), QStringLiteral("LTC")}));
     EXPECT_TRUE(book->Memo1->toPlainText().contains(QStringLiteral("Cryptocurrency\nBTC\n\nAddress\nbc1qsandboxdemo")));
+    // The search lists the rows read: nothing is read again.
+    const qsizetype requests = ex.requests().size();
     book->SearchBox1->setText(QStringLiteral("lt"));
     book->search1->click();
     EXPECT_EQ(book->ownCurrencies(), QStringList{QStringLiteral("LTC")});
+    book->SearchBox1->setText(QStringLiteral("c"));
+    emit book->SearchBox1->returnPressed();
+    EXPECT_EQ(book->ownCurrencies(), (QStringList{QStringLiteral("BTC"), QStringLiteral("LTC")}));
     book->clear1->click();
     EXPECT_EQ(book->ownCurrencies().size(), 3);
+    EXPECT_EQ(ex.requests().size(), requests);
 
     for (platform::MenuEntry entry : {book->automatedTrading, book->regularSaving}) {
         entry.caption->click();
@@ -97,13 +113,16 @@ TEST_F(AddressBookWindow, ProductEntriesShowTheAccountsOwnAddresses) {
 TEST_F(AddressBookWindow, AddressesThatCannotBeReadAreNoAccountWithoutAddresses) {
     open();
     book->freeTrading.caption->click();
+    answered();
     const QStringList coins = book->ownCurrencies();
     ASSERT_FALSE(coins.isEmpty());
     EXPECT_TRUE(book->ownNote->isHidden());
     testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
     fails.method = "GET";
     ex.setTrap(ex.path(QStringLiteral("addresses")), fails);
-    book->search1->click();  // the list read again
+    book->freeTrading.caption->click();  // the list read again
+    EXPECT_EQ(book->ownCurrencies(), coins);
+    answered();
     EXPECT_EQ(book->ownCurrencies(), coins);
     EXPECT_FALSE(book->ownNote->isHidden());
     EXPECT_TRUE(book->ownNote->text().startsWith(QStringLiteral("The addresses could not be read; shown as read at ")))
@@ -112,10 +131,12 @@ TEST_F(AddressBookWindow, AddressesThatCannotBeReadAreNoAccountWithoutAddresses)
     book->close();
     open();
     book->freeTrading.caption->click();
+    answered();
     EXPECT_TRUE(book->ownCurrencies().isEmpty());
     EXPECT_EQ(book->ownNote->text(), QStringLiteral("The addresses could not be read."));
     ex.clearTraps();
     book->freeTrading.caption->click();
+    answered();
     EXPECT_EQ(book->ownCurrencies(), coins);
     EXPECT_TRUE(book->ownNote->isHidden());
 }
@@ -123,7 +144,9 @@ TEST_F(AddressBookWindow, AddressesThatCannotBeReadAreNoAccountWithoutAddresses)
 TEST_F(AddressBookWindow, GenerateNewReportsTheExchangesAnswer) {
     open();
     book->freeTrading.caption->click();
+    answered();
     book->newAddress.caption->click();
+    answered();
     ASSERT_GT(book->ComboBox10->count(), 1);
     EXPECT_EQ(book->ComboBox10->itemText(0), QStringLiteral("BTC"));
     const int xrp = book->ComboBox10->findText(QStringLiteral("XRP"));
@@ -148,6 +171,7 @@ TEST_F(AddressBookWindow, GenerateNewReportsTheExchangesAnswer) {
         return t;
     }());
     book->newAddress.caption->click();
+    answered();
     book->SelectCurrency(QStringLiteral("ADA"));
     testing_support::fakes().dialogs.clear();
     book->generateNew.caption->click();
@@ -171,6 +195,7 @@ TEST_F(AddressBookWindow, BookInsertUpdateDeleteOnlyTheInvestorsOwnEntries) {
     open();
     book->otherAddresses.caption->click();
     EXPECT_EQ(book->cards->currentWidget(), book->bookCard);
+    answered();
     const int seeded = demoEntries();
     ASSERT_EQ(book->bookRows().size(), seeded);
     for (const auto& row : book->bookRows()) {
@@ -179,6 +204,7 @@ TEST_F(AddressBookWindow, BookInsertUpdateDeleteOnlyTheInvestorsOwnEntries) {
     }
     // Another investor's id is never shown.
     book->ShowEntry(foreign);
+    answered();
     EXPECT_TRUE(book->Memo2->toPlainText().isEmpty());
 
     // Field limit: 100 characters stay, a 101st empties the field.
@@ -199,12 +225,14 @@ TEST_F(AddressBookWindow, BookInsertUpdateDeleteOnlyTheInvestorsOwnEntries) {
     const auto listed = book->bookRows();
     for (int r = 0; r < listed.size(); ++r)
         if (listed[r].second == QStringLiteral("Zeller LTC")) book->entryRows->select(r);
+    answered();
 
     // Search on the display text; the entry chosen stays chosen.
     book->SearchBox2->setText(QStringLiteral("zeller l"));
     book->search2->click();
     ASSERT_EQ(book->bookRows().size(), 1);
     EXPECT_EQ(book->bookRows()[0].second, QStringLiteral("Zeller LTC"));
+    answered();
     EXPECT_TRUE(book->Memo2->toPlainText().startsWith(QStringLiteral("Zoe Zeller")));
     if (qEnvironmentVariableIsSet("QM_SHOT")) book->grab().save(qEnvironmentVariable("QM_SHOT") + QStringLiteral("-158.png"));
 
@@ -218,6 +246,7 @@ TEST_F(AddressBookWindow, BookInsertUpdateDeleteOnlyTheInvestorsOwnEntries) {
     book->search2->click();
     ASSERT_EQ(book->bookRows().size(), 1);
     EXPECT_EQ(book->bookRows()[0].second, QStringLiteral("Zeller Labs Zeller LTC"));
+    answered();
 
     testing_support::fakes().dialogs.clear();
     testing_support::fakes().dialogs.answerNext(true);
@@ -239,6 +268,7 @@ TEST_F(AddressBookWindow, InsertIsDisabledAtAThousandEntriesUntilOneIsDeleted) {
     addRows(QStringLiteral("demo"), QStringLiteral("S"), addressbook::kMaxEntries - seeded);
     open();
     book->otherAddresses.caption->click();
+    answered();
     EXPECT_EQ(book->insertCommand.caption->text(), QStringLiteral("Insert [max 1000 records]"));
     EXPECT_FALSE(book->insertCommand.caption->isEnabled());
     testing_support::fakes().dialogs.answerNext(true);
@@ -259,6 +289,7 @@ TEST_F(AddressBookWindow, AnInsertHeldUpByAnotherClientAnswersOnlyThatTheDatabas
     });
     open();
     book->otherAddresses.caption->click();
+    answered();
     ASSERT_TRUE(testing_support::waitUntil([&] { return state.PocetVlaken.load() == 0; }));
     const int seeded = demoEntries();
     const int logRows = testing_support::rowsOf(fixture->open(), QStringLiteral("select id from %1").arg(state.DB.LogTable)).size();
@@ -332,6 +363,7 @@ TEST_F(AddressBookWindow, ARecordWithoutANameACurrencyOrAnAddressIsRefused) {
     // The window: nothing typed, Insert says what a record needs and stores nothing.
     open();
     book->otherAddresses.caption->click();
+    answered();
     book->edits[4]->setText(QStringLiteral("BTC"));
     testing_support::fakes().dialogs.clear();
     book->insertCommand.caption->click();

@@ -7,6 +7,8 @@
 #include "funds/deposit_addresses_window.h"
 #include "funds/deposit_entry.h"
 #include "funds/fiat_deposit_window.h"
+#include "support/client_context.h"
+#include "support/wait.h"
 #include "core/settings.h"
 #include "trading/free_trading_fixture.h"
 #include "support/window_input.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace {
 
@@ -35,6 +38,7 @@ protected:
         crypto = std::make_unique<TForm81>();
         crypto->setDatabase(&database);
         list = std::make_unique<TForm82>();
+        list->setDatabase(&database);
         fiat = std::make_unique<TForm83>();
         fiat->setDatabase(&database);
         crypto->showAllAddresses = [this](const QString& account) {
@@ -78,6 +82,18 @@ protected:
     void showFiat(const QString& account, const QString& currency) {
         fiat->Open({account, currency}, deposits::FormDepositReference(account));
         fiat->show();
+        QCoreApplication::processEvents();
+    }
+    // The follower's next tick now, and what it read answered.
+    static void tickNow(QTimer* follower) {
+        bool fired = false;
+        const QMetaObject::Connection c = QObject::connect(follower, &QTimer::timeout, [&fired] { fired = true; });
+        const int period = follower->interval();
+        follower->start(0);
+        EXPECT_TRUE(testing_support::waitUntil([&fired] { return fired; }, 10000));
+        QObject::disconnect(c);
+        follower->start(period);
+        EXPECT_TRUE(testing_support::waitForWindowReads());
         QCoreApplication::processEvents();
     }
     QStringList gridColumn(int c) const {
@@ -159,6 +175,7 @@ TEST_F(DepositWindows, FiatDepositNotAllowedClosesWithoutLog) {
 }
 
 TEST_F(DepositWindows, CryptoWindowShowsAddressMinimumAndCaution) {
+    ex.exchange().addAddress(kFtKey, QStringLiteral("ETH"), QStringLiteral("0xdemo"), QStringLiteral("TAG7"));
     showCrypto(QStringLiteral("FT"), QStringLiteral("ltc"));
     EXPECT_EQ(crypto->Label1->text(), QStringLiteral("LTC"));
     EXPECT_EQ(crypto->ProductName->text(), QStringLiteral("Free trading"));
@@ -189,10 +206,12 @@ TEST_F(DepositWindows, CryptoWindowShowsAddressMinimumAndCaution) {
               QStringLiteral("Please do not deposit funds from the same address then lower generated"));
     fakes().dialogs.clear();
 
-    // A coin without a MinDeposits row; a tagged address asks every load.
-    ex.exchange().addAddress(kFtKey, QStringLiteral("ETH"), QStringLiteral("0xdemo"), QStringLiteral("TAG7"));
+    // A coin without a MinDeposits row; a tagged address asks every time it
+    // shows. The choice shows what the opening read: nothing is read again.
+    const qsizetype requests = ex.requests().size();
     crypto->ComboBox1->setCurrentText(QStringLiteral("ETH"));
     crypto->SelectCurrency();
+    EXPECT_EQ(ex.requests().size(), requests);
     EXPECT_EQ(crypto->MinDepositLabel->text(), QStringLiteral("Minimal deposit = 0"));
     EXPECT_EQ(crypto->Edit2->text(), QStringLiteral("TAG7"));
     EXPECT_EQ(crypto->rowHeights()[4], 120);
@@ -285,25 +304,39 @@ TEST_F(DepositWindows, AddressesThatCannotBeReadAreNoAccountWithoutAddresses) {
     testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
     fails.method = "GET";
     ex.setTrap(ex.path(QStringLiteral("addresses")), fails);
-    list->SearchBox1->setText(QStringLiteral("b"));  // the list read again
+    // The search lists the rows read: it reads nothing, so nothing fails.
+    list->SearchBox1->setText(QStringLiteral("b"));
+    EXPECT_EQ(gridColumn(0), QStringList{QStringLiteral("BTC")});
+    EXPECT_TRUE(list->addressesNote->isHidden());
+    list->SearchBox1->clear();
     EXPECT_EQ(gridColumn(0), coins);
-    EXPECT_FALSE(list->addressesNote->isHidden());
-    EXPECT_TRUE(list->addressesNote->text().startsWith(QStringLiteral("The deposit addresses could not be read; shown as read at ")))
-        << list->addressesNote->text().toStdString();
     list->close();
     list->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(list->StringGrid1->rowCount(), 0);
     EXPECT_EQ(list->addressesNote->text(), QStringLiteral("The deposit addresses could not be read."));
+    // Its follower reads it again while it shows: once it answers the rows come back.
+    ex.clearTraps();
+    tickNow(list->followTimer);
+    EXPECT_EQ(gridColumn(0), coins);
+    EXPECT_TRUE(list->addressesNote->isHidden());
     list->close();
 
-    crypto->SelectCurrency();
+    // The crypto window opened during the failure says why its field is empty.
+    crypto->close();
+    ex.setTrap(ex.path(QStringLiteral("addresses")), fails);
+    showCrypto(QStringLiteral("FT"), QStringLiteral("BTC"));
     EXPECT_TRUE(crypto->Edit1->text().isEmpty());
     EXPECT_EQ(crypto->Edit1->placeholderText(), funds::kAddressNotRead);
     EXPECT_FALSE(crypto->CopyAddress->isVisibleTo(crypto.get()));
-    ex.clearTraps();
+    // Another coin chosen meanwhile reads nothing and says the same.
+    crypto->ComboBox1->setCurrentText(QStringLiteral("LTC"));
     crypto->SelectCurrency();
-    EXPECT_FALSE(crypto->Edit1->text().isEmpty());
+    EXPECT_TRUE(crypto->Edit1->text().isEmpty());
+    EXPECT_EQ(crypto->Edit1->placeholderText(), funds::kAddressNotRead);
+    ex.clearTraps();
+    tickNow(crypto->followTimer);
+    EXPECT_EQ(crypto->Edit1->text(), QStringLiteral("ltc1qsandboxdemo0free0trading000000000000"));
     EXPECT_TRUE(crypto->Edit1->placeholderText().isEmpty());
     crypto->close();
 }

@@ -17,6 +17,7 @@
 #include "support/test_database.h"
 #include "support/threads.h"
 #include "support/wait.h"
+#include "support/client_context.h"
 #include "trading/free_trading_fixture.h"
 #include "trading/order_lists.h"
 #include "trading/order_window.h"
@@ -657,6 +658,8 @@ TEST_F(WithdrawalRequestTest, PartnersListOneItemPerAddressOfTheCoinUnderTheLink
     EXPECT_EQ(w->CardPanel1->currentWidget(), w->partnersCard);
     auto* combo = w->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
     ASSERT_NE(combo, nullptr);
+    // The partners' addresses come with their read, off the window thread.
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->itemText(0), QStringLiteral("Paula Partner"));
     EXPECT_EQ(combo->itemText(1), QStringLiteral("Paula Partner"));
@@ -672,6 +675,7 @@ TEST_F(WithdrawalRequestTest, PartnersListOneItemPerAddressOfTheCoinUnderTheLink
     w->close();
     w = open(QStringLiteral("LTC"), QString());
     w->partners.caption->click();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(combo->count(), 0);
     EXPECT_TRUE(w->Edit1->text().isEmpty());
     w->close();

@@ -8,6 +8,7 @@
 #include "funds/funds_windows.h"
 #include "funds/safe_box_withdrawal_window.h"
 #include "funds/swap_balance_withdrawal_window.h"
+#include "support/client_context.h"
 #include "support/window_input.h"
 #include "trading/free_trading_fixture.h"
 
@@ -49,6 +50,11 @@ protected:
         QTest::keyClicks(w->NumberBox1, text);
     }
     TForm86* w86() { return forms.get<TForm86>(); }
+    // What a destination chosen reads (off the window thread) has answered.
+    static void answered() {
+        ASSERT_TRUE(testing_support::waitForWindowReads());
+        QCoreApplication::processEvents();
+    }
 };
 
 } // namespace
@@ -275,6 +281,10 @@ TEST_F(WithdrawalWindowTest, OwnAccountAddressLaterMatchWinsElseTheInvestorIsTol
     open(w, QStringLiteral("LTC"));
     testing_support::fakes().dialogs.clear();
     w->Load(3);
+    // The card shows at once, with no destination until the account's addresses answer.
+    EXPECT_EQ(w->CardPanel1->currentWidget(), w->meCard);
+    EXPECT_TRUE(w->Edit1->text().isEmpty());
+    answered();
     EXPECT_EQ(w->Edit1->text(), QStringLiteral("ltc1qsecond"));
     EXPECT_EQ(w->Edit2->text(), QStringLiteral("77"));
     EXPECT_EQ(w->Label35->text(), QStringLiteral("Address : ltc1qsecond"));
@@ -284,6 +294,7 @@ TEST_F(WithdrawalWindowTest, OwnAccountAddressLaterMatchWinsElseTheInvestorIsTol
     open(w, QStringLiteral("ADA"));
     testing_support::fakes().dialogs.clear();
     w->Load(3);
+    answered();
     EXPECT_TRUE(w->Edit1->text().isEmpty());
     EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{QStringLiteral("No deposit addrress generated for ADA. Generate new one")});
     w->close();
@@ -295,6 +306,7 @@ TEST_F(WithdrawalWindowTest, OwnAccountAddressLaterMatchWinsElseTheInvestorIsTol
     ex.setTrap(ex.path(QStringLiteral("addresses")), fails);
     testing_support::fakes().dialogs.clear();
     w->Load(3);
+    answered();
     EXPECT_TRUE(w->Edit1->text().isEmpty());
     EXPECT_EQ(w->Label35->text(), QStringLiteral("Address : "));
     EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{withdrawal::kOwnAddressNotRead});
