@@ -8,7 +8,8 @@
 // requests' mode radio empties the other mode's rows at once and lists its
 // own when their read, held at the database, answers; the regular-savings
 // balance row moved by a key names its coin at once and draws its history
-// when that read answers; a balance row of an account window moved by its
+// when that read answers, and its Deposit card shows the instructions at
+// once and the reference when the addresses' read answers; a balance row of an account window moved by its
 // row pictures judges Deposit and Withdraw by the locks read with the
 // balances.
 #include "journeys_fixture.h"
@@ -149,6 +150,21 @@ TEST_F(AccountChoices, AChoiceIsAnsweredAtOnceAndItsFiguresFollowTheirReads) {
              history.release();
              settle();
              EXPECT_FALSE(history.madeOnWindowThread());
+             // The Deposit card: the instructions at once, the reference
+             // when the addresses' read, held at the exchange, answers.
+             bool shownAtOnce = false;
+             testing_support::HeldRead held(ex, addresses, [&] {
+                 shownAtOnce = rs->CardPanel1->currentWidget() == rs->depositCard &&
+                               rs->depositPanel->messageEdit->text().isEmpty() &&
+                               !rs->depositPanel->ibanEdit->text().isEmpty();
+             });
+             held.arm();
+             ASSERT_TRUE(click(rs->depositEntry.caption)) << said();
+             EXPECT_EQ(rs->CardPanel1->currentWidget(), rs->depositCard);
+             ASSERT_TRUE(waitUntil([&] { return !rs->depositPanel->messageEdit->text().isEmpty(); }, 20000)) << said();
+             EXPECT_TRUE(held.released());
+             EXPECT_TRUE(shownAtOnce);
+             held.stop();
              EXPECT_TRUE(click(rs->closeEntry.caption));
              settle();
          }},
