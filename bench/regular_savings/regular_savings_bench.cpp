@@ -1,6 +1,7 @@
 // The regular-savings charts on the development database: the fiat chart
 // over 5,000 valuations (query, decipher, draw; goal under 150 ms) and one
 // coin's history over 1,000 purchases (goal under 50 ms).
+#include "core/window_read.h"
 #include <benchmark/benchmark.h>
 
 #include "core/cipher.h"
@@ -85,10 +86,16 @@ Fixture& fixture() {
     return f;
 }
 
+// The window's reads run off the window thread: until their answers are shown.
+void answered() {
+    while (workers::WindowReadsInFlight() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 void BM_FiatChart5000(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         f.window->Print_Summary_Chart();
+        answered();
         benchmark::DoNotOptimize(f.window->summaryBalance->data()->size());
     }
 }
@@ -97,7 +104,8 @@ BENCHMARK(BM_FiatChart5000)->Unit(benchmark::kMillisecond);
 void BM_CoinHistory1000(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        f.window->Print_History(QStringLiteral("ETH"));
+        f.window->readHistory(QStringLiteral("ETH"));
+        answered();
         benchmark::DoNotOptimize(f.window->historyBars->data()->size());
     }
 }

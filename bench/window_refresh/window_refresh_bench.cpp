@@ -208,7 +208,10 @@ struct World {
         deposit->priznak = QStringLiteral("DD");
         crypto = new account::CryptoCard(account::Kind::DepositDistribution, panel);
         panel->setCurrentWidget(crypto->card);
-        crypto->setCoins({QStringLiteral("ETH"), QStringLiteral("BTC")}, true);
+        account::CoinsRead coins;  // its addresses read by its follower
+        coins.coins = {QStringLiteral("ETH"), QStringLiteral("BTC")};
+        coins.ok = true;
+        crypto->setCoins(coins);
         rsPanel = new RegularSavingDepositPanel({QStringLiteral("SWIFT "), QStringLiteral("Try again later."), false, {}},
                                                 &rsWindow);
         (new QVBoxLayout(&rsWindow))->addWidget(rsPanel);

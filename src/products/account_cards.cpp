@@ -9,6 +9,7 @@
 #include "core/worker.h"
 #include "platform/fill_reads.h"
 #include "platform/icons.h"
+#include "platform/named_waits.h"
 #include "platform/read_state.h"
 #include "platform/table_rows.h"
 #include "platform/window_base.h"
@@ -420,6 +421,16 @@ ListResult AccountCards::load(workers::WindowRead* reader, platform::CurrentRowF
     // one; a failed read keeps the rows shown and its note says so.
     platform::ReadNote* note = noteOf(rows);
     auto refill = [this, rows, note, apply = std::move(apply)](const Fetched& f) {
+        // The locks read with the balances judge the commands from now on,
+        // whether or not the balances answered.
+        if (f.locks) {
+            locksShown_ = f.locks;
+            if (!f.ok) {
+                // The rows stay: the commands follow the locks read.
+                if (balanceRows->currentRow() >= 0) StringGrid2Click();
+                else refreshCommands();
+            }
+        }
         if (note) note->readEnded(f.ok);
         if (!f.ok) return rows->readFailed();  // the rows shown stay, and the row chosen
         rows->refill([&] { apply(f); });
@@ -450,8 +461,8 @@ void AccountCards::ShowBalances(Read read) {
     const QString filter = Edit1->text();
     const bool showZero = CheckBox1->isChecked();
     // The currency line shows the coin current after the fill (balanceRows).
-    // The locks read with them (off the window thread), but for a read made at once.
-    std::function<StateInput()> lockRead = read != Read::Now && locksRead ? locksRead() : std::function<StateInput()>();
+    // The locks are read with them (on the balances' thread).
+    std::function<StateInput()> lockRead = locksRead ? locksRead() : std::function<StateInput()>();
     load(
         balancesRead_, balanceRows,
         [pair = unwrapPair(kind), filter, showZero, lockRead] {
@@ -470,7 +481,6 @@ void AccountCards::ShowBalances(Read read) {
         },
         [this](const Fetched& f) {
             availableShown_ = f.figures;
-            locksShown_ = f.locks;
             acFill(StringGrid2, {QStringLiteral("Currency"), QStringLiteral("Balance"), QStringLiteral("Available")},
                    f.rows);
             const bool any = !f.rows.isEmpty();
@@ -487,7 +497,9 @@ void AccountCards::ShowBalances(Read read) {
         read);
 }
 
-void AccountCards::StringGrid2Click() {
+void AccountCards::StringGrid2Click() { judgeRow(lockState()); }
+
+void AccountCards::judgeRow(const StateInput& lockNow) {
     const int r = balanceRows->currentRow();
     if (r < 0 || r >= StringGrid2->rowCount()) return;
     auto cell = [this, r](int c) {
@@ -505,31 +517,44 @@ void AccountCards::StringGrid2Click() {
     in.record = caches.CurrencyList.snapshot()->GetCurrency(in.currency);
     const auto sc = ProgramState::current().sc.snapshot();
     in.markers = {sc->Memo, sc->PingPong, sc->Pooled};
-    const StateInput lockNow = lockState();
     in.banned = lockNow.banned;
     in.feeUnpaid = lockNow.feeUnpaid;
     in.ddLock = lockNow.ddLock;
     Label11->setText(in.currency);
     lastCheck = runCurrencyCheck(in);
-    refreshCommands();
+    setCommands(statesWith(lockNow));
 }
 
 StateInput AccountCards::lockState() const {
-    // A pass or a read's answer reads nothing on the window thread
-    // (platform/fill_reads.h): it judges by the locks read with the balances.
-    if (locksShown_ && !platform::followPassRunning().isEmpty()) return *locksShown_;
-    return locks ? locks() : StateInput{};
+    // A row or card change, a pass or a read's answer reads nothing on the
+    // window thread: the commands are judged by the locks read with the
+    // balances (none read yet: a lock not read, which refuses what it guards).
+    if (!locksRead) return locks ? locks() : StateInput{};
+    if (heldLocks) return heldLocks(locksShown_);
+    if (locksShown_) return *locksShown_;
+    StateInput none;
+    none.lockNotRead = true;
+    return none;
 }
 
-CommandStates AccountCards::states() const {
-    StateInput in = lockState();
+StateInput AccountCards::locksNow() const { return locks ? locks() : StateInput{}; }
+
+CommandStates AccountCards::judgeNow(const StateInput& now) {
+    judgeRow(now);
+    return statesWith(now);
+}
+
+CommandStates AccountCards::statesWith(StateInput in) const {
     if (connectionShown) in.connected = connectionShown();
     if (!Label11->text().isEmpty()) in.check = lastCheck;
     return commandStates(kind, in);
 }
 
-void AccountCards::refreshCommands() {
-    const CommandStates s = states();
+CommandStates AccountCards::states() const { return statesWith(lockState()); }
+
+void AccountCards::refreshCommands() { setCommands(states()); }
+
+void AccountCards::setCommands(const CommandStates& s) {
     depositCommand->setEnabled(s.deposit);
     withdrawCommand->setEnabled(s.withdraw);
     Image12->setVisible(lastCheck.withdrawAlert && !Label11->text().isEmpty() && withdrawCommand->isVisibleTo(Panel24));
@@ -661,6 +686,8 @@ ListResult AccountCards::ShowClosedWithdrawals(Read read) {
 }
 
 void AccountCards::cancelSelectedOrder() {
+    // A command that writes: the cancel and the list that shows it.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (connected && !connected()) return;
     const QString id = orderRows->currentKey();
     if (id.isEmpty()) return;

@@ -135,12 +135,21 @@ public:
     // The connection as last applied by the connection monitor (command states
     // never run the check themselves: the check re-applies them). Default: up.
     std::function<bool()> connectionShown;
-    std::function<StateInput()> locks;    // banned, fee, own-statement and request locks
+    // Banned, fee, own-statement and request locks asked now: what a
+    // command judges by when it acts (inside its named wait,
+    // platform/named_waits.h). The safe box's read nothing.
+    std::function<StateInput()> locks;
     // The same locks' read for another thread (given on the window thread):
-    // made off it with each balances read that is not made at once, so that
-    // a pass or a read's answer judges the commands by the locks read with
-    // it, reading nothing on the window thread. None: the locks read nothing.
+    // made off it with each balances read, so that a row or card change, a
+    // pass or a read's answer judges the commands by the locks read with the
+    // balances, reading nothing on the window thread. None: the locks read
+    // nothing (`locks` is asked then).
     std::function<std::function<StateInput()>()> locksRead;
+    // The locks as the window holds them, reading nothing: `read` are those
+    // read with the balances last shown (nullopt: none read since the
+    // window's showing), completed with what the program holds in memory
+    // (a banned investor). Set with locksRead.
+    std::function<StateInput(const std::optional<StateInput>& read)> heldLocks;
     std::function<void()> afterFill;      // after every list fill (the window's column layout)
     std::function<void()> onDeposit;      // the window's Deposit command
     std::function<void()> onWithdraw;     // the window's Withdraw command
@@ -160,10 +169,26 @@ public:
     ListResult ShowOpenWithdrawals(Read read = Read::Later);
     ListResult ShowClosedDeposits(Read read = Read::Later);
     ListResult ShowClosedWithdrawals(Read read = Read::Later);
-    // Runs the currency check on the selected balance row and sets the commands.
+    // Runs the currency check on the selected balance row and sets the
+    // commands, judged by the locks the window holds (reads nothing).
     void StringGrid2Click();
-    // The command states of now (connection, locks and the last check).
+    // The command states as the window holds them (connection, the locks
+    // read with the balances and the last check): a row or card change, a
+    // hover, the connection's return judge by these, reading nothing.
     CommandStates states() const;
+    // The locks asked now (`locks`; may read the database): for a command
+    // as it acts, inside its named wait.
+    StateInput locksNow() const;
+    // The command states judged now for a command as it acts: the current
+    // coin's check made again with the currencies as they stand and with
+    // `now` (locksNow()), and the commands set by it.
+    CommandStates judgeNow(const StateInput& now);
+    // The command states with `now` (locksNow()) and the last check.
+    CommandStates statesNow(const StateInput& now) const { return statesWith(now); }
+    // The locks read now and held (the window's opening, inside its named
+    // wait): what the commands are judged by until the balances read with
+    // their own locks answers.
+    void holdLocksNow() { locksShown_ = locksNow(); }
     // "Cancel selected open order": the order of the row current at the
     // click, by its id; nothing without one. No question, no message.
     void cancelSelectedOrder();
@@ -222,9 +247,13 @@ private:
     QWidget* window_ = nullptr;
     // The locks read with the balances last shown (nullopt: none read with them).
     std::optional<StateInput> locksShown_;
-    // The locks the commands are judged by now: inside a pass or a read's
-    // answer those read with the balances, else asked now.
+    // The locks the window holds (heldLocks, or `locks` when they read nothing).
     StateInput lockState() const;
+    // The currency check of the current row with `locksIn`; the commands set.
+    void judgeRow(const StateInput& locksIn);
+    CommandStates statesWith(StateInput in) const;
+    // Deposit, Withdraw and their alert icons set from `s`.
+    void setCommands(const CommandStates& s);
     // The available balance of each coin the balances grid lists, as its read
     // gave it: Withdraw is judged by these, never by a cell's text.
     QHash<QString, Decimal> availableShown_;

@@ -6,6 +6,7 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "exchange/quillmont_api.h"
+#include "platform/named_waits.h"
 #include "platform/seams.h"
 #include "platform/window_base.h"
 #include "products/account_eur_card.h"
@@ -16,6 +17,9 @@
 namespace account {
 
 void depositCommand(AccountCards& cards) {
+    // Its gates are read again as it acts (the locks, the fiat reference's
+    // address) before it opens the deposit window.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     if (!cards.CheckConnection()) return;
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();
@@ -35,7 +39,7 @@ void depositCommand(AccountCards& cards) {
         platform::ShowInfo(kNoConfiguration);
         return;
     }
-    const CommandStates s = cards.states();
+    const CommandStates s = cards.statesNow(cards.locksNow());
     if (!s.deposit) {
         if (!s.depositReason.isEmpty()) platform::ShowInfo(s.depositReason);
         return;
@@ -78,6 +82,8 @@ void depositCommand(AccountCards& cards) {
 }
 
 void withdrawCommand(AccountCards& cards) {
+    // Its gates are read again as it acts.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     if (!cards.CheckConnection()) {
         platform::ShowError(QStringLiteral("Internet connection failed. Can not withdraw"));
         return;
@@ -91,10 +97,11 @@ void withdrawCommand(AccountCards& cards) {
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();
     // The coin judged by the currencies read as it stands now (one that
-    // fails refuses, saying why), not as it stood when the row was chosen.
-    cards.StringGrid2Click();
-    const CommandStates s = cards.states();
-    if (kind == Kind::SwapBalance && cards.locks && cards.locks().ownStatement) {
+    // fails refuses, saying why) and by the locks as they stand now, not as
+    // they stood when the row was chosen.
+    const StateInput now = cards.locksNow();
+    const CommandStates s = cards.judgeNow(now);
+    if (kind == Kind::SwapBalance && now.ownStatement) {
         platform::ShowInfo(s.withdrawReason);
         return;
     }

@@ -7,6 +7,8 @@
 #include "funds/crypto_deposit_window.h"
 #include "core/busy_window.h"
 #include "core/database.h"
+#include "core/schema.h"
+#include "platform/named_waits.h"
 #include "exchange/quillmont_api.h"
 #include "platform/icons.h"
 #include "platform/seams.h"
@@ -36,17 +38,36 @@ workers::WorkerId TPrint_CurrenciesThread::Id(Kind kind) {
     return workers::WorkerId(members(kind).worker, members(kind).workerSlot);
 }
 
-TPrint_CurrenciesThread::TPrint_CurrenciesThread(Kind kind, std::function<void(const QStringList&, bool)> deliver,
-                                                 workers::WorkerEnv env)
-    : workers::Worker(Id(kind), env), deliver_(std::move(deliver)) {}
+QHash<QString, QString> readMinimalDeposits(const db::ConnectionPtr& c, const QStringList& coins) {
+    QHash<QString, QString> minimums;
+    const QString table = db::Schema::physicalName(QStringLiteral("MinDeposits"));
+    for (const QString& coin : coins) {
+        const QString symbol = coin.toUpper();
+        db::Query q(c, QStringLiteral("select c2 from %1 where c1=?").arg(table));
+        q.bind(symbol);
+        q.exec();
+        minimums.insert(symbol, q.next() ? q.value(0).toString() : QStringLiteral("0"));
+    }
+    return minimums;
+}
+
+TPrint_CurrenciesThread::TPrint_CurrenciesThread(Kind kind, WrappedPair pair,
+                                                 std::function<void(const CoinsRead&)> deliver, workers::WorkerEnv env)
+    : workers::Worker(Id(kind), env), pair_(std::move(pair)), deliver_(std::move(deliver)) {}
 
 void TPrint_CurrenciesThread::Execute() {
+    CoinsRead read;
     const auto rows = env_.S().DBMarketList.snapshot();
     const QString tr = env_.S().sc.snapshot()->TR;
-    bool ok = false;
-    const QStringList coins = cryptoCoins(*rows, tr, &ok);
+    read.coins = cryptoCoins(*rows, tr, &read.ok);
+    read.addresses = ReadAddressesWhole(pair_.prefix, pair_.key, pair_.secret);
+    try {
+        if (const db::ConnectionPtr c = NewConnection()) read.minimums = readMinimalDeposits(c, read.coins);
+    } catch (const db::DbError&) {
+        read.minimums.clear();  // not read: the card shows no minimum
+    }
     workers::RunOnWindowThread([&] {
-        if (deliver_) deliver_(coins, ok);
+        if (deliver_) deliver_(read);
     });
 }
 
@@ -156,7 +177,10 @@ CryptoCard::CryptoCard(Kind k, QStackedWidget* panel) : QObject(panel), kind(k) 
                 return ReadAddressesWhole(wrapped.prefix, wrapped.key, wrapped.secret, coin);
             });
         },
-        [this](TAddresses& addresses) { showAddress(addresses, true); });
+        [this](TAddresses& addresses) {
+            addresses_ = addresses;  // another coin chosen now shows its address from them
+            showAddress(addresses, true);
+        });
 }
 
 void CryptoCard::Print_Currencies() {
@@ -165,17 +189,19 @@ void CryptoCard::Print_Currencies() {
     workers::WorkerEnv env = workers::WorkerEnv::current();
     if (hooks && hooks->database) env.database = hooks->database;
     workers::Worker::Launch(new TPrint_CurrenciesThread(
-        kind,
-        [self](const QStringList& coins, bool ok) {
-            if (self) self->setCoins(coins, ok);
+        kind, wrappedPair(kind),
+        [self](const CoinsRead& read) {
+            if (self) self->setCoins(read);
         },
         env));
 }
 
-void CryptoCard::setCoins(const QStringList& coins, bool ok) {
+void CryptoCard::setCoins(const CoinsRead& read) {
+    addresses_ = read.addresses;
+    minimums_ = read.minimums;
     ComboBox1->clear();
-    ComboBox1->addItems(coins);
-    if (!ok) platform::ShowError(kNoCurrencyDetails);
+    ComboBox1->addItems(read.coins);
+    if (!read.ok) platform::ShowError(kNoCurrencyDetails);
     ComboBox1->setCurrentIndex(0);
     ComboBox1Change();
 }
@@ -185,21 +211,19 @@ void CryptoCard::ComboBox1Change() {
     const TCurrency record = exchange::ExchangeCaches::current().CurrencyList.snapshot()->GetCurrency(Label37->text());
     Label40->setText(brandedNotice(record.Notice, heartbeat::delistingWord()));
     Label40->setVisible(!Label40->text().isEmpty());
-    LoadAddress();
+    // The addresses as the card's read holds them; not read: the field says
+    // so and the follower reads them again.
+    showAddress(addresses_.value_or(TAddresses()), addresses_.has_value() || Label37->text().isEmpty());
     const QString coin = Label37->text().toUpper();
-    QString minimum;
-    if (hooks && hooks->database && !coin.isEmpty()) {
-        try {
-            minimum = funds::Get_MinDeposit(*hooks->database, coin);
-        } catch (const db::DbError&) {
-            minimum.clear();
-        }
-    }
+    // A minimum not read shows none.
+    const QString minimum = minimums_.value(coin);
     Label45->setText(QStringLiteral("Minimal deposit = ") + minimum);
     Label41->setVisible(!coin.isEmpty() && ::WithdrawalControlAsRead(coin) != QLatin1String("true"));
 }
 
 void CryptoCard::Label38Click() {
+    // Its gates are read again as it acts.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     if (connected && !connected()) return;
     cardLog(kind, QStringLiteral("Crypto deposit - Show all addresses command"));
     if (refusedNow()) return;
@@ -207,6 +231,8 @@ void CryptoCard::Label38Click() {
 }
 
 void CryptoCard::CopyAddress() {
+    // Its gates are read again as it acts.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     cardLog(kind, QStringLiteral("Crypto deposit - Copy Address to clipboard command"));
     if (refusedNow()) return;
     QApplication::clipboard()->setText(Memo2->toPlainText());
@@ -215,6 +241,8 @@ void CryptoCard::CopyAddress() {
 }
 
 void CryptoCard::CopyTag() {
+    // Its gates are read again as it acts.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     cardLog(kind, QStringLiteral("Crypto deposit - Copy Address Tag to clipboard command"));
     if (refusedNow()) return;
     QApplication::clipboard()->setText(Memo3->toPlainText());
@@ -245,6 +273,8 @@ void CryptoCard::LoadAddress() {
         TQuillmontApi api;
         addresses = api.GetAddresses(pair.key, pair.secret);
         read = api.lastStatus() == exchange::CallStatus::Ok;
+        if (read) addresses_ = addresses;
+        else addresses_.reset();
     }
     showAddress(addresses, read);
 }
@@ -275,6 +305,9 @@ void CryptoCard::showAddress(const TAddresses& addresses, bool read) {
 }
 
 void CryptoCard::Label39Click() {
+    // A command that writes: the exchange makes the address, and the list
+    // read again shows it.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (connected && !connected()) return;
     const QString coin = Label37->text();
     if (coin.isEmpty() || ComboBox1->count() == 0) return;

@@ -8,10 +8,12 @@
 #include "products/account_cards.h"
 #include "products/account_rules.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -25,19 +27,39 @@ class IconLabel;
 
 namespace account {
 
+// What the card's currency-list read gives: the coin list, and what the
+// card shows of each coin, so that a coin chosen (a click, an arrow key)
+// reads nothing.
+struct CoinsRead {
+    QStringList coins;
+    bool ok = false;  // a qualifying market was found (else "BTC" alone)
+    // The account's deposit addresses (nullopt: the exchange did not give them).
+    std::optional<TAddresses> addresses;
+    // Each coin's minimal deposit as the table holds it ("0" without a row);
+    // a coin missing: not read.
+    QHash<QString, QString> minimums;
+};
+
+// The minimal deposit of each of `coins` (one statement per coin on `c`);
+// a failed statement throws db::DbError.
+QHash<QString, QString> readMinimalDeposits(const db::ConnectionPtr& c, const QStringList& coins);
+
 // Process 61 (swap balance), 62 (deposit distribution) or 54 (safe box):
-// reads the cached markets and hands the coin list to the window thread.
+// reads the cached markets, then the account's deposit addresses (with the
+// wrapped pair it was given) and the coins' minimal deposits on a connection
+// of its own, and hands them to the window thread.
 class TPrint_CurrenciesThread final : public workers::Worker {
 public:
     static workers::WorkerId Id(Kind kind);
-    TPrint_CurrenciesThread(Kind kind, std::function<void(const QStringList&, bool)> deliver,
+    TPrint_CurrenciesThread(Kind kind, WrappedPair pair, std::function<void(const CoinsRead&)> deliver,
                             workers::WorkerEnv env = workers::WorkerEnv::current());
 
 protected:
     void Execute() override;
 
 private:
-    std::function<void(const QStringList&, bool)> deliver_;
+    WrappedPair pair_;
+    std::function<void(const CoinsRead&)> deliver_;
 };
 
 inline const QString kNoCurrencyDetails = QStringLiteral("Can not read currency details. Try again later");
@@ -80,9 +102,15 @@ public:
 
     // Starts the currency-list worker.
     void Print_Currencies();
-    // Applies a coin list (on the window thread).
-    void setCoins(const QStringList& coins, bool ok);
+    // Applies what it read (on the window thread): the coins, the first
+    // chosen; reads nothing.
+    void setCoins(const CoinsRead& read);
+    // The coin chosen: its notice, address and minimal deposit as the card's
+    // reads hold them; reads nothing (an address not read is read again by
+    // followTimer while the card shows).
     void ComboBox1Change();
+    // The addresses read now (a command's: "Generate new"), held and the
+    // chosen coin's shown.
     void LoadAddress();
     // Shows the coin's address of the addresses as read (`read` false: the
     // read failed); reads nothing.
@@ -107,6 +135,10 @@ public:
 
 private:
     bool addressUnread_ = false;
+    // What the card's reads hold: the addresses (nullopt: not read) and the
+    // minimal deposits by coin.
+    std::optional<TAddresses> addresses_;
+    QHash<QString, QString> minimums_;
 };
 
 }  // namespace account

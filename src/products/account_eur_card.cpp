@@ -3,9 +3,12 @@
 #include "core/cipher.h"
 #include "core/investor.h"
 #include "core/program_state.h"
+#include "core/window_read.h"
+#include "exchange/coin_helpers.h"
 #include "exchange/quillmont_api.h"
 #include "funds/fiat_deposit_window.h"
 #include "platform/icons.h"
+#include "platform/named_waits.h"
 #include "platform/seams.h"
 #include "platform/window_base.h"
 #include "products/account_cards.h"
@@ -141,7 +144,19 @@ EurCard::EurCard(Kind k, QStackedWidget* panel) : QObject(panel), kind(k), panel
     l->addStretch(1);
     panel->addWidget(card);
 
+    addressRead_ = new workers::WindowRead(card, {141, QStringLiteral("EurCard.TAddressRead.Execute")});
+    // A deposit address that could not be read is read again while the card shows.
+    followTimer = workers::readAgainWhileShown<TAddresses>(
+        card, {142, QStringLiteral("EurCard.TAddressFollowRead.Execute")}, QStringLiteral("EurFollowTimer"), 5000,
+        [this] { return addressUnread_; },
+        [this] {
+            return std::function<std::optional<TAddresses>()>(
+                [pair = wrappedPair(kind)] { return ReadAddressesWhole(pair.prefix, pair.key, pair.secret); });
+        },
+        [this](TAddresses& addresses) { showReference(addresses); });
     connect(Image22, &platform::ClickLabel::clicked, this, [this] {
+        // Its gates are read again as it acts.
+        const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
         eurLog(kind, QStringLiteral("Copy IBAN to clipboard command"));
         if (refusedNow()) return;
         QApplication::clipboard()->setText(Label25->text());
@@ -149,6 +164,8 @@ EurCard::EurCard(Kind k, QStackedWidget* panel) : QObject(panel), kind(k), panel
         messageCopied->hide();
     });
     connect(Image28, &platform::ClickLabel::clicked, this, [this] {
+        // Its gates are read again as it acts.
+        const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
         eurLog(kind, QStringLiteral("Copy Message to clipboard command"));
         if (refusedNow()) return;
         QApplication::clipboard()->setText(Memo1->toPlainText());
@@ -165,28 +182,16 @@ void EurCard::prepare() {
     heading->setText(Decipher(investor->BankCurrency) + QStringLiteral(" deposit"));
 }
 
-bool EurCard::fill() {
+void EurCard::fill() {
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();
     const QString bank = Decipher(investor->BankCurrency);
-    TAddress address;
-    {
-        const Pair pair = unwrapPair(kind);
-        TQuillmontApi api;
-        address = api.GetAddresses(pair.key, pair.secret).GetAddress(bank.toUpper());
-        // An address list the exchange did not give is no account without an
-        // address: no reference is formed, and the investor reads why.
-        if (api.lastStatus() != exchange::CallStatus::Ok) {
-            platform::ShowInfo(kAddressNotRead);
-            return false;
-        }
-    }
-    const std::optional<QString> reference = fiatReference(kind, Decipher(investor->login), bank, address.cryptoAddress);
-    if (!reference) {
-        platform::ShowInfo(kNoAddress);
-        return false;
-    }
-    Memo1->setPlainText(*reference);
+    // The message to recipient of an earlier showing is no reference of
+    // this one: none until the read answers.
+    Memo1->clear();
+    Memo1->setPlaceholderText(QString());
+    Image28->hide();
+    addressUnread_ = false;
     const funds::FiatBankData data = funds::fiatBankData(*state.Options.snapshot(), bank);
     Edit2->setText(data.name);
     const QString c = bank.toUpper();
@@ -198,7 +203,34 @@ bool EurCard::fill() {
     ibanCopied->hide();
     messageCopied->hide();
     panel_->setCurrentWidget(card);
-    return true;
+    const WrappedPair pair = wrappedPair(kind);
+    if (hooks && hooks->database) addressRead_->setDatabase(hooks->database);
+    addressRead_->start<std::optional<TAddresses>>(
+        [pair] { return ReadAddressesWhole(pair.prefix, pair.key, pair.secret); },
+        [this](std::optional<TAddresses>& addresses) { showReference(addresses); });
+}
+
+void EurCard::showReference(const std::optional<TAddresses>& addresses) {
+    Memo1->clear();
+    messageCopied->hide();
+    Image28->hide();
+    if (!addresses) {
+        // An address list the exchange did not give is no account without an
+        // address: the field says it could not be read, and the read is made
+        // again while the card shows.
+        addressUnread_ = true;
+        Memo1->setPlaceholderText(kAddressNotRead);
+        return;
+    }
+    addressUnread_ = false;
+    const auto investor = ProgramState::current().Investor.snapshot();
+    const QString bank = Decipher(investor->BankCurrency);
+    const std::optional<QString> reference =
+        fiatReference(kind, Decipher(investor->login), bank, addresses->GetAddress(bank.toUpper()).cryptoAddress);
+    Memo1->setPlaceholderText(reference ? QString() : kNoAddress);
+    if (!reference) return;
+    Memo1->setPlainText(*reference);
+    Image28->show();
 }
 
 }  // namespace account

@@ -5,6 +5,7 @@
 // recipient, the account's enciphered transfer reference. The refusals come
 // first, in order, from `eurRefusal`; the card is filled only with a
 // reference that can be credited (one built on a deposit address).
+#include "exchange/exchange_records.h"
 #include "products/account_rules.h"
 
 #include <QObject>
@@ -17,14 +18,20 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
+class QTimer;
 class QWidget;
 struct RInvestor;
+namespace workers {
+class WindowRead;
+}
 namespace platform {
 class ClickLabel;
 class IconLabel;
 }
 
 namespace account {
+
+struct AccountHooks;
 
 inline const QString kFiatNotAllowed = QStringLiteral("Fiat deposit is not allowed at this time");
 inline const QString kNotVerified = QStringLiteral("Your account is not verificated. Can not continue");
@@ -57,19 +64,31 @@ public:
     // checked them when the card opened): the refusal's text, empty when
     // the details may be copied.
     std::function<QString()> gateNow;
+    // The window's hooks (the database its reads are guarded by).
+    const AccountHooks* hooks = nullptr;
 
     // At every opening of the window: the heading and whether the investor may deposit fiat at all.
     void prepare();
-    // The card's "EUR" command after the refusals: reads the bank currency's
-    // deposit address of the account and fills the card. Returns false (and
-    // says "Deposit address is not available. Try again later") without an
-    // address: the card is not shown then.
-    bool fill();
+    // The card's "EUR" entry after the refusals (a card change: it reads
+    // nothing itself): the card shows at once with the bank data, and the
+    // bank currency's deposit address of the account is read off the window
+    // thread; its answer forms the message to recipient. Until it answers
+    // the message is empty; without an address ("Deposit address is not
+    // available. Try again later") or when the addresses could not be read
+    // (followTimer then reads them again while the card shows) the message
+    // field says so, and there is no message to copy.
+    void fill();
+    // The message to recipient from the addresses as read (nullopt: not
+    // read); reads nothing.
+    void showReference(const std::optional<TAddresses>& addresses);
+    QTimer* followTimer = nullptr;
 
 private:
     // gateNow read: true (and its text said) when it refuses.
     bool refusedNow() const;
     QStackedWidget* panel_ = nullptr;
+    workers::WindowRead* addressRead_ = nullptr;
+    bool addressUnread_ = false;
 };
 
 }  // namespace account

@@ -291,6 +291,8 @@ bool TForm115::runControl(const std::optional<TBalances>& read) {
 }
 
 sbreq::Status TForm115::Confirm() {
+    // A command that writes, and the refresh of the request that shows it.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     const QString refusal = sbreq::OwnStatementRefusal(CheckBox1->isChecked(), CheckBox2->isChecked());
     if (!refusal.isEmpty()) {
         platform::ShowInfo(refusal);
@@ -316,6 +318,9 @@ void TForm115::showEvent(QShowEvent* e) {
     centreOnScreen();
     // The control runs once the window is on screen.
     QTimer::singleShot(0, this, [this] {
+        // The rest of the opening: its control decides by the balances and
+        // prices as they stand now.
+        const platform::NamedWait opening(platform::WaitFor::Opening);
         if (isVisible()) QuillmontControl();
     });
 }
@@ -335,6 +340,8 @@ TForm116::TForm116(QWidget* parent) : platform::WindowBase(QStringLiteral("Form1
 }
 
 sbreq::Status TForm116::Confirm() {
+    // A command that writes, and the refresh of the request that shows it.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (!Form109) return sbreq::Status::Changed;
     ProgramState& state = Form109->programState();
     const QString login = state.Investor.snapshot()->login;

@@ -51,14 +51,16 @@ void TForm126::Label51Click() {
     TraderCardOpening o;
     // The Trader card stays closed while the investor's own request is active
     // (not read: refused), and for a banned country, which closes the
-    // window's menu; asked at the opening and again right before each order
-    // of the card leaves.
-    o.hostGate = [this] {
-        if (const QString refusal = lockRefusal(account::kDdActive); !refusal.isEmpty()) return refusal;
-        return account::bannedRefusalNow(&Frame1601->database());
-    };
+    // window's menu. Its opening (a card change) judges by what the window
+    // holds: the request read with the balances, a banned investor.
+    o.hostGate = [this] { return heldTraderRefusal(); };
     o.ak = investor->AK_DD_ReadTrade;
     o.sc = investor->SC_DD_ReadTrade;
     o.showCard = [this] { CardPanel1->setCurrentWidget(Card1); };
-    openTraderCard(*Frame1601, o);
+    if (!openTraderCard(*Frame1601, o)) return;
+    // Read again right before each order of the card leaves.
+    Frame1601->hostGate = [this] {
+        if (const QString refusal = lockRefusal(account::kDdActive); !refusal.isEmpty()) return refusal;
+        return account::bannedRefusalNow(&Frame1601->database());
+    };
 }

@@ -1,4 +1,5 @@
 #include "products/distribution_schema_window.h"
+#include "platform/named_waits.h"
 
 #include "platform/seams.h"
 
@@ -186,6 +187,8 @@ dd::Status TForm122::InsertPartner(const QString& code) {
 }
 
 dd::Status TForm122::Delete() {
+    // A command that writes, and the listing that shows what it wrote.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     const int row = parts::selectedRow(StringGrid1);
     if (row <= 1) {
         platform::ShowInfo(QStringLiteral("Can not be deleted"));
@@ -211,6 +214,8 @@ dd::Status TForm122::Delete() {
 }
 
 dd::Status TForm122::Finishh() {
+    // A command that writes, and the listing that shows what it wrote.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (Pcount < 2) {
         platform::ShowInfo(QStringLiteral("Please insert Quillmont partner"));
         return dd::Status::NoPartner;

@@ -1,4 +1,5 @@
 #include "products/new_partner_request_window.h"
+#include "platform/named_waits.h"
 
 #include "platform/seams.h"
 
@@ -109,6 +110,8 @@ void TForm92::showEvent(QShowEvent* e) {
 }
 
 TForm92::SendStatus TForm92::Insert() {
+    // A command that writes, and the listing that shows what it wrote.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (database_.CheckConnection() != 1) {
         platform::ShowError(QStringLiteral("Internet connection problem. Request was not sent"));
         return SendStatus::NoConnection;

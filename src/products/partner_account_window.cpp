@@ -76,6 +76,15 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
         std::function<std::optional<bool>()> read = lockRead ? lockRead() : std::function<std::optional<bool>()>();
         return [lockState, banned, read] { return lockState(banned, read ? read() : std::optional<bool>(false)); };
     };
+    // The lock as read with the balances (none yet: not read), and the ban as
+    // the program holds it now.
+    cards->heldLocks = [lockState](const std::optional<account::StateInput>& read) {
+        const bool banned = currentProductAccess().banned;
+        if (!read) return lockState(banned, std::nullopt);
+        account::StateInput in = *read;
+        in.banned = banned;
+        return in;
+    };
     cards->onDeposit = [this] { depositCommand(); };
     cards->onWithdraw = [this] { withdrawCommand(); };
     cards->showWithdrawAlert = cards->showDepositAlert = [](const QStringList& reasons) {
@@ -112,6 +121,7 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
     crypto->hooks = &cards->hooks;
     crypto->connected = [this] { return CheckConnection(); };
     eur = new account::EurCard(kind, CardPanel1);
+    eur->hooks = &cards->hooks;
     // The cards' gates as the tables hold them when their commands act
     // ("Generate new", "Show all addresses", the copy commands): the
     // verification, a blocked account, the product's availability, a banned
@@ -165,6 +175,11 @@ QString PartnerAccountWindow::lockRefusal(const QString& locked) const {
     return *lock ? locked : QString();
 }
 
+QString PartnerAccountWindow::heldTraderRefusal() const {
+    const account::CommandStates s = cards->states();
+    return s.trader ? QString() : s.traderReason;
+}
+
 platform::MenuEntry PartnerAccountWindow::entry(account::Entry e) const {
     const qsizetype at = entries_.indexOf(e);
     return at < 0 || at >= menu.entries.size() ? platform::MenuEntry{} : menu.entries.at(at);
@@ -202,6 +217,9 @@ void PartnerAccountWindow::showEvent(QShowEvent* e) {
         QSignalBlocker block(cards->CheckBox1);
         cards->CheckBox1->setChecked(false);
     }
+    // The locks as they stand at the opening (its named wait): a card
+    // chosen before the balances answer is judged by them.
+    cards->holdLocksNow();
     // Every list starts on its first entry again.
     for (QWidget* card : {cards->balanceCard, cards->ordersCard, cards->depositsCard, cards->withdrawalsCard})
         cards->opening(card);
@@ -241,7 +259,7 @@ void PartnerAccountWindow::Label69Click() {
         platform::ShowInfo(refusal);
         return;
     }
-    if (!eur->fill()) return;
+    eur->fill();
     platform::logActivity(log_ + (kind_ == account::Kind::SwapBalance ? QStringLiteral("Fiat deposit active")
                                                                       : QStringLiteral("Deposit fiat card active")));
 }

@@ -50,6 +50,10 @@ public:
     // The lock's refusal of a command it guards: `locked` while it holds,
     // gates::kNotRead when it could not be read, empty when the account is free.
     QString lockRefusal(const QString& locked) const;
+    // The Trader card's refusal as the window holds it (the locks read with
+    // the balances, a banned investor): what its opening judges by, reading
+    // nothing; each order the card sends asks the host's gate again.
+    QString heldTraderRefusal() const;
     account::EurCard* eur = nullptr;
     account::CryptoCard* crypto = nullptr;
 

@@ -1,8 +1,10 @@
 #include "products/partner_requests_window.h"
+#include "platform/named_waits.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/program_state.h"
+#include "core/window_read.h"
 #include "platform/seams.h"
 #include "products/partner_acceptance.h"
 
@@ -61,8 +63,10 @@ TForm138::TForm138(ProgramState& state, db::Database& database, QWidget* parent)
     requestRows = platform::followCurrentRow(StringGrid1, [this](int row, platform::RowChange) {
         for (const platform::MenuEntry* e : {&accept, &reject, &remove}) e->setEnabled(row >= 0);
     });
-    connect(RadioButton1, &QRadioButton::clicked, this, [this] { FormShow(); });
-    connect(RadioButton2, &QRadioButton::clicked, this, [this] { FormShow(); });
+    connect(RadioButton1, &QRadioButton::clicked, this, [this] { modeChosen(); });
+    connect(RadioButton2, &QRadioButton::clicked, this, [this] { modeChosen(); });
+    requestsRead_ = new workers::WindowRead(this, {143, QStringLiteral("Form138.TRequestsRead.Execute")}, &database_);
+    requestsRead_->setState(&state_);
     RadioButton1->setChecked(true);
 }
 
@@ -86,8 +90,8 @@ void TForm138::showEvent(QShowEvent* e) {
     if (!e->spontaneous()) FormShow();  // restored or uncovered: the mode and the request chosen stay
 }
 
-void TForm138::FormShow() {
-    if (database_.CheckConnection() != 1) return;
+bool TForm138::prepareMode() {
+    if (database_.CheckConnection() != 1) return false;
     platform::logActivity(QStringLiteral("My Quillmont partners requests window opened"));
     const bool mine = forMe();
     Label1->setText(mine ? QStringLiteral("Request from") : QStringLiteral("Request to"));
@@ -96,17 +100,69 @@ void TForm138::FormShow() {
          mine ? QStringLiteral("Request from") : QStringLiteral("Request to"),
          mine ? QStringLiteral("Referal code of requester") : QStringLiteral("Referal code of partner"),
          mine ? QStringLiteral("Could I encash ?") : QStringLiteral("Can encash ?")});
+    return true;
+}
+
+void TForm138::FormShow() {
+    if (!prepareMode()) return;
+    const bool mine = forMe();
     const partners::Tables t = partners::TablesOf(state_);
     const auto investor = state_.Investor.snapshot();
-    QList<partners::RequestRow> rows;
-    QStringList names;
+    partners::RequestsShown shown;
     try {
-        rows = mine ? partners::RequestsForMe(database_.CON_4, t, investor->MyReferalCode)
-                    : partners::MyRequests(database_.CON_4, t, investor->login);
-        for (const auto& r : rows) names << (mine ? partners::InvDetails(database_.CON_4, t, r.c3).display : Decipher(r.c1));
+        shown = partners::ReadRequests(database_.CON_4, t, mine, investor->MyReferalCode, investor->login);
     } catch (const db::DbError&) {
         return;
     }
+    requestsRead_->drop();  // this answer is newer than a mode's read on its way
+    showRequests(mine, shown);
+}
+
+void TForm138::modeChosen() {
+    const bool mine = forMe();
+    if (rowsForMe_ != mine) {
+        // The rows of the other mode are another list: none of them stays to
+        // be acted on while this mode's read runs off the window thread. (The
+        // same mode chosen again keeps its rows, and its request, until the
+        // answer refills them.)
+        rowsForMe_.reset();
+        requestRows->listing(mine ? QStringLiteral("for me") : QStringLiteral("mine"));
+        requestRows->reload([this] { StringGrid1->setRowCount(0); });
+        StringGrid1->hide();
+        for (const platform::MenuEntry* e : {&accept, &reject, &remove}) {
+            e->image->hide();
+            e->caption->hide();
+        }
+    }
+    if (!prepareMode()) return;
+    const partners::Tables t = partners::TablesOf(state_);
+    const auto investor = state_.Investor.snapshot();
+    db::Database* database = &database_;
+    using Answer = std::optional<partners::RequestsShown>;
+    requestsRead_->start<Answer>(
+        [database, t, mine, ownCode = investor->MyReferalCode, login = investor->login]() -> Answer {
+            try {
+                const db::ConnectionPtr c = database->NewConnection();
+                if (!c) return std::nullopt;
+                Answer answer = partners::ReadRequests(c, t, mine, ownCode, login);
+                c->close();
+                return answer;
+            } catch (const db::DbError&) {
+                return std::nullopt;
+            }
+        },
+        [this, mine](Answer& answer) {
+            // A mode chosen again since reads anew; a failed read lists nothing.
+            if (forMe() != mine) return;
+            if (!answer) return requestRows->readFailed();
+            showRequests(mine, *answer);
+        });
+}
+
+void TForm138::showRequests(bool mine, const partners::RequestsShown& shown) {
+    rowsForMe_ = mine;
+    const QList<partners::RequestRow>& rows = shown.rows;
+    const QStringList& names = shown.names;
     // A refill in the mode the grid holds keeps its current request by id;
     // the other mode is another list, opened at its first request.
     requestRows->listing(mine ? QStringLiteral("for me") : QStringLiteral("mine"));
@@ -139,6 +195,8 @@ partners::RequestRow TForm138::selected() const {
 }
 
 void TForm138::Accept() {
+    // A command that writes, and the listing that shows what it wrote.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     platform::logActivity(QStringLiteral("My Quillmont partners requests - Accept command"));
     if (database_.CheckConnection() != 1 || requestRows->currentRow() < 0) return;
     // The request is taken before the question: the list may be read again meanwhile.
@@ -165,6 +223,8 @@ void TForm138::Accept() {
 }
 
 void TForm138::Reject() {
+    // A command that writes, and the listing that shows what it wrote.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     platform::logActivity(QStringLiteral("My Quillmont partners requests - Reject command"));
     if (database_.CheckConnection() != 1 || requestRows->currentRow() < 0) return;
     const QString chosen = selected().id;
@@ -185,6 +245,8 @@ void TForm138::Reject() {
 }
 
 void TForm138::Delete() {
+    // A command that writes, and the listing that shows what it wrote.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     platform::logActivity(QStringLiteral("My Quillmont partners requests - Delete command"));
     if (database_.CheckConnection() != 1 || requestRows->currentRow() < 0) return;
     const QString chosen = selected().id;

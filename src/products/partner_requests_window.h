@@ -14,6 +14,7 @@ class QRadioButton;
 class QTableWidget;
 class ProgramState;
 namespace db { class Database; }
+namespace workers { class WindowRead; }
 
 class TForm138 : public platform::WindowBase {
 public:
@@ -34,10 +35,16 @@ public:
     // The requests addressed to the investor: "Delete" hidden, "Accept" and
     // "Reject" shown, heading "Request from", RadioButton1 checked.
     void PrepareRequestsForMe();
-    // Fills the grid for the checked mode: the first request current when the
-    // window shows or the mode changed; otherwise (a refill in the same mode)
-    // the request current before, by its id, while it is listed, none when not.
+    // Fills the grid for the checked mode, read at once (the window's
+    // opening, the refresh after a command): the first request current when
+    // the window shows or the mode changed; otherwise (a refill in the same
+    // mode) the request current before, by its id, while it is listed, none
+    // when not.
     void FormShow();
+    // A mode chosen by its radio: the other mode's rows go at once and the
+    // mode's requests are read off the window thread (worker 143); the
+    // answer fills the grid at its first request.
+    void modeChosen();
     void Accept();
     void Reject();
     void Delete();
@@ -53,6 +60,14 @@ protected:
 private:
     bool forMe() const;
     partners::RequestRow selected() const;
+    // The connection check, the log line and the mode's headings; false
+    // without a connection.
+    bool prepareMode();
+    // Fills the grid with what was read for a mode; reads nothing.
+    void showRequests(bool mine, const partners::RequestsShown& shown);
     ProgramState& state_;
     db::Database& database_;
+    workers::WindowRead* requestsRead_ = nullptr;
+    // The mode the grid's rows were read for (none: emptied for another mode).
+    std::optional<bool> rowsForMe_;
 };

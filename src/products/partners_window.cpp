@@ -1,4 +1,5 @@
 #include "products/partners_window.h"
+#include "platform/named_waits.h"
 
 #include "exchange/coin_helpers.h"
 #include "platform/copy_chosen.h"
@@ -637,6 +638,8 @@ void TForm93::ComboBox1Change() {
 }
 
 void TForm93::CheckBox3Click() {
+    // A command that writes, and the listing that shows what it wrote.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     const bool on = CheckBox3->isChecked();
     const int r = platform::currentRowOf(StringGrid1);
     if (r < 0 || !connected()) {
@@ -660,6 +663,8 @@ void TForm93::CheckBox3Click() {
 }
 
 void TForm93::DeleteSelectedPartner() {
+    // A command that writes, and the listing that shows what it wrote.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (!connected()) return;
     const int r = platform::currentRowOf(StringGrid1);
     if (r < 0) return;
@@ -708,7 +713,7 @@ void TForm93::fillRequests(bool forMe) {
         });
 }
 
-void TForm93::readRequests(bool forMe) {
+void TForm93::readRequests(bool forMe, bool anew) {
     if (!connected()) return;
     const partners::Tables t = partners::TablesOf(state_);
     const auto investor = state_.Investor.snapshot();
@@ -736,7 +741,7 @@ void TForm93::readRequests(bool forMe) {
                 if (CardPanel1->currentWidget() != (forMe ? RequestsForMe : Myrequest)) return;
                 showRequests(forMe, *answer);
             },
-            workers::WindowRead::Start::IfIdle);
+            anew ? workers::WindowRead::Start::Anew : workers::WindowRead::Start::IfIdle);
 }
 
 void TForm93::showRequests(bool forMe, const partners::RequestsShown& shown) {
@@ -772,8 +777,8 @@ void TForm93::RequestsToMe() { fillRequests(true); }
 void TForm93::MyRequests() { fillRequests(false); }
 
 void TForm93::Timer1Timer() {
-    if (CardPanel1->currentWidget() == RequestsForMe) readRequests(true);
-    else if (CardPanel1->currentWidget() == Myrequest) readRequests(false);
+    if (CardPanel1->currentWidget() == RequestsForMe) readRequests(true, false);
+    else if (CardPanel1->currentWidget() == Myrequest) readRequests(false, false);
 }
 
 void TForm93::PartnersCard() {
@@ -800,16 +805,21 @@ void TForm93::RequestsForMeCard() {
     if (!connected() || !verified(kNewPartnerNotVerified)) return;
     platform::logActivity(QStringLiteral("Quillmont partners - Requests for me card active"));
     requestsForMeRows->opening();  // the card opened (also chosen again while it shows)
-    RequestsToMe();
     showCard(RequestsForMe);
+    // A card change reads off the window thread; the rows of the card's
+    // last showing stay until the answer, which makes its first request
+    // current (or the one the investor clicked meanwhile).
+    readRequests(true, true);
+    platform::passRan(Timer1);
 }
 
 void TForm93::MyRequestsCard() {
     if (!connected() || !verified(kNewPartnerNotVerified)) return;
     platform::logActivity(QStringLiteral("Quillmont partners - My requests card active"));
     myRequestRows->opening();  // the card opened (also chosen again while it shows)
-    MyRequests();
     showCard(Myrequest);
+    readRequests(false, true);  // off the window thread, as above
+    platform::passRan(Timer1);
 }
 
 void TForm93::InviteFriendCard() {
@@ -820,6 +830,8 @@ void TForm93::InviteFriendCard() {
 }
 
 void TForm93::Insert() {
+    // A command that writes, and the listing that shows what it wrote.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     platform::logActivity(QStringLiteral("Quillmont partners - New Quillmont partner - Send request command"));
     if (!connected() || !stillVerified(kNewPartnerNotVerified)) return;
     const QString name = Edit1->text();
@@ -854,6 +866,8 @@ void TForm93::sendDecision(bool accepted, const partners::RequestRow& row) {
 }
 
 void TForm93::Accept() {
+    // A command that writes, and the listing that shows what it wrote.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     platform::logActivity(QStringLiteral("Quillmont partners - Requests for me - Accept command"));
     if (!connected() || platform::currentRowOf(StringGrid2) < 0) return;
     // The request is taken before the question: the 60-second refill may
@@ -885,6 +899,8 @@ void TForm93::Accept() {
 }
 
 void TForm93::Reject() {
+    // A command that writes, and the listing that shows what it wrote.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     platform::logActivity(QStringLiteral("Quillmont partners - Requests for me - Reject command"));
     if (!connected() || platform::currentRowOf(StringGrid2) < 0) return;
     const QString chosen = selectedRequest(StringGrid2).id;
@@ -905,6 +921,8 @@ void TForm93::Reject() {
 }
 
 void TForm93::DeleteRequest() {
+    // A command that writes, and the listing that shows what it wrote.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     platform::logActivity(QStringLiteral("Quillmont partners - My requests - Delete command"));
     if (!connected() || platform::currentRowOf(StringGrid3) < 0) return;
     const QString chosen = selectedRequest(StringGrid3).id;
@@ -920,6 +938,8 @@ void TForm93::DeleteRequest() {
 }
 
 void TForm93::Invitation_Mail() {
+    // Its gates are read again as it acts before the mail goes.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     platform::logActivity(QStringLiteral("Quillmont partners - Invite friend - Send invitation mail command"));
     if (!stillVerified(kInviteNotVerified)) return;
     const auto investor = state_.Investor.snapshot();
@@ -939,6 +959,8 @@ void TForm93::Invitation_Mail() {
 }
 
 void TForm93::PickerAction() {
+    // A command that writes, and the listing that shows what it wrote.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (isSBRequest == 1) {
         // No partner chosen: no code is mailed for an empty choice.
         if (platform::currentRowOf(StringGrid1) < 0 || selectedCode().isEmpty()) return;

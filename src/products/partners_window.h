@@ -216,8 +216,9 @@ private:
     void sortGrid(bool ascending);
     // A requests card read at once (its opening, a command) and filled.
     void fillRequests(bool forMe);
-    // The pass's read of a requests card (off the window thread).
-    void readRequests(bool forMe);
+    // A requests card's read off the window thread: its choice (`anew`: a
+    // read in flight is dropped) or the pass's (none while one is in flight).
+    void readRequests(bool forMe, bool anew);
     // Fills a requests card with what was read; reads nothing.
     void showRequests(bool forMe, const partners::RequestsShown& shown);
     partners::RequestRow selectedRequest(QTableWidget* grid) const;

@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "exchange/quillmont_api.h"
 #include "platform/icons.h"
+#include "platform/named_waits.h"
 #include "platform/seams.h"
 #include "platform/table_rows.h"
 
@@ -156,7 +157,33 @@ RegularSavingPlanPanel::RegularSavingPlanPanel(ProgramState& state, db::Database
         });
     coinRows = platform::followCurrentRow(coinList, [this](int row, platform::RowChange) { ShowDetails(row); });
     applyWidths();
+    minimumRead_ = new workers::WindowRead(listPart, {144, p + QStringLiteral("Plan.TMinimumRead.Execute")}, &database_);
+    minimumRead_->setState(&state_);
+    planRead_ = new workers::WindowRead(listPart, {145, p + QStringLiteral("Plan.TPlanRead.Execute")}, &database_);
+    planRead_->setState(&state_);
 }
+
+namespace {
+
+// The markets and tickers a minimum is computed from, read on any thread
+// (nullopt: not read).
+struct MinimumFigures {
+    std::optional<TMarkets> markets;
+    std::optional<TTickers> tickers;
+};
+
+MinimumFigures readMinimumFigures() {
+    MinimumFigures read;
+    TQuillmontApi api;
+    TMarkets markets = api.GetMarkets();
+    if (api.lastStatus() != exchange::CallStatus::Ok) return read;
+    read.markets = std::move(markets);
+    TTickers tickers = api.GetTickers();
+    if (api.lastStatus() == exchange::CallStatus::Ok) read.tickers = std::move(tickers);
+    return read;
+}
+
+} // namespace
 
 bool RegularSavingPlanPanel::eventFilter(QObject* watched, QEvent* e) {
     if (watched == coinList && e->type() == QEvent::Resize) applyWidths();
@@ -257,7 +284,7 @@ void RegularSavingPlanPanel::Add() {
         if (slot->text() != QLatin1StringView(rs::kEmptySlot)) continue;
         slot->setText(rsCell(coinList, row, 0));
         counter->setText(QString::number(count()));
-        MinAmount();
+        MinAmountLater();
         return;
     }
 }
@@ -267,11 +294,27 @@ void RegularSavingPlanPanel::Remove(int slot) {
     if (slotLabels[slot]->text() == QLatin1StringView(rs::kEmptySlot)) return;
     slotLabels[slot]->setText(QString::fromLatin1(rs::kEmptySlot));
     counter->setText(QString::number(count()));
-    MinAmount();
+    MinAmountLater();
 }
 
 void RegularSavingPlanPanel::MinAmount() {
-    minimum_ = rs::FetchMinimumAmount(portfolio(), currencyLabel->text(), mode_.factor);
+    minimumRead_->drop();  // this minimum is newer than one read on its way
+    const MinimumFigures read = readMinimumFigures();
+    showMinimum(read.markets, read.tickers);
+}
+
+void RegularSavingPlanPanel::MinAmountLater() {
+    // Nothing of the portfolio before stays as its minimum, and none is
+    // available to store by until the answer.
+    minimum_.reset();
+    minimumLabel->clear();
+    minimumRead_->start<MinimumFigures>([] { return readMinimumFigures(); },
+                                        [this](MinimumFigures& read) { showMinimum(read.markets, read.tickers); });
+}
+
+void RegularSavingPlanPanel::showMinimum(const std::optional<TMarkets>& markets, const std::optional<TTickers>& tickers) {
+    minimum_ = markets && tickers ? rs::MinimumAmount(portfolio(), currencyLabel->text(), *markets, *tickers, mode_.factor)
+                                  : std::nullopt;
     minimumLabel->setText(minimum_ ? FloatToStr(*minimum_) : QStringLiteral("unavailable"));
 }
 
@@ -288,15 +331,63 @@ void RegularSavingPlanPanel::Reset() {
 bool RegularSavingPlanPanel::LoadPlan(bool takeCurrency) {
     takeCurrency_ = takeCurrency;
     if (database_.CheckConnection() != 1) return false;
-    shown_.reset();
-    for (QLabel* slot : slotLabels) slot->setText(QString::fromLatin1(rs::kEmptySlot));
+    planRead_->drop();  // this plan is newer than one read on its way
     std::optional<rs::Plan> plan;
     try {
         plan = rs::LoadPlan(database_.CON_4, db::Schema::physicalName(QStringLiteral("Investors")),
                             state_.Investor.snapshot()->login);
     } catch (const db::DbError&) {
+        shown_.reset();
+        for (QLabel* slot : slotLabels) slot->setText(QString::fromLatin1(rs::kEmptySlot));
         return false;
     }
+    showPlan(plan, takeCurrency);
+    return true;
+}
+
+void RegularSavingPlanPanel::LoadPlanLater(bool takeCurrency) {
+    takeCurrency_ = takeCurrency;
+    if (database_.CheckConnection() != 1) return;  // offline: the portfolio unchanged
+    // No plan is shown to store over, and no minimum, until the answer.
+    shown_.reset();
+    for (QLabel* slot : slotLabels) slot->setText(QString::fromLatin1(rs::kEmptySlot));
+    counter->setText(QString::number(count()));
+    minimum_.reset();
+    minimumLabel->clear();
+    minimumRead_->drop();
+    struct PlanRead {
+        bool ok = false;
+        std::optional<rs::Plan> plan;
+        MinimumFigures figures;
+    };
+    db::Database* database = &database_;
+    const QString table = db::Schema::physicalName(QStringLiteral("Investors"));
+    const QString login = state_.Investor.snapshot()->login;
+    planRead_->start<PlanRead>(
+        [database, table, login] {
+            PlanRead read;
+            try {
+                const db::ConnectionPtr c = database->NewConnection();
+                if (!c) return read;
+                read.plan = rs::LoadPlan(c, table, login);
+                c->close();
+                read.ok = true;
+            } catch (const db::DbError&) {
+                return read;
+            }
+            read.figures = readMinimumFigures();
+            return read;
+        },
+        [this, takeCurrency](PlanRead& read) {
+            if (!read.ok) return;  // the portfolio stays empty: nothing read to store over
+            showPlan(read.plan, takeCurrency);
+            showMinimum(read.figures.markets, read.figures.tickers);
+        });
+}
+
+void RegularSavingPlanPanel::showPlan(const std::optional<rs::Plan>& plan, bool takeCurrency) {
+    shown_.reset();
+    for (QLabel* slot : slotLabels) slot->setText(QString::fromLatin1(rs::kEmptySlot));
     if (plan) {
         for (int i = 0; i < rs::kSlotCount; ++i)
             if (!plan->coins[i].isEmpty()) slotLabels[i]->setText(plan->coins[i]);
@@ -305,7 +396,6 @@ bool RegularSavingPlanPanel::LoadPlan(bool takeCurrency) {
     }
     shown_ = plan;
     counter->setText(QString::number(count()));
-    return true;
 }
 
 rs::Slots RegularSavingPlanPanel::portfolio() const {
@@ -327,6 +417,9 @@ Decimal RegularSavingPlanPanel::amount() const {
 bool RegularSavingPlanPanel::Store() {
     const rs::Slots coins = portfolio();
     const Decimal value = amount();
+    // A minimum still on its way (a coin just added or removed) is read now:
+    // the command decides by it.
+    if (!minimum_ && minimumRead_->busy() && rs::FilledSlots(coins) == rs::kSlotCount) MinAmount();
     switch (rs::ValidatePlan(coins, value, minimum_)) {
     case rs::PlanVerdict::NotFiveCoins:
         platform::ShowInfo(QStringLiteral("Please, select 5 cryptocurrencies"));
@@ -425,6 +518,7 @@ RegularSavingDepositPanel::RegularSavingDepositPanel(Mode mode, QWidget* parent)
     column->addStretch(1);
     notAllowedLabel->hide();
     incompleteLabel->hide();
+    addressRead_ = new workers::WindowRead(this, {146, p + QStringLiteral("DepositInstructions.TFillRead.Execute")});
     followTimer = workers::readAgainWhileShown<TAddresses>(
         this, {116, p + QStringLiteral("DepositInstructions.TAddressRead.Execute")}, QStringLiteral("FollowTimer"), 5000,
         [this] { return addressUnread_ && filledState_; },
@@ -447,17 +541,17 @@ void RegularSavingDepositPanel::FillFrom(const RInvestor& investor) {
     fromCurrency->setText(QStringLiteral("Currency ") + Decipher(investor.BankCurrency));
 }
 
-void RegularSavingDepositPanel::Fill(const ProgramState& state, const QString& accountCurrency,
-                                     const TAddresses* readAddresses) {
+bool RegularSavingDepositPanel::fillDetails(const ProgramState& state, const QString& accountCurrency) {
     filledState_ = &state;
     filledCurrency_ = accountCurrency;
     addressUnread_ = false;
+    if (addressRead_) addressRead_->drop();  // the reference of an earlier fill is not this one's
     const auto investor = state.Investor.snapshot();
     if (investor->AK_RS_ROnly.isEmpty()) {
         incompleteLabel->show();
         notAllowedLabel->hide();
         details->hide();
-        return;
+        return false;
     }
     incompleteLabel->hide();
     const bool allowed = investor->CanFIATDeposit == Encipher(QStringLiteral("true"));
@@ -466,34 +560,53 @@ void RegularSavingDepositPanel::Fill(const ProgramState& state, const QString& a
     ibanEdit->clear();
     swiftEdit->clear();
     messageEdit->clear();
-    const QString bank = Decipher(investor->BankCurrency);
-    QString address;
-    bool read = false;
-    if (readAddresses) {
-        address = readAddresses->GetAddress(bank).cryptoAddress;
-        read = true;
-    } else {
-        ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly);
-        TQuillmontApi api;
-        address = api.GetAddresses(pair.key, pair.secret).GetAddress(bank).cryptoAddress;
-        read = api.lastStatus() == exchange::CallStatus::Ok;
-        pair.key.fill(QLatin1Char('0'));
-        pair.secret.fill(QLatin1Char('0'));
-    }
-    addressUnread_ = !read;
     const rs::ReceivingAccount account = rs::ReceivingAccountFor(accountCurrency, *state.Options.snapshot());
     ibanEdit->setText(account.iban);
     swiftEdit->setText(account.swift);
+    addressMissing->hide();
+    for (platform::IconLabel* mark : copyMarks) mark->hide();
+    // A field with nothing in it (no reference formed yet) has nothing to copy.
+    const std::array<platform::ReadOnlyText*, 3> fields{ibanEdit, swiftEdit, messageEdit};
+    for (int i = 0; i < 3; ++i) copyIcons[i]->setVisible(!fields[i]->text().isEmpty());
+    return true;
+}
+
+void RegularSavingDepositPanel::Fill(const ProgramState& state, const QString& accountCurrency,
+                                     const TAddresses* readAddresses) {
+    if (!fillDetails(state, accountCurrency)) return;
+    if (readAddresses) return showReference(state, *readAddresses);
+    const auto investor = state.Investor.snapshot();
+    showReference(state, ReadAddressesWhole(investor->prefix, investor->AK_RS_ROnly, investor->SC_RS_ROnly));
+}
+
+void RegularSavingDepositPanel::FillLater(ProgramState& state, const QString& accountCurrency) {
+    if (!fillDetails(state, accountCurrency)) return;
+    const auto investor = state.Investor.snapshot();
+    if (database) addressRead_->setDatabase(database);
+    addressRead_->setState(&state);
+    addressRead_->start<std::optional<TAddresses>>(
+        [prefix = investor->prefix, ak = investor->AK_RS_ROnly, sc = investor->SC_RS_ROnly] {
+            return ReadAddressesWhole(prefix, ak, sc);
+        },
+        [this, &state](std::optional<TAddresses>& addresses) { showReference(state, addresses); });
+}
+
+void RegularSavingDepositPanel::showReference(const ProgramState& state, const std::optional<TAddresses>& addresses) {
+    const auto investor = state.Investor.snapshot();
+    const QString bank = Decipher(investor->BankCurrency);
+    const bool read = addresses.has_value();
+    addressUnread_ = !read;
     // An address list the exchange did not give is no account without an
     // address: no reference, and the notice says it could not be read.
-    const auto reference = read ? rs::DepositReference(Decipher(investor->login), bank, address) : std::nullopt;
+    const auto reference =
+        read ? rs::DepositReference(Decipher(investor->login), bank, addresses->GetAddress(bank).cryptoAddress)
+             : std::nullopt;
+    messageEdit->clear();
     if (reference) messageEdit->setText(*reference);
     addressMissing->setText(read ? kAddressMissing : kAddressNotRead);
     addressMissing->setVisible(!reference);
-    for (platform::IconLabel* mark : copyMarks) mark->hide();
-    // A field with nothing in it (no reference formed) has nothing to copy.
-    const std::array<platform::ReadOnlyText*, 3> fields{ibanEdit, swiftEdit, messageEdit};
-    for (int i = 0; i < 3; ++i) copyIcons[i]->setVisible(!fields[i]->text().isEmpty());
+    copyMarks[2]->hide();
+    copyIcons[2]->setVisible(!messageEdit->text().isEmpty());
 }
 
 void RegularSavingDepositPanel::Copy(int field) {
@@ -501,6 +614,8 @@ void RegularSavingDepositPanel::Copy(int field) {
                                        "Regular savings - Copy SWIFT to clipboard command",
                                        "Regular savings - Copy Message to clipboard command"};
     if (field < 0 || field > 2) return;
+    // Its gates are read again as it acts.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     if (platform::RefusedBy(gate)) return;
     const std::array<platform::ReadOnlyText*, 3> edits{ibanEdit, swiftEdit, messageEdit};
     if (edits[field]->text().isEmpty()) return;  // nothing shown, nothing copied (its command is hidden)

@@ -22,6 +22,7 @@ class QTimer;
 class QRadioButton;
 class QTableWidget;
 namespace db { class Database; }
+namespace workers { class WindowRead; }
 
 class RegularSavingPlanPanel : public QObject {
 public:
@@ -67,13 +68,25 @@ public:
     // "Add to portfolio" and the remove crosses.
     void Add();
     void Remove(int slot);
-    // Computes and shows the minimum (fetches markets and tickers).
+    // Computes and shows the minimum, the markets and tickers read now (an
+    // opening's, a command's, inside its named wait).
     void MinAmount();
+    // The same with the markets and tickers read off the window thread (a
+    // coin added or removed, a tab or card chosen): until the answer the
+    // minimum shows nothing and is not available; the answer computes it for
+    // the portfolio as it stands then.
+    void MinAmountLater();
     // Fresh state: "Recommended", counter "0", minimum "0.00", amount 0, list refilled.
     void Reset();
     // The stored plan into the portfolio, the amount and (when `takeCurrency`)
-    // the currency label; false when offline or unreadable (portfolio unchanged).
+    // the currency label, read now (an opening's, a command's); false when
+    // offline or unreadable (portfolio unchanged).
     bool LoadPlan(bool takeCurrency);
+    // The stored plan and then the minimum read off the window thread (a
+    // card chosen): the answer fills the portfolio as LoadPlan does (a
+    // failed read leaves it unchanged, no plan shown to store over) and
+    // computes the minimum.
+    void LoadPlanLater(bool takeCurrency);
 
     rs::Slots portfolio() const;
     int count() const;
@@ -91,12 +104,18 @@ public:
 private:
     void applyWidths();
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // What the stored plan read gave: into the portfolio; reads nothing.
+    void showPlan(const std::optional<rs::Plan>& plan, bool takeCurrency);
+    // The minimum computed from markets and tickers as read (nullopt: not read).
+    void showMinimum(const std::optional<TMarkets>& markets, const std::optional<TTickers>& tickers);
     ProgramState& state_;
     db::Database& database_;
     Mode mode_;
     std::optional<Decimal> minimum_;  // none until MinAmount computed it
     std::optional<rs::Plan> shown_;   // the stored plan the portfolio shows, as read
     bool takeCurrency_ = false;       // what the last LoadPlan was asked
+    workers::WindowRead* minimumRead_ = nullptr;  // MinAmountLater's read
+    workers::WindowRead* planRead_ = nullptr;     // LoadPlanLater's read
 };
 
 // The deposit instructions' notice: the account has no address of the bank
@@ -140,9 +159,16 @@ public:
     void FillFrom(const RInvestor& investor);
     // The instructions: receiving account of `accountCurrency`, the reference
     // from the product account's deposit address of the bank currency (read
-    // here, or taken from `readAddresses`, the addresses a read made
-    // elsewhere answered).
+    // here, inside an opening's named wait, or taken from `readAddresses`,
+    // the addresses a read made elsewhere answered).
     void Fill(const ProgramState& state, const QString& accountCurrency, const TAddresses* readAddresses = nullptr);
+    // The same with the addresses read off the window thread (a card or tab
+    // chosen): the instructions show at once without a reference, which the
+    // answer forms (or, not read, the notice says so and followTimer reads
+    // again).
+    void FillLater(ProgramState& state, const QString& accountCurrency);
+    // The client whose database guards FillLater's read (none: the program's).
+    db::Database* database = nullptr;
     void Copy(int field);
     // While the panel shows no reference because the address could not be
     // read, each tick reads the addresses again off the window thread; once
@@ -150,10 +176,15 @@ public:
     QTimer* followTimer = nullptr;
 
 private:
+    // The instructions but the reference; false when they show no details.
+    bool fillDetails(const ProgramState& state, const QString& accountCurrency);
+    // The reference from the addresses as read (nullopt: not read); reads nothing.
+    void showReference(const ProgramState& state, const std::optional<TAddresses>& addresses);
     Mode mode_;
     const ProgramState* filledState_ = nullptr;  // what the last Fill was given
     QString filledCurrency_;
     bool addressUnread_ = false;
+    workers::WindowRead* addressRead_ = nullptr;  // FillLater's read
 };
 
 // The fee lines of both windows.

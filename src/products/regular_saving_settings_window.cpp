@@ -5,6 +5,7 @@
 #include "core/investor.h"
 #include "core/program_state.h"
 #include "core/settings.h"
+#include "platform/named_waits.h"
 #include "platform/seams.h"
 
 #include <QBoxLayout>
@@ -50,6 +51,7 @@ TForm72::TForm72(ProgramState& state, db::Database& database, QWidget* parent)
          false, QStringLiteral("Plan")},
         depositTab);
     depositPanel->gate = funds::depositGate(database_, gates::DepositGates{QStringLiteral("RS"), true, false});
+    depositPanel->database = &database_;
     depositColumn->addWidget(depositPanel);
     feesTab = new QWidget(PageControl1);
     fees.build(feesTab, QStringLiteral("Plan"));
@@ -65,9 +67,17 @@ TForm72::TForm72(ProgramState& state, db::Database& database, QWidget* parent)
                                          QStringLiteral("Close"), bottom);
     column->addLayout(bottom);
 
-    connect(closeEntry.caption, &platform::ClickLabel::clicked, this, &TForm72::Bye);
+    connect(closeEntry.caption, &platform::ClickLabel::clicked, this, [this] {
+        // A command that writes the plan (and reads it again when it changed meanwhile).
+        const platform::NamedWait wait(platform::WaitFor::Command);
+        Bye();
+    });
+    // A tab chosen reads nothing on the window thread: the instructions and
+    // the minimum are read off it.
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        if (index == PageControl1->indexOf(depositTab)) Fill_IBAN();
+        if (index != PageControl1->indexOf(depositTab)) return;
+        depositPanel->FillLater(state_, Label41->text());
+        if (!state_.Investor.snapshot()->AK_RS_ROnly.isEmpty()) plan->MinAmountLater();
     });
 }
 

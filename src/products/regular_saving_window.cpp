@@ -1,6 +1,7 @@
 #include "products/regular_saving_window.h"
 
 #include "exchange/exchange_caches.h"
+#include "platform/named_waits.h"
 #include "platform/read_state.h"
 #include "core/plot_refresh.h"
 
@@ -184,9 +185,10 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
             if (balanceNote->failed() && !balancesRead_->busy()) Print_Balances();
         });
         balanceRows = platform::followCurrentRow(balanceGrid, [this](int r, platform::RowChange) {
+            // The coin's history is read off the window thread: a row moved
+            // by a click or a key, or left current by a balances answer.
             if (const QTableWidgetItem* item = r >= 0 ? balanceGrid->item(r, 0) : nullptr) {
-                if (applyingBalances_) readHistory(item->text());
-                else Print_History(item->text());
+                readHistory(item->text());
             } else {
                 if (historyRead_) historyRead_->drop();
                 // No coin selected: no coin's history.
@@ -209,6 +211,9 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
         summaryNet->setName(QStringLiteral("Net profit"));
         summaryNet->setPen(QPen(QColor(255, 214, 0), 2));
         column->addWidget(summaryChart, 1);
+        summaryRead_ = new workers::WindowRead(fiatChartCard, {147, QStringLiteral("Form74.TSummaryRead.Execute")},
+                                               &database_);
+        summaryRead_->setState(&state_);
     }
     withdrawalPreviewCard = rsCard(CardPanel1, QStringLiteral("WithdrawalPreviewCard"));
     {
@@ -235,6 +240,7 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
              QString()},
             depositCard);
         depositPanel->gate = funds::depositGate(database_, gates::DepositGates{QStringLiteral("RS"), true, false});
+        depositPanel->database = &database_;
         column->addWidget(depositPanel);
     }
     feesCard = rsCard(CardPanel1, QStringLiteral("FeesCard"));
@@ -275,6 +281,8 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
     // Withdraw, its Preview and Settings log from their captions only; their
     // pictures run them without a log line.
     on(withdraw, [this] {
+        // Its gates are read again as it acts, before the code window opens.
+        const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
         platform::logFromCaption(withdraw.caption, QStringLiteral("Regular savings - Withdraw card active"));
         Withdraw();
     });
@@ -299,7 +307,11 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
         Fees();
     });
     on(closeEntry, [this] { Image4Click(); });
-    on(updateEntry, [this] { Label61Click(); });
+    on(updateEntry, [this] {
+        // A command that writes the plan (and reads it again when it changed meanwhile).
+        const platform::NamedWait wait(platform::WaitFor::Command);
+        Label61Click();
+    });
     connect(warningIcon, &platform::ClickLabel::clicked, this, [] {
         platform::ShowInfo(QStringLiteral("You are from banned country. Withdrawals are disabled."));
     });
@@ -317,7 +329,11 @@ void TForm74::showEvent(QShowEvent* e) {
     withdrawalsNote->reset();
     TreeView1->clear();
     depositsNote->reset();
-    DepositSettings();
+    // The opening's card, read inside its named wait.
+    showCard(depositCard);
+    const auto investor = state_.Investor.snapshot();
+    depositPanel->FillFrom(*investor);
+    depositPanel->Fill(state_, Decipher(investor->BankCurrency));
     if (QWidget* toolbar = platform::forms().byName(QStringLiteral("Form132"))) platform::PlaceOnPosition(this, toolbar);
     if (state_.Investor.snapshot()->Banned) withdraw.setEnabled(false);
 }
@@ -359,7 +375,7 @@ void TForm74::DepositSettings() {
     showCard(depositCard);
     const auto investor = state_.Investor.snapshot();
     depositPanel->FillFrom(*investor);
-    depositPanel->Fill(state_, Decipher(investor->BankCurrency));
+    depositPanel->FillLater(state_, Decipher(investor->BankCurrency));
 }
 
 namespace {
@@ -400,10 +416,37 @@ std::function<std::optional<TClosedWithdrawals>()> TForm74::withdrawalsRead() co
 
 void TForm74::Print_Deposits() {
     showCard(depositPreviewCard);
-    previewReads_->drop();
-    showDeposits(depositsRead()());
-    Total_Deposit();
-    Total_Withdrawal();
+    // The deposits and both totals read off the window thread; the totals
+    // of an account offline are 0.
+    struct Preview {
+        std::optional<TClosedDeposits> deposits;
+        Decimal deposit, withdrawal;
+    };
+    const bool online = database_.CheckConnection() == 1;
+    if (!online) showTotals(Decimal(), Decimal());
+    const auto investor = state_.Investor.snapshot();
+    db::Database* database = &database_;
+    previewReads_->start<Preview>(
+        [read = depositsRead(), online, database, deposits = state_.DB.RSDeposit, withdrawals = state_.DB.RSWithdrawal,
+         login = investor->login, key = investor::investorKey(*investor)] {
+            Preview p;
+            p.deposits = read();
+            if (!online) return p;
+            try {
+                const db::ConnectionPtr c = database->NewConnection();
+                if (!c) return p;
+                p.deposit = rs::TotalDeposit(c, deposits, login);
+                p.withdrawal = rs::TotalWithdrawal(c, withdrawals, key);
+                c->close();
+            } catch (const db::DbError&) {
+                p.deposit = p.withdrawal = Decimal();
+            }
+            return p;
+        },
+        [this, online](Preview& p) {
+            showDeposits(p.deposits);
+            if (online) showTotals(p.deposit, p.withdrawal);
+        });
 }
 
 void TForm74::showDeposits(const std::optional<TClosedDeposits>& deposits) {
@@ -425,32 +468,14 @@ void TForm74::followPreviews() {
             workers::WindowRead::Start::IfIdle);
 }
 
-void TForm74::Total_Deposit() {
-    AccountDeposit = Decimal();
-    if (database_.CheckConnection() == 1) {
-        try {
-            AccountDeposit = rs::TotalDeposit(database_.CON_4, state_.DB.RSDeposit, state_.Investor.snapshot()->login);
-        } catch (const db::DbError&) {
-            AccountDeposit = Decimal();
-        }
-    }
+void TForm74::showTotals(const Decimal& deposit, const Decimal& withdrawal) {
+    AccountDeposit = deposit;
+    AccountWithdrawal = withdrawal;
+    const QString currency = Decipher(state_.Investor.snapshot()->RS_Default_Deposit_Currency).toUpper();
     totalDepositLabel->setText(QStringLiteral("Total deposit ") + FloatToStr(AccountDeposit) + QLatin1Char(' ') +
-                               Decipher(state_.Investor.snapshot()->RS_Default_Deposit_Currency).toUpper());
-}
-
-void TForm74::Total_Withdrawal() {
-    AccountWithdrawal = Decimal();
-    const auto investor = state_.Investor.snapshot();
-    if (database_.CheckConnection() == 1) {
-        try {
-            AccountWithdrawal =
-                rs::TotalWithdrawal(database_.CON_4, state_.DB.RSWithdrawal, investor::investorKey(*investor));
-        } catch (const db::DbError&) {
-            AccountWithdrawal = Decimal();
-        }
-    }
+                               currency);
     totalWithdrawalLabel->setText(QStringLiteral("Total withdrawal ") + FloatToStr(AccountWithdrawal) +
-                                  QLatin1Char(' ') + Decipher(investor->RS_Default_Deposit_Currency).toUpper());
+                                  QLatin1Char(' ') + currency);
 }
 
 void TForm74::Preview() {
@@ -459,8 +484,9 @@ void TForm74::Preview() {
 }
 
 void TForm74::Print_Withdrawals() {
-    previewReads_->drop();
-    showWithdrawals(withdrawalsRead()());
+    // Read off the window thread; the rows read before stay until the answer.
+    previewReads_->start<std::optional<TClosedWithdrawals>>(
+        withdrawalsRead(), [this](std::optional<TClosedWithdrawals>& list) { showWithdrawals(list); });
 }
 
 void TForm74::showWithdrawals(const std::optional<TClosedWithdrawals>& list) {
@@ -513,7 +539,6 @@ void TForm74::applyBalance(const rs::BalanceRead& read) {
     platform::showFigure(balanceLabel, subject, rs::BalanceText(read));
     // The history chart follows the coin current after the fill (read off
     // the window thread: this is a read's apply).
-    const bool outer = std::exchange(applyingBalances_, true);
     balanceRows->refill([&] {
         balanceGrid->setRowCount(int(read.rows.size()));
         for (int r = 0; r < read.rows.size(); ++r) {
@@ -523,7 +548,6 @@ void TForm74::applyBalance(const rs::BalanceRead& read) {
         const int w = static_cast<int>(std::lround((balanceGrid->width() - 15) * 0.5));
         for (int i = 0; i < 2; ++i) balanceGrid->setColumnWidth(i, std::max(40, w));
     });
-    applyingBalances_ = outer;
 }
 
 funds::RegularSavingBalanceRead TForm74::balanceRead() const {
@@ -560,22 +584,13 @@ void TForm74::forgetSession() {
     balanceNote->reset();
 }
 
-void TForm74::Print_History(const QString& symbol) {
-    historyRead_->drop();  // this read is newer than one under way
-    QList<rs::ChartPoint> points;
-    if (database_.CheckConnection() == 1) {
-        try {
-            points = rs::CoinHistorySeries(rs::ReadCoinHistory(database_.CON_4, state_.DB.RegularSaving,
-                                                               state_.Investor.snapshot()->login, symbol));
-        } catch (const db::DbError&) {
-            points.clear();
-        }
-    }
-    showHistory(symbol, points);
-}
-
 void TForm74::readHistory(const QString& symbol) {
-    if (database_.CheckConnection() != 1) return showHistory(symbol, {});
+    // Until the answer the chart shows the coin chosen, none of another coin's history.
+    if (historyTitle->text() != symbol.toUpper() + QStringLiteral(" HISTORY")) showHistory(symbol, {});
+    if (database_.CheckConnection() != 1) {
+        historyRead_->drop();
+        return;
+    }
     db::Database* database = &database_;
     const QString table = state_.DB.RegularSaving, login = state_.Investor.snapshot()->login;
     historyRead_->start<QList<rs::ChartPoint>>(
@@ -612,24 +627,37 @@ void TForm74::showHistory(const QString& symbol, const QList<rs::ChartPoint>& po
 
 void TForm74::Print_Summary_Chart() {
     showCard(fiatChartCard);
+    showSummary({});
+    if (database_.CheckConnection() != 1) {
+        summaryRead_->drop();
+        return;
+    }
+    const Decimal fee = [&] {
+        try {
+            return MyStrToFloat(Decipher(state_.Options.snapshot()->RS_Withdrawal_Fee));
+        } catch (const std::exception&) {
+            return Decimal();
+        }
+    }();
+    // Read off the window thread.
+    summaryRead_->start<QList<rs::ChartPoint>>(
+        [database = &database_, table = state_.DB.RegularSavingSumar, login = state_.Investor.snapshot()->login, fee] {
+            try {
+                const db::ConnectionPtr c = database->NewConnection();
+                if (!c) return QList<rs::ChartPoint>();
+                QList<rs::ChartPoint> points = rs::FiatSeries(rs::ReadSummary(c, table, login), fee);
+                c->close();
+                return points;
+            } catch (const db::DbError&) {
+                return QList<rs::ChartPoint>();
+            }
+        },
+        [this](QList<rs::ChartPoint>& points) { showSummary(points); });
+}
+
+void TForm74::showSummary(const QList<rs::ChartPoint>& points) {
     summaryBalance->data()->clear();
     summaryNet->data()->clear();
-    QList<rs::ChartPoint> points;
-    if (database_.CheckConnection() == 1) {
-        const Decimal fee = [&] {
-            try {
-                return MyStrToFloat(Decipher(state_.Options.snapshot()->RS_Withdrawal_Fee));
-            } catch (const std::exception&) {
-                return Decimal();
-            }
-        }();
-        try {
-            points = rs::FiatSeries(
-                rs::ReadSummary(database_.CON_4, state_.DB.RegularSavingSumar, state_.Investor.snapshot()->login), fee);
-        } catch (const db::DbError&) {
-            points.clear();
-        }
-    }
     QSharedPointer<QCPAxisTickerText> ticks(new QCPAxisTickerText);
     QList<double> keys, balance, net;
     keys.reserve(points.size());
@@ -660,7 +688,8 @@ void TForm74::Settings() {
     showCard(settingsCard);
     plan->coinRows->opening();  // the plan's load lists from the first coin
     plan->Reset();
-    if (plan->LoadPlan(true)) plan->MinAmount();
+    // The stored plan and its minimum read off the window thread.
+    plan->LoadPlanLater(true);
 }
 
 void TForm74::Label61Click() {

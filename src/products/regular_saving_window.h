@@ -100,7 +100,9 @@ public:
     // Closes the window (also run by the log-out).
     void Image4Click();
 
-    // The commands.
+    // The cards chosen by their entries. A card change reads nothing on the
+    // window thread: its lists, totals, charts, plan and reference are read
+    // off it and shown when they answer.
     void DepositSettings();
     void Print_Deposits();
     void Preview();
@@ -118,9 +120,8 @@ public:
     // card untouched.
     funds::RegularSavingBalanceRead balanceRead() const;
     const funds::RegularSavingBalance& noteBalance(const std::optional<Decimal>& read);
-    void Print_History(const QString& symbol);
-    // The same read off the window thread: the chart of the coin that a
-    // balances answer's refill left current (its apply reads nothing).
+    // The coin's history chart, read off the window thread (the coin made
+    // current by a click, a key or a balances answer's refill).
     void readHistory(const QString& symbol);
     void Print_Summary_Chart();
     void Fees();
@@ -140,8 +141,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void Total_Deposit();
-    void Total_Withdrawal();
+    // The deposit preview's totals as read (0 offline).
+    void showTotals(const Decimal& deposit, const Decimal& withdrawal);
+    void showSummary(const QList<rs::ChartPoint>& points);
     void showCard(QWidget* card);
     void applyBalance(const rs::BalanceRead& read);
     // A read of the account's value ended: its answer is the value now, a
@@ -158,7 +160,7 @@ private:
     workers::WindowRead* previewReads_ = nullptr;
     workers::WindowRead* balancesRead_ = nullptr;  // the Balance card's reads (its owner: the card)
     workers::WindowRead* historyRead_ = nullptr;   // the coin's history chart read off the window thread
-    bool applyingBalances_ = false;                // a balances answer fills the coins
+    workers::WindowRead* summaryRead_ = nullptr;   // the fiat chart read off the window thread
     void showHistory(const QString& symbol, const QList<rs::ChartPoint>& points);
     ProgramState& state_;
     db::Database& database_;

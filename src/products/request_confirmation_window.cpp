@@ -1,4 +1,5 @@
 #include "products/request_confirmation_window.h"
+#include "platform/named_waits.h"
 
 #include "platform/seams.h"
 
@@ -35,6 +36,8 @@ void TForm125::showEvent(QShowEvent* e) {
 }
 
 dd::Status TForm125::Confirm() {
+    // A command that writes, and the listing that shows what it wrote.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (owner_.database().CheckConnection() != 1) return dd::Status::NoConnection;
     if (!CheckBox1->isChecked()) {
         platform::ShowInfo(QStringLiteral("Please confirm statement"));

@@ -68,6 +68,7 @@ TForm136::TForm136(QWidget* parent)
     crypto->hooks = &cards->hooks;
     crypto->connected = [this] { return CheckConnection(); };
     eur = new account::EurCard(account::Kind::SafeBox, CardPanel1);
+    eur->hooks = &cards->hooks;
     // The cards' gates as the tables hold them when their commands act: the
     // verification, a blocked account, the product's availability and, for
     // the EUR card, the fiat-deposit permission and a banned country (the
@@ -192,20 +193,25 @@ void TForm136::Label51Click() {
     const auto investor = ProgramState::current().Investor.snapshot();
     TraderCardOpening o;
     o.database = cards->hooks.database;
-    // Asked at the opening and again right before each order of the card
-    // leaves: the banned country then as the tables hold it.
-    o.hostGate = [this]() -> QString {
-        // The window's states refuse with a reason (a banned investor); the
-        // connection, which they refuse silently, the card and TRADE check
-        // themselves.
+    // The window's states refuse with a reason (a banned investor); the
+    // connection, which they refuse silently, the card and TRADE check
+    // themselves. The card's opening (a card change) judges by them, reading
+    // nothing.
+    const auto held = [this]() -> QString {
         const account::CommandStates s = cards->states();
-        if (!s.trader && !s.traderReason.isEmpty()) return s.traderReason;
-        return account::bannedRefusalNow(&Frame1571->database());
+        return !s.trader && !s.traderReason.isEmpty() ? s.traderReason : QString();
     };
+    o.hostGate = held;
     o.ak = investor->AK_SF_ReadTrade;
     o.sc = investor->SC_SF_ReadTrade;
     o.showCard = [this] { CardPanel1->setCurrentWidget(Card7); };
-    openTraderCard(*Frame1571, o);
+    if (!openTraderCard(*Frame1571, o)) return;
+    // Right before each order of the card leaves: the banned country then as
+    // the tables hold it.
+    Frame1571->hostGate = [this, held]() -> QString {
+        if (const QString refusal = held(); !refusal.isEmpty()) return refusal;
+        return account::bannedRefusalNow(&Frame1571->database());
+    };
 }
 
 void TForm136::Label149Click() {

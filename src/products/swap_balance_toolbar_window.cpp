@@ -1,4 +1,5 @@
 #include "products/swap_balance_toolbar_window.h"
+#include "platform/named_waits.h"
 #include "platform/read_state.h"
 
 #include "core/cipher.h"
@@ -283,6 +284,8 @@ void TForm109::applyRead(const sbreq::ToolbarRead& answer, bool fresh) {
 }
 
 void TForm109::NewRequest() {
+    // Reads whether a request came meanwhile, then opens the partner picker.
+    const platform::NamedWait wait(platform::WaitFor::Opening);
     if (!guard()) return;
     platform::logActivity(QStringLiteral("Swap balance toolbar - New request command"));
     sbreq::RRequest now;
@@ -304,6 +307,8 @@ void TForm109::NewRequest() {
 }
 
 void TForm109::RequestInfo() {
+    // The request read again, then its details opened.
+    const platform::NamedWait wait(platform::WaitFor::Opening);
     if (!guard()) return;
     platform::logActivity(QStringLiteral("Swap balance toolbar - Request info command"));
     // The details show the request the panel shows after one refresh.
@@ -316,6 +321,8 @@ void TForm109::RequestInfo() {
 }
 
 void TForm109::ConfirmRequest() {
+    // Decides by the request as it stands now.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     if (!guard()) return;
     platform::logActivity(QStringLiteral("Swap balance toolbar - Confirm request command"));
     if (!request.found) {
@@ -330,6 +337,8 @@ void TForm109::ConfirmRequest() {
 }
 
 void TForm109::CancelRequest() {
+    // A command that writes, and the refresh that shows it.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (!guard()) return;
     platform::logActivity(QStringLiteral("Swap balance toolbar - Cancel request command"));
     if (!request.found) {
@@ -363,6 +372,8 @@ void TForm109::MyBalance() {
 }
 
 void TForm109::ConfirmMyBalance() {
+    // Decides by the request and the account's open deposits and withdrawals as they stand now.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     if (!guard()) return;
     platform::logActivity(QStringLiteral("Swap balance toolbar - Confirm my balance command"));
     if (!request.found) {
@@ -391,6 +402,8 @@ void TForm109::ConfirmMyBalance() {
 }
 
 void TForm109::PartnerBalance() {
+    // The request read again, then the partner's account opened for it.
+    const platform::NamedWait wait(platform::WaitFor::Opening);
     if (!guard()) return;
     platform::logActivity(QStringLiteral("Swap balance toolbar - Partner balance command"));
     if (!request.found) {
@@ -409,6 +422,8 @@ void TForm109::PartnerBalance() {
 }
 
 void TForm109::ConfirmPartnerBalance() {
+    // Decides by the request as it stands now.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     if (!guard()) return;
     if (!request.found) {
         commands.entries[7].caption->setEnabled(false);

@@ -56,17 +56,20 @@ void TForm112::Label51Click() {
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();
     TraderCardOpening o;
-    // Asked at the opening and again right before each order of the card
-    // leaves: the own statement (not read: refused), then a banned country,
-    // which closes the window's menu.
-    o.hostGate = [this] {
+    // The card's opening (a card change) judges by what the window holds:
+    // the own statement read with the balances, a banned investor.
+    o.hostGate = [this] { return heldTraderRefusal(); };
+    o.ak = investor->AK_SB_ReadTrade;
+    o.sc = investor->SC_SB_ReadTrade;
+    o.showCard = [this] { CardPanel1->setCurrentWidget(Card1); };
+    if (!openTraderCard(*Frame1591, o)) return;
+    // Right before each order of the card leaves, read again: the own
+    // statement (not read: refused), then a banned country, which closes the
+    // window's menu.
+    Frame1591->hostGate = [this] {
         if (const QString refusal = lockRefusal(QStringLiteral("You confirmed request. Can not trade funds"));
             !refusal.isEmpty())
             return refusal;
         return account::bannedRefusalNow(&Frame1591->database());
     };
-    o.ak = investor->AK_SB_ReadTrade;
-    o.sc = investor->SC_SB_ReadTrade;
-    o.showCard = [this] { CardPanel1->setCurrentWidget(Card1); };
-    openTraderCard(*Frame1591, o);
 }

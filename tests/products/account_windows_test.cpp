@@ -5,6 +5,7 @@
 #include "trading/free_trading_fixture.h"
 
 #include "core/busy_window.h"
+#include "exchange/coin_helpers.h"
 #include "products/account_cards.h"
 #include "products/account_commands.h"
 #include "products/account_eur_card.h"
@@ -34,6 +35,17 @@ const QString kSfAccount = QStringLiteral("sf-acc-5"), kSbAccount = QStringLiter
 // The cards read their lists off the window thread: waits until every reload ended.
 bool settled(account::AccountCards* cards) {
     return waitUntil([cards] { return cards->loadsRunning() == 0; }, 20000);
+}
+
+// What the Crypto card's currency-list read gives: `coins`, and the
+// account's deposit addresses as the exchange gives them now.
+account::CoinsRead coinsRead(account::Kind kind, const QStringList& coins, bool ok) {
+    account::CoinsRead read;
+    read.coins = coins;
+    read.ok = ok;
+    const account::WrappedPair pair = account::wrappedPair(kind);
+    read.addresses = ReadAddressesWhole(pair.prefix, pair.key, pair.secret);
+    return read;
 }
 
 QStringList gridColumn(const QTableWidget* grid, int c) {
@@ -157,12 +169,22 @@ TEST_F(AccountWindows, RefusalsOfTheCurrencyLineSurviveTheConnectionMonitor) {
     request.from = state.Investor.snapshot()->login;
     request.Account1_L1control = QStringLiteral("x");
     sb->currentRequest = [&request] { return request; };
+    // The same request read with the balances, off the window thread.
+    sb->requestRead = [&request] {
+        return std::function<std::optional<sbreq::RRequest>()>([shown = request] { return shown; });
+    };
     sb->cards->ShowBalances();
     ASSERT_TRUE(settled(sb->cards));
     sb->EnableControls();
     EXPECT_FALSE(sb->cards->states().withdraw);
     EXPECT_EQ(sb->cards->states().withdrawReason, "You confirmed request. Can not withdraw funds");
+    // The window judges by the lock read with the balances; a command asks it
+    // again as it acts, and the next balances read brings it.
     request.Account1_L1control.clear();
+    EXPECT_FALSE(sb->cards->states().deposit);
+    EXPECT_TRUE(sb->cards->statesNow(sb->cards->locksNow()).deposit);
+    sb->cards->ShowBalances();
+    ASSERT_TRUE(settled(sb->cards));
     EXPECT_TRUE(sb->cards->states().deposit);
 }
 
@@ -265,8 +287,7 @@ TEST_F(AccountWindows, GenerateNewShowsTheBusyWindowWhileTheExchangeMakesTheAddr
         ++asked;
         return busy;
     };
-    crypto->setCoins({QStringLiteral("BTC")}, true);
-    crypto->ComboBox1Change();
+    crypto->setCoins(coinsRead(account::Kind::SwapBalance, {QStringLiteral("BTC")}, true));
     const QString before = crypto->Memo2->toPlainText();
     crypto->Label39Click();
     EXPECT_EQ(asked, 1);
@@ -298,13 +319,14 @@ TEST_F(AccountWindows, CryptoCardListsTheQualifyingCoinsAndShowsTheTag) {
     EXPECT_EQ(offered, expected);
     EXPECT_EQ(crypto->Label37->text(), "BTC");
     // Without a qualifying market: the message and "BTC" alone.
-    crypto->setCoins({QStringLiteral("BTC")}, false);
+    crypto->setCoins(coinsRead(account::Kind::DepositDistribution, {QStringLiteral("BTC")}, false));
     EXPECT_EQ(crypto->ComboBox1->count(), 1);
     const auto shown = testing_support::fakes().dialogs.messages();
     ASSERT_GT(shown.size(), before);
     EXPECT_EQ(shown.last().text, account::kNoCurrencyDetails);
-    // A tagged coin shows its tag row and the notice.
-    crypto->setCoins({QStringLiteral("BTC"), QStringLiteral("XRP")}, true);
+    // A tagged coin shows its tag row and the notice, from the addresses the
+    // card's read holds.
+    crypto->setCoins(coinsRead(account::Kind::DepositDistribution, {QStringLiteral("BTC"), QStringLiteral("XRP")}, true));
     crypto->ComboBox1->setCurrentIndex(1);
     crypto->ComboBox1Change();
     EXPECT_EQ(crypto->Memo2->toPlainText(), "rDdTestAddress0001");
@@ -328,16 +350,20 @@ TEST_F(AccountWindows, CryptoCardListsTheQualifyingCoinsAndShowsTheTag) {
         testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
         fails.method = "GET";
         ex.setTrap(ex.path(QStringLiteral("addresses")), fails);
-        crypto->ComboBox1Change();
+        crypto->ComboBox1->clear();
+        crypto->Print_Currencies();
+        ASSERT_TRUE(waitUntil([&] { return crypto->ComboBox1->count() > 0 && state.PocetVlaken.load() == 0; }));
         EXPECT_TRUE(crypto->Memo2->toPlainText().isEmpty());
         EXPECT_EQ(crypto->Memo2->placeholderText(), account::kAddressNotRead);
         EXPECT_FALSE(crypto->copyAddress->isVisibleTo(crypto->card));
         ex.clearTraps();
+        crypto->setCoins(coinsRead(account::Kind::DepositDistribution, {QStringLiteral("BTC"), QStringLiteral("XRP")}, true));
+        crypto->ComboBox1->setCurrentIndex(1);
         crypto->ComboBox1Change();
         EXPECT_EQ(crypto->Memo2->toPlainText(), "rDdTestAddress0001");
         EXPECT_TRUE(crypto->Memo2->placeholderText().isEmpty());
     }
-    crypto->setCoins({QStringLiteral("ZZZ")}, true);
+    crypto->setCoins(coinsRead(account::Kind::DepositDistribution, {QStringLiteral("ZZZ")}, true));
     EXPECT_TRUE(crypto->copiedTag->isHidden());
     EXPECT_TRUE(crypto->Memo2->toPlainText().isEmpty());
     EXPECT_FALSE(crypto->copyAddress->isVisibleTo(crypto->card));  // nothing to copy
@@ -529,18 +555,27 @@ TEST_F(AccountWindows, DepositReferencesNameTheAccountAndTheBankCurrency) {
         o.EUR_IBAN = Encipher(QStringLiteral("AT00 1234"));
         o.C_Name = Encipher(QStringLiteral("Quillmont Ltd"));
     });
+    // The card shows at once (a card change reads nothing); its reference
+    // comes with the addresses' read.
     ex.setTrap(ex.path(QStringLiteral("addresses")), fails);
     sf->Label69Click();
-    EXPECT_NE(sf->CardPanel1->currentWidget(), sf->eur->card);
+    EXPECT_EQ(sf->CardPanel1->currentWidget(), sf->eur->card);
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_TRUE(sf->eur->Memo1->toPlainText().isEmpty());
-    EXPECT_EQ(testing_support::fakes().dialogs.messages().last().text, account::kAddressNotRead);
+    EXPECT_EQ(sf->eur->Memo1->placeholderText(), account::kAddressNotRead);
+    EXPECT_FALSE(sf->eur->Image28->isVisibleTo(sf->eur->card));  // no message to copy
     ex.clearTraps();
     sf->Label69Click();
     EXPECT_EQ(sf->CardPanel1->currentWidget(), sf->eur->card);
-    EXPECT_EQ(Decipher(sf->eur->Memo1->toPlainText()), "SF_demo_EUR_QMEUR" + kSfAccount);
     EXPECT_EQ(sf->eur->Label25->text(), "AT00 1234");
     EXPECT_EQ(sf->eur->Edit2->text(), "Quillmont Ltd");
+    ASSERT_TRUE(testing_support::waitForWindowReads());
+    EXPECT_EQ(Decipher(sf->eur->Memo1->toPlainText()), "SF_demo_EUR_QMEUR" + kSfAccount);
+    EXPECT_TRUE(sf->eur->Image28->isVisibleTo(sf->eur->card));
+    dd->cards->ShowBalances();  // the locks the card is judged by come with the balances
+    ASSERT_TRUE(settled(dd->cards));
     dd->Label69Click();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(Decipher(dd->eur->Memo1->toPlainText()), "DD_demo_EUR_QMEUR" + kDdAccount);
     // Refusals come first, in order.
     setInvestor([](RInvestor& r) { r.CanFIATDeposit = Encipher(QStringLiteral("false")); });

@@ -213,6 +213,7 @@ TEST_F(PartnerLinks, PartnersWindowSaysWhatDidNotHappenAndReturnsToTheListAfterA
     // Deleting one's own request leads back to the partner list.
     request(demo, alice, "Alice", false);
     window.MyRequestsCard();
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // a card's requests are read off the window thread
     ASSERT_EQ(window.StringGrid3->rowCount(), 1);
     window.StringGrid3->selectRow(0);
     clearDialogs();
@@ -353,6 +354,7 @@ TEST_F(PartnerLinks, WindowsLinkBothWaysAndTheReverseRequestIsAnsweredBothSided)
 
     // Demo refreshes his requests for me, accepts the reverse request: both-sided, no question.
     demoWindow.RequestsForMeCard();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     ASSERT_EQ(demoWindow.StringGrid2->rowCount(), 1);
     EXPECT_EQ(demoWindow.StringGrid2->item(0, 8)->text(), code(alice));
     clearDialogs();

@@ -298,6 +298,9 @@ protected:
     }
 
     void TearDown() override {
+        // A read a test left running (a coin removed, a card chosen) ends
+        // before the client it reads goes.
+        EXPECT_TRUE(testing_support::waitForWindowReads());
         planWindow.reset();
         window.reset();
         codeWindow.reset();
@@ -352,6 +355,7 @@ protected:
 
 TEST_F(RegularSavingWindows, DepositInstructionsCarryTheReferenceOrSayWhyNot) {
     window->DepositSettings();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(window->CardPanel1->currentWidget(), window->depositCard);
     RegularSavingDepositPanel* p = window->depositPanel;
     EXPECT_EQ(Decipher(p->messageEdit->text()), QStringLiteral("RS_demo_EUR_") + kAddress);
@@ -372,6 +376,7 @@ TEST_F(RegularSavingWindows, DepositInstructionsCarryTheReferenceOrSayWhyNot) {
     fails.method = "GET";
     sandbox->setTrap(sandbox->path("addresses"), fails);
     window->DepositSettings();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_TRUE(p->messageEdit->text().isEmpty());
     EXPECT_FALSE(p->addressMissing->isHidden());
     EXPECT_EQ(p->addressMissing->text(), kAddressNotRead);
@@ -380,6 +385,7 @@ TEST_F(RegularSavingWindows, DepositInstructionsCarryTheReferenceOrSayWhyNot) {
     // No address for the bank currency: no reference, the notice instead.
     state.Investor.update([](RInvestor& i) { i.BankCurrency = Encipher("USD"); });
     window->DepositSettings();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_TRUE(p->messageEdit->text().isEmpty());
     EXPECT_FALSE(p->addressMissing->isHidden());
     EXPECT_EQ(p->addressMissing->text(), kAddressMissing);
@@ -388,12 +394,14 @@ TEST_F(RegularSavingWindows, DepositInstructionsCarryTheReferenceOrSayWhyNot) {
     // Fiat deposits not allowed: only the text.
     state.Investor.update([](RInvestor& i) { i.CanFIATDeposit = Encipher("false"); });
     window->DepositSettings();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_FALSE(p->notAllowedLabel->isHidden());
     EXPECT_TRUE(p->details->isHidden());
 
     // Without the key pair: only the configuration text.
     state.Investor.update([](RInvestor& i) { i.AK_RS_ROnly.clear(); });
     window->DepositSettings();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_FALSE(p->incompleteLabel->isHidden());
     EXPECT_EQ(p->incompleteLabel->text(), QStringLiteral("Try again later. Product configuration is not complete."));
     EXPECT_TRUE(p->details->isHidden());
@@ -405,6 +413,7 @@ TEST_F(RegularSavingWindows, PreviewTreeTotalsAndWithdrawalGrid) {
     exec(QStringLiteral("insert into %1 (c1,c7,c10) values (?,?,'')").arg(state.DB.RSWithdrawal),
          {investor::investorKey(*state.Investor.snapshot()), Encipher("pending")});
     window->Print_Deposits();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(window->TreeView1->topLevelItemCount(), 2);  // the EUR deposits only
     EXPECT_EQ(window->TreeView1->topLevelItem(0)->childCount(), 2);
     // The seeded rows: twelve deposits of 800, one executed withdrawal of 250.
@@ -414,6 +423,7 @@ TEST_F(RegularSavingWindows, PreviewTreeTotalsAndWithdrawalGrid) {
     EXPECT_EQ(window->totalWithdrawalLabel->text(), QStringLiteral("Total withdrawal 250 EUR"));
 
     window->Preview();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_FALSE(window->withdrawalsGrid->isHidden());
     ASSERT_EQ(window->withdrawalsGrid->rowCount(), 1);
     EXPECT_EQ(window->withdrawalsGrid->item(0, 1)->text(), QStringLiteral("EUR"));
@@ -421,6 +431,7 @@ TEST_F(RegularSavingWindows, PreviewTreeTotalsAndWithdrawalGrid) {
     // Offline: the totals read 0.
     fakes().internet.setOnline(false);
     window->Print_Deposits();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(window->AccountDeposit, Decimal());
 }
 
@@ -455,7 +466,9 @@ TEST_F(RegularSavingWindows, BalanceHistoryAndFiatChart) {
              {login, Encipher("LINK"), Encipher(v), Encipher(QStringLiteral("m%1").arg(v))});
     exec(QStringLiteral("insert into %1 (c1,c3,c4,c5) values (?,?,?,?)").arg(state.DB.RegularSaving),
          {login, Encipher("ETH"), Encipher("99"), Encipher("other coin")});
-    window->Print_History("LINK");
+    window->readHistory("LINK");
+    EXPECT_EQ(window->historyTitle->text(), QStringLiteral("LINK HISTORY"));  // the coin at once, its history read off the window thread
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(window->historyTitle->text(), QStringLiteral("LINK HISTORY"));
     ASSERT_EQ(window->historyBars->data()->size(), 3);
     ASSERT_EQ(window->historyLine->data()->size(), 3);
@@ -471,6 +484,7 @@ TEST_F(RegularSavingWindows, BalanceHistoryAndFiatChart) {
     exec(QStringLiteral("insert into %1 (c1,c3,c4) values (?,?,?)").arg(state.DB.RegularSavingSumar),
          {login, Encipher("100"), Encipher("12/2026")});
     window->Print_Summary_Chart();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     ASSERT_EQ(window->summaryBalance->data()->size(), 1);
     EXPECT_DOUBLE_EQ(window->summaryBalance->data()->at(0)->value, 100);
     EXPECT_DOUBLE_EQ(window->summaryNet->data()->at(0)->value, 98);
@@ -490,6 +504,7 @@ TEST_F(RegularSavingWindows, BalanceHistoryAndFiatChart) {
 
 TEST_F(RegularSavingWindows, PlanLoadsValidatesAndStoresInOneStatement) {
     window->Settings();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     RegularSavingPlanPanel* plan = window->plan;
     // The seeded plan.
     EXPECT_EQ(slotTexts(plan), (QStringList{"ETH", "XRP", "ADA", "DOT", "SOL"}));
@@ -524,6 +539,11 @@ TEST_F(RegularSavingWindows, PlanLoadsValidatesAndStoresInOneStatement) {
     plan->MoveTo(xrpRow);
     plan->Add();
     EXPECT_EQ(slotTexts(plan)[1], QStringLiteral("XRP"));
+    // The minimum of the new portfolio is read off the window thread: none
+    // until its answer.
+    EXPECT_EQ(plan->minimum(), std::nullopt);
+    ASSERT_TRUE(testing_support::waitForWindowReads());
+    EXPECT_EQ(plan->minimum(), minimum);
     plan->amountEdit->setText(plan->minimumLabel->text());
     fakes().dialogs.clear();
     window->Label61Click();
@@ -549,6 +569,7 @@ TEST_F(RegularSavingWindows, PlanLoadsValidatesAndStoresInOneStatement) {
 
 TEST_F(RegularSavingWindows, AFailedPlanWriteChangesNeitherRowNorMemory) {
     window->Settings();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     window->plan->slotLabels[0]->setText("LINK");
     const QStringList before = planColumns();
     const QString memoryBefore = state.Investor.snapshot()->RegSave1;
@@ -721,6 +742,7 @@ TEST_F(RegularSavingWindows, PlanWindowForAUsdInvestor) {
         plan->MoveTo(i % listed.size());
         plan->Add();
     }
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(plan->counter->text(), QStringLiteral("5"));
     QStringList coins;
     for (int i = 0; i < 5; ++i) coins << listed[i % listed.size()];

@@ -135,14 +135,20 @@ TEST_F(TraderCards, OfflineUnverifiedAndTheSwapGateRefuse) {
     request.from = state.Investor.snapshot()->login;
     request.Account1_L1control = QStringLiteral("confirmed");
     sb->currentRequest = [&request] { return request; };
+    // The card (a card change, reading nothing) is judged by the request as
+    // the window's opening read it (and each balances read after it).
+    sb->show();
     sb->menu.find("Trader").caption->click();
     EXPECT_NE(sb->CardPanel1->currentWidget(), sb->Card1);
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("You confirmed request. Can not trade funds")});
     // The partner's confirmation alone does not block the investor's side.
     request.Account1_L1control.clear();
     request.Account2_L2control = QStringLiteral("confirmed");
+    sb->close();
+    sb->show();
     sb->menu.find("Trader").caption->click();
     EXPECT_EQ(sb->CardPanel1->currentWidget(), sb->Card1);
+    sb->close();
     EXPECT_TRUE(swapSideConfirmed(request, QStringLiteral("someone")) == false);
     request.too = QStringLiteral("someone");
     EXPECT_TRUE(swapSideConfirmed(request, QStringLiteral("someone")));
