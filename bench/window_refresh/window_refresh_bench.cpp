@@ -19,7 +19,8 @@
 // investor's own choices and searches against the same exchange never wait
 // (goal: at most 16 ms, a frame): a coin chosen on the crypto deposit window
 // (every coin by arrow key), and the address book's search, its clearing,
-// an account's card and the New address card's coin choice.
+// an account's card and the New address card's coin choice, and typing in
+// the calculator (a quantity key by key, the sell currency changed).
 #include <benchmark/benchmark.h>
 
 #include "core/cipher.h"
@@ -44,6 +45,7 @@
 #include "platform/window_base.h"
 #include "products/account_cards.h"
 #include "shell/accounts_overview_window.h"
+#include "shell/calculator_window.h"
 #include "support/client_context.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
@@ -104,6 +106,7 @@ struct World {
     RegularSavingDepositPanel* rsPanel = nullptr;
     std::unique_ptr<TForm88> monthlyFee;
     TForm158* book = nullptr;
+    std::unique_ptr<TForm108> calculator;
 
     World() {
         sandbox.start();
@@ -220,6 +223,7 @@ struct World {
         monthlyFee->setDatabase(&database);
         book = forms.get<TForm158>();
         book->setDatabase(&database);
+        calculator = std::make_unique<TForm108>(state, database);
         testing_support::waitForWindowReads(60000);
     }
     // Every window with a follower shown again in the state its follower
@@ -268,6 +272,7 @@ struct World {
         for (QWidget* window : std::initializer_list<QWidget*>{withdrawal, profit, deposit, monthlyFee.get(), &rsWindow, book})
             window->hide();
         monthlyFee.reset();
+        calculator.reset();
         ft->CloseWindow();
         overview->close();
         overview.reset();
@@ -499,6 +504,61 @@ void BM_AddressBookSearchAgainstASlowExchange(benchmark::State& s) {
     s.counters["rows_listed"] = double(rows);
 }
 BENCHMARK(BM_AddressBookSearchAgainstASlowExchange)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Typing in the calculator, a quantity digit by digit and the currency boxes
+// changed, while the exchange answers every request after 2 s: each key
+// converts at the prices the window holds (read at its opening and by its
+// follower), reading nothing.
+void BM_CalculatorTypingAgainstASlowExchange(benchmark::State& s) {
+    World& w = *world;
+    qint64 longest = 0;
+    QString shown;
+    const auto market = [](const char* base, const char* quote) {
+        RDBMarket r;
+        r.c1 = QString::fromLatin1(base) + QLatin1Char('-') + QString::fromLatin1(quote);
+        r.c2 = QString::fromLatin1(base);
+        r.c3 = QString::fromLatin1(quote);
+        return r;
+    };
+    w.state.DBMarketList.replace({market("ETH", "BTC"), market("LTC", "BTC"), market("ADA", "BTC")});
+    for (auto _ : s) {
+        s.PauseTiming();
+        w.sandbox.clearTraps();
+        for (QWidget* window : w.refreshing()) window->hide();
+        if (w.calculator->isVisible()) w.calculator->hide();
+        w.calculator->show();  // its opening reads the prices
+        testing_support::waitForWindowReads(60000);
+        w.sandbox.setTrap(w.sandbox.path(QStringLiteral("*")), testing_support::SandboxTrap::delay(kAnswerMs));
+        s.ResumeTiming();
+        StallWatch watch(longest, inputStalls);
+        const auto step = [&](const std::function<void()>& f) {
+            f();
+            watch.mark();
+            QCoreApplication::processEvents();
+        };
+        QString typed;
+        for (const QChar c : QStringLiteral("1234.5")) {
+            typed += c;
+            step([&] { w.calculator->NumberBox1->setText(typed); });
+        }
+        for (int i = 0; i < w.calculator->ComboBox1->count(); ++i)
+            step([&] {
+                w.calculator->ComboBox1->setCurrentIndex(i);
+                emit w.calculator->ComboBox1->activated(i);
+            });
+        shown = w.calculator->Label9->text();
+        watch.end();
+        s.PauseTiming();
+        w.sandbox.clearTraps();
+        w.calculator->hide();
+        testing_support::waitForWindowReads(60000);
+        for (QWidget* window : w.refreshing()) window->show();
+        s.ResumeTiming();
+    }
+    s.counters["longest_stall_ms"] = double(longest);
+    s.counters["result_shown"] = shown.isEmpty() ? 0.0 : 1.0;
+}
+BENCHMARK(BM_CalculatorTypingAgainstASlowExchange)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
