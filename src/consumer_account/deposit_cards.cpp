@@ -275,6 +275,8 @@ void CryptoDepositCard::enter() {
 
 void CryptoDepositCard::Print_Currencies() {
     if (!ProgramState::current().CanStart()) return;
+    // The coins listed anew: their addresses are read anew with them.
+    addresses_.reset();
     const int number = ++started_;
     QPointer<CryptoDepositCard> self(this);
     workers::Worker::Launch(new TPrint_CurrenciesThread(
