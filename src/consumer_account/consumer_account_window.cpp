@@ -556,7 +556,9 @@ void TForm94::choose(Entry e) {
     case Entry::CryptoDeposit:
         log("Crypto deposit");
         ResetCryptoDepositCard();
+        // The pass the pointer's rest started serves this click only.
         if (!Print_CurrenciesEnter) Print_Currencies();
+        Print_CurrenciesEnter = false;
         showCard(Card12);
         break;
     case Entry::FiatDeposit:

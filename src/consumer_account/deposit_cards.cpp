@@ -19,6 +19,7 @@
 #include "funds/crypto_deposit_window.h"
 #include "funds/deposit_entry.h"
 #include "funds/fiat_deposit_window.h"
+#include "platform/named_waits.h"
 #include "platform/read_state.h"
 #include "platform/seams.h"
 #include "platform/window_thread.h"
@@ -123,44 +124,48 @@ void TPrint_CurrenciesThread::Execute() {
     const QString tr = env_.S().sc.snapshot()->TR;
     // Our own copy of the selection: no other caller can refill it under us.
     pass.coins = cryptoDepositCoins(*env_.S().DBMarketList.snapshot(), tr);
+    // The minimal deposits of every coin, on the worker's own connection: a
+    // coin chosen shows its minimum from these.
+    try {
+        pass.minimums = readMinimalDeposits(NewConnection());
+    } catch (const db::DbError&) {
+        pass.minimums.reset();
+    }
     workers::RunOnWindowThread([&] {
         if (deliver_) deliver_(pass);
     });
 }
 
-std::optional<TAddress> consumerDepositAddress(const QString& currency) {
-    ApiKeyPair pair = consumerPair();
+std::optional<TAddresses> readDepositAddresses(const QString& prefix, const QString& ak, const QString& sc) {
+    ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
+    if (pair.isEmpty()) return std::nullopt;
     TQuillmontApi api;
     const TAddresses all = api.GetAddresses(pair.key, pair.secret);
     wipe(pair);
     if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
-    return all.GetAddress(currency);
+    return all;
 }
 
-AddressAnswer readDepositAddress(const QString& prefix, const QString& ak, const QString& sc, const QString& coin) {
-    AddressAnswer answer;
-    answer.coin = coin;
-    ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sc);
-    if (pair.isEmpty()) return answer;
-    TQuillmontApi api;
-    const TAddresses all = api.GetAddresses(pair.key, pair.secret);
-    wipe(pair);
-    answer.ok = api.lastStatus() == exchange::CallStatus::Ok;
-    if (answer.ok) answer.address = all.GetAddress(coin);
-    return answer;
+PaymentReference paymentReferenceOf(const QString& login, const QString& bankCurrency,
+                                    const std::optional<TAddresses>& addresses) {
+    // An address list the exchange did not give is no account without an
+    // address: no reference is formed, and the investor reads why.
+    const std::optional<TAddress> a =
+        addresses ? std::optional<TAddress>(addresses->GetAddress(bankCurrency)) : std::nullopt;
+    PaymentReference r;
+    r.reference = a ? paymentReference(login, bankCurrency, a->cryptoAddress) : QString();
+    r.refusal = r.reference.isEmpty() ? (a ? kNoDepositAddress : kAddressNotRead) : QString();
+    return r;
 }
 
 QString consumerPaymentReference(QString* why) {
     const auto investor = ProgramState::current().Investor.snapshot();
-    const QString bank = Decipher(investor->BankCurrency);
-    // An address list the exchange did not give is no account without an
-    // address: no reference is formed, and the investor reads why.
-    const std::optional<TAddress> a = consumerDepositAddress(bank);
-    const QString ref = a ? paymentReference(Decipher(investor->login), bank, a->cryptoAddress) : QString();
-    const QString refusal = ref.isEmpty() ? (a ? kNoDepositAddress : kAddressNotRead) : QString();
-    if (!refusal.isEmpty()) platform::ShowError(refusal);
-    if (why) *why = refusal;
-    return ref;
+    const PaymentReference r =
+        paymentReferenceOf(Decipher(investor->login), Decipher(investor->BankCurrency),
+                           readDepositAddresses(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade));
+    if (!r.refusal.isEmpty()) platform::ShowError(r.refusal);
+    if (why) *why = r.refusal;
+    return r.reference;
 }
 
 // ---- Crypto deposit card ------------------------------------------------------------------
@@ -258,6 +263,8 @@ CryptoDepositCard::CryptoDepositCard(TForm94* window, QWidget* card) : QObject(w
 }
 
 void CryptoDepositCard::enter() {
+    // A new showing: the account's addresses are read anew for its first coin.
+    addresses_.reset();
     Memo2->setStyleSheet(QString::fromLatin1(kFieldStyle));
     Memo3->setStyleSheet(QString::fromLatin1(kFieldStyle));
     Image82->hide();
@@ -268,6 +275,8 @@ void CryptoDepositCard::enter() {
 
 void CryptoDepositCard::Print_Currencies() {
     if (!ProgramState::current().CanStart()) return;
+    // The coins listed anew: their addresses are read anew with them.
+    addresses_.reset();
     const int number = ++started_;
     QPointer<CryptoDepositCard> self(this);
     workers::Worker::Launch(new TPrint_CurrenciesThread(
@@ -282,6 +291,7 @@ void CryptoDepositCard::applyPass(const CoinPass& pass) {
     // A pass that ends after a newer one was shown changes nothing.
     if (pass.number <= shown_) return;
     shown_ = pass.number;
+    minimums_ = pass.minimums;
     ComboBox10->clear();
     ComboBox10->addItems(pass.coins);
     if (pass.coins.size() <= 1) platform::ShowError(kNoCurrencyDetails);
@@ -298,8 +308,8 @@ void CryptoDepositCard::ComboBox10Change() {
     setRow(row1, Label237->text().isEmpty() ? 0 : 40);
     LoadAddress2();
     const QString upper = coin.toUpper();
-    Label242->setText(QStringLiteral("Minimal deposit = ") +
-                      minimalDeposit(w_->databaseInUse(), upper));
+    // The minimum as the coin list's pass read it: a choice reads nothing.
+    Label242->setText(QStringLiteral("Minimal deposit = ") + minimalDeposit(minimums_, upper));
     const bool passes = WithdrawalControlAsRead(upper) == QLatin1String("true");
     setRow(row2, passes ? 40 : 0);
     Label238->setVisible(passes);
@@ -318,24 +328,44 @@ void CryptoDepositCard::LoadAddress2() {
         addressReading_ = false;
         return;
     }
-    addressReading_ = true;
+    // The account's addresses read in this showing give every coin's: a
+    // choice shows its address at once, reading nothing.
+    if (addresses_) {
+        addressRead_->drop();
+        addressReading_ = false;
+        applyAddress(answerFor(coin, addresses_));
+        return;
+    }
+    readAddresses(workers::WindowRead::Start::Anew);
+}
+
+void CryptoDepositCard::readAddresses(workers::WindowRead::Start how) {
+    addressReading_ = how == workers::WindowRead::Start::Anew || addressReading_;
     const auto investor = ProgramState::current().Investor.snapshot();
     const QString prefix = investor->prefix, ak = investor->AK_CA_ReadTrade, sc = investor->SC_CA_ReadTrade;
     addressRead_->setDatabase(&w_->databaseInUse());
-    addressRead_->start<AddressAnswer>([prefix, ak, sc, coin] { return readDepositAddress(prefix, ak, sc, coin); },
-                                       [this](AddressAnswer& answer) { applyAddress(answer); });
+    addressRead_->start<std::optional<TAddresses>>(
+        [prefix, ak, sc] { return readDepositAddresses(prefix, ak, sc); },
+        [this](std::optional<TAddresses>& answer) {
+            if (answer) addresses_ = answer;
+            applyAddress(answerFor(Label236->text(), answer));
+        },
+        how);
+}
+
+AddressAnswer CryptoDepositCard::answerFor(const QString& coin, const std::optional<TAddresses>& addresses) {
+    AddressAnswer answer;
+    answer.coin = coin;
+    answer.ok = addresses.has_value();
+    if (addresses) answer.address = addresses->GetAddress(coin);
+    return answer;
 }
 
 void CryptoDepositCard::followAddress() {
     const QString coin = Label236->text();
     if (addressReading_ || !lastAnswer_ || lastAnswer_->coin != coin) return;
     if (addressView(*lastAnswer_, CoinNeedsTag(coin)).notice.isEmpty()) return;
-    const auto investor = ProgramState::current().Investor.snapshot();
-    addressRead_->start<AddressAnswer>(
-        [prefix = investor->prefix, ak = investor->AK_CA_ReadTrade, sc = investor->SC_CA_ReadTrade, coin] {
-            return readDepositAddress(prefix, ak, sc, coin);
-        },
-        [this](AddressAnswer& answer) { applyAddress(answer); }, workers::WindowRead::Start::IfIdle);
+    readAddresses(workers::WindowRead::Start::IfIdle);
 }
 
 void CryptoDepositCard::applyAddress(const AddressAnswer& answer) {
@@ -381,6 +411,8 @@ bool CryptoDepositCard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CryptoDepositCard::Label243Click() {
+    // Opens the address list once the gates are read again and its rows read.
+    const platform::NamedWait wait(platform::WaitFor::Opening);
     if (w_->databaseInUse().CheckConnection() != 1) return;
     platform::logActivity(QStringLiteral("Consumer account - Crypto deposit - Show all addresses command"));
     if (depositRefusedNow(*w_, false)) return;
@@ -392,6 +424,8 @@ void CryptoDepositCard::Label243Click() {
 }
 
 void CryptoDepositCard::Label244Click() {
+    // A command: an address generated at the exchange, and the addresses read again.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (w_->databaseInUse().CheckConnection() != 1) return;
     const QString coin = Label236->text();
     if (coin.isEmpty()) return;
@@ -414,6 +448,7 @@ void CryptoDepositCard::Label244Click() {
         wipe(pair);
     }
     // The address the exchange now returns, read as every address is.
+    addresses_.reset();
     LoadAddress2();
 }
 
@@ -421,6 +456,8 @@ void CryptoDepositCard::Label244Click() {
 // showed before may be another coin's.
 void CryptoDepositCard::Image82Click() {
     if (addressReading_) return;
+    // The gates read again when the command acts.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     if (depositRefusedNow(*w_, false)) return;
     QApplication::clipboard()->setText(Memo2->toPlainText());
     Image83->show();
@@ -429,6 +466,8 @@ void CryptoDepositCard::Image82Click() {
 
 void CryptoDepositCard::Image84Click() {
     if (addressReading_) return;
+    // The gates read again when the command acts.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     if (depositRefusedNow(*w_, false)) return;
     QApplication::clipboard()->setText(Memo3->toPlainText());
     Image83->hide();
@@ -440,6 +479,7 @@ void CryptoDepositCard::Image86Click() { platform::ShowInfo(kMinimumExplained); 
 // ---- Fiat deposit card --------------------------------------------------------------------
 
 FiatDepositCard::FiatDepositCard(TForm94* window, QWidget* card) : QObject(window), w_(window) {
+    referenceRead_ = new workers::WindowRead(card, {150, QStringLiteral("Form94.TPaymentReferenceRead.Execute")});
     auto* l = new QVBoxLayout(card);
     l->setSpacing(4);
     Label216 = cardLabel("Label216", QStringLiteral("EUR deposit"), card);
@@ -516,13 +556,14 @@ void FiatDepositCard::fill() {
     const auto options = ProgramState::current().Options.snapshot();
     const FiatAccount account = fiatAccountFor(*options, bankCurrency());
     Memo1->setStyleSheet(QString::fromLatin1(kFieldStyle));
+    // The message to the recipient is formed from the account's address of
+    // the bank currency, read off the window thread: nothing to copy until
+    // it answers.
     Memo1->clear();
-    QString why;
-    const QString ref = consumerPaymentReference(&why);
-    Memo1->setPlainText(ref);
-    Image80->setVisible(!ref.isEmpty());
-    notice->setText(why);
-    notice->setVisible(ref.isEmpty());
+    Image80->hide();
+    notice->clear();
+    notice->hide();
+    readReference();
     Edit19->setStyleSheet(QString::fromLatin1(kFieldStyle));
     Edit19->setText(account.name);
     Label225->setText(account.iban);
@@ -536,7 +577,28 @@ void FiatDepositCard::fill() {
     Label233->setStyleSheet(QString::fromLatin1(kNoteStyle));
 }
 
+void FiatDepositCard::readReference() {
+    const auto investor = ProgramState::current().Investor.snapshot();
+    const QString prefix = investor->prefix, ak = investor->AK_CA_ReadTrade, sc = investor->SC_CA_ReadTrade;
+    const QString login = Decipher(investor->login), bank = Decipher(investor->BankCurrency);
+    referenceRead_->setDatabase(&w_->databaseInUse());
+    referenceRead_->start<PaymentReference>(
+        [prefix, ak, sc, login, bank] { return paymentReferenceOf(login, bank, readDepositAddresses(prefix, ak, sc)); },
+        [this](PaymentReference& r) {
+            Memo1->setPlainText(r.reference);
+            Image80->setVisible(!r.reference.isEmpty());
+            notice->setText(r.refusal);
+            notice->setVisible(!r.refusal.isEmpty());
+            // Said once the answer is applied, as the card's opening said it.
+            if (!r.refusal.isEmpty())
+                QMetaObject::invokeMethod(
+                    this, [refusal = r.refusal] { platform::ShowError(refusal); }, Qt::QueuedConnection);
+        });
+}
+
 void FiatDepositCard::Image77Click() {
+    // The gates read again when the command acts.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     platform::logActivity(QStringLiteral("Consumer account - Fiat deposit - IBAN to clipboard command"));
     if (depositRefusedNow(*w_, true)) return;
     QApplication::clipboard()->setText(Label225->text());
@@ -545,6 +607,8 @@ void FiatDepositCard::Image77Click() {
 }
 
 void FiatDepositCard::Image80Click() {
+    // The gates read again when the command acts.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     platform::logActivity(QStringLiteral("Consumer account - Fiat deposit - Message to clipboard command"));
     if (depositRefusedNow(*w_, true)) return;
     QApplication::clipboard()->setText(Memo1->toPlainText());
@@ -567,6 +631,8 @@ void openFiatWindow(TForm94& w, const QString& currency) {
 } // namespace
 
 void balanceDepositCommand(TForm94& w) {
+    // Opens the deposit window once what it shows is read.
+    const platform::NamedWait wait(platform::WaitFor::Opening);
     if (w.databaseInUse().CheckConnection() != 1) return;
     if (!verified()) {
         platform::ShowError(QStringLiteral("Your account is not verificated. Can not continue"));
@@ -586,6 +652,8 @@ void balanceDepositCommand(TForm94& w) {
 }
 
 void balanceFiatDepositCommand(TForm94& w) {
+    // Opens the transfer window once its payment reference is read.
+    const platform::NamedWait wait(platform::WaitFor::Opening);
     if (!verified()) {
         platform::ShowError(QStringLiteral("Your account is not verificated. Can not continue"));
         return;

@@ -4,6 +4,7 @@
 // card's two deposit commands, which open the deposit windows of the funds
 // folder with the consumer account's data.
 #include "consumer_account/deposit_rules.h"
+#include "core/window_read.h"
 #include "core/worker.h"
 #include "platform/window_base.h"
 
@@ -20,18 +21,17 @@ class QLineEdit;
 class QPlainTextEdit;
 class TForm94;
 struct TAddress;
-namespace workers {
-class WindowRead;
-}
 
 namespace consumer_account {
 
 
 // Worker 53: the coins of the crypto deposit card, from the cached market
-// rows (its own copy of the selection), handed to `deliver` on the window thread.
+// rows (its own copy of the selection), and the minimal deposits of every
+// coin read on its own connection, handed to `deliver` on the window thread.
 struct CoinPass {
     int number = 0;
     QStringList coins;  // "BTC" first
+    std::optional<MinimalDeposits> minimums;  // nullopt: they could not be read
 };
 class TPrint_CurrenciesThread final : public workers::Worker {
 public:
@@ -47,14 +47,21 @@ private:
     std::function<void(const CoinPass&)> deliver_;
 };
 
-// The deposit address record of one currency of the consumer account (an
-// empty record when the exchange lists none); nullopt when the exchange did
-// not give the account's addresses.
-std::optional<TAddress> consumerDepositAddress(const QString& currency);
-// The consumer account's deposit address of `coin`, read with its stored
-// pair (`prefix`, `ak`, `sc` as stored; unwrapped for the call only). On any
-// thread; it opens no database connection.
-AddressAnswer readDepositAddress(const QString& prefix, const QString& ak, const QString& sc, const QString& coin);
+// The consumer account's deposit addresses, read with its stored pair
+// (`prefix`, `ak`, `sc` as stored; unwrapped for the call only); nullopt when
+// the exchange did not give them. On any thread; it opens no database
+// connection.
+std::optional<TAddresses> readDepositAddresses(const QString& prefix, const QString& ak, const QString& sc);
+
+// The payment reference of the investor's bank currency over the account's
+// addresses (`login` and `bankCurrency` plain): empty, with the message why
+// (`refusal`), when there is no address or the addresses were not read.
+struct PaymentReference {
+    QString reference;
+    QString refusal;
+};
+PaymentReference paymentReferenceOf(const QString& login, const QString& bankCurrency,
+                                    const std::optional<TAddresses>& addresses);
 
 class CryptoDepositCard : public QObject {
     Q_OBJECT
@@ -77,10 +84,14 @@ public:
     void enter();
     // Starts worker 53 (when the run flag is set); a newer pass replaces a running one.
     void Print_Currencies();
+    // A coin chosen: its notice, address and minimum from what the card
+    // holds; nothing is read but the account's addresses when none are held.
     void ComboBox10Change();
-    // Clears the address shown and reads the address of the coin in
-    // Label236 off the window thread (worker 99); its answer fills the card
-    // while that coin is still chosen. While it runs nothing can be copied.
+    // Clears the address shown and shows the address of the coin in
+    // Label236 from the account's addresses read in this showing; when none
+    // are held, reads them off the window thread (worker 99), and the answer
+    // fills the card while that coin is still chosen. While it runs nothing
+    // can be copied.
     void LoadAddress2();
     bool addressReading() const { return addressReading_; }
     // While the card shows an address that could not be read (or not whole),
@@ -102,6 +113,8 @@ protected:
 
 private:
     void applyPass(const CoinPass& pass);
+    void readAddresses(workers::WindowRead::Start how);
+    static AddressAnswer answerFor(const QString& coin, const std::optional<TAddresses>& addresses);
     void applyAddress(const AddressAnswer& answer);
     void showAddress(const AddressView& v);
     TForm94* w_;
@@ -112,6 +125,8 @@ private:
     bool addressLost_ = false;  // the card left while its address was read
     quint64 addressReads_ = 0;
     std::optional<AddressAnswer> lastAnswer_;  // the answer shown (none: none yet for the coin)
+    std::optional<TAddresses> addresses_;      // the account's addresses read in this showing
+    std::optional<MinimalDeposits> minimums_;  // as the coin list's pass read them
 };
 
 class FiatDepositCard : public QObject {
@@ -126,13 +141,17 @@ public:
     platform::ClickLabel *Image77 = nullptr, *Image80 = nullptr;
     platform::IconLabel *Image78 = nullptr, *Image81 = nullptr;
 
-    // Fills the card from the settings and the bank currency's deposit address.
+    // Fills the card from the settings at once; the message to the
+    // recipient (the payment reference) follows from the bank currency's
+    // deposit address, read off the window thread (worker 150).
     void fill();
     void Image77Click();
     void Image80Click();
 
 private:
+    void readReference();
     TForm94* w_;
+    workers::WindowRead* referenceRead_ = nullptr;
 };
 
 // The payment reference of the investor's bank currency, read from the

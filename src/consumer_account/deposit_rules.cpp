@@ -1,6 +1,7 @@
 #include "consumer_account/deposit_rules.h"
 
 #include "core/cipher.h"
+#include "core/schema.h"
 #include "exchange/coin_helpers.h"
 #include "exchange/deposit_reference.h"
 #include "funds/crypto_deposit_window.h"
@@ -52,12 +53,20 @@ QString otherTokensWarning(const QString& coin) {
     return out;
 }
 
-QString minimalDeposit(db::Database& database, const QString& coinUpper) {
-    try {
-        return funds::Get_MinDeposit(database, coinUpper);
-    } catch (const db::DbError&) {
-        return {};
-    }
+MinimalDeposits readMinimalDeposits(const db::ConnectionPtr& connection) {
+    if (!connection) throw db::DbError(QStringLiteral("No connection to read the minimal deposits on"));
+    MinimalDeposits out;
+    db::Query q(connection,
+                QStringLiteral("select c1, c2 from %1").arg(db::Schema::physicalName(QStringLiteral("MinDeposits"))));
+    q.exec();
+    while (q.next())
+        if (!out.contains(q.text(0))) out.insert(q.text(0), q.value(1).toString());
+    return out;
+}
+
+QString minimalDeposit(const std::optional<MinimalDeposits>& minimums, const QString& coinUpper) {
+    if (!minimums) return {};
+    return minimums->value(coinUpper, QStringLiteral("0"));
 }
 
 QString paymentReference(const QString& login, const QString& bankCurrency, const QString& address) {

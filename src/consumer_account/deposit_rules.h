@@ -13,6 +13,7 @@
 #include "exchange/exchange_caches.h"
 #include "exchange/exchange_records.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -70,9 +71,13 @@ AddressView addressView(const std::optional<AddressAnswer>& answer, const std::o
 // the coin chosen (an answer for a coin no longer chosen is dropped).
 bool addressAnswerShown(const QString& asked, const QString& chosen);
 
-// c2 of the first MinDeposits row of the coin, "0" when there is none, an
-// empty text when the database cannot be reached.
-QString minimalDeposit(db::Database& database, const QString& coinUpper);
+// The minimal deposits of every coin: c2 of the first MinDeposits row of
+// each coin (c1). Throws db::DbError when they cannot be read.
+using MinimalDeposits = QHash<QString, QString>;
+MinimalDeposits readMinimalDeposits(const db::ConnectionPtr& connection);
+// The minimal deposit of a coin as the card shows it: "0" when it has none,
+// an empty text when the minimal deposits could not be read.
+QString minimalDeposit(const std::optional<MinimalDeposits>& minimums, const QString& coinUpper);
 
 // ---- Fiat deposit ---------------------------------------------------------------------
 

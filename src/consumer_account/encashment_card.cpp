@@ -13,8 +13,10 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "core/server_clock.h"
+#include "core/window_read.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
+#include "platform/named_waits.h"
 #include "platform/read_state.h"
 #include "platform/seams.h"
 #include "shell/product_hub_window.h"
@@ -34,6 +36,8 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace consumer_account {
 
@@ -109,6 +113,10 @@ EncashmentCard::EncashmentCard(TForm94* window, QWidget* cardWidget) : QObject(c
     };
     // The fee tip while the mouse rests on the "Fee >=" value.
     LabelFee->installEventFilter(this);
+    // The investor's own deposit addresses (the coins) and the "Template"
+    // box, read off the window thread when the card opens.
+    addressesRead_ = new workers::WindowRead(card, {152, ecText("Form94.TLoadEncasherCurrenciesRead.Execute")});
+    templatesRead_ = new workers::WindowRead(card, {153, ecText("Form94.TLoadEncashTemplatesRead.Execute")});
     // The figures follow the shared reads while the card shows.
     followTimer = platform::followWhileShown(card, kFiguresFollowMs, ecText("FollowTimer"), [this] { Control_1_Encash(); });
 }
@@ -310,6 +318,7 @@ void EncashmentCard::build() {
 
     // ---- Signals ----
     connect(ComboBox5, &QComboBox::activated, this, [this] {
+        pendingFill_.reset();  // the investor's own choice
         notePartnerChoice();
         ComboBox5Change();
     });
@@ -342,11 +351,14 @@ void EncashmentCard::build() {
     for (QLineEdit* e : {Edit8, Edit9, Edit10, Edit11, Edit12, Edit13})
         connect(e, &QLineEdit::textChanged, this, [this, e] { limitText(e); });
     connect(ComboBox8, &QComboBox::activated, this, [this] {
+        pendingFill_.reset();
         Fill_EncashTemplate();
         notePartnerChoice();  // the template he chose names the partner
     });
     // The commands' captions log; their pictures run them without a log line.
     connect(saveTemplate.caption, &platform::ClickLabel::clicked, this, [this] {
+        // A command: the template stored and the box listing it again.
+        const platform::NamedWait wait(platform::WaitFor::Command);
         platform::logFromCaption(saveTemplate.caption, ecText("Consumer account - New encashment - Save as template command"));
         Save_EncashTemplate();
     });
@@ -381,11 +393,14 @@ void EncashmentCard::build() {
         if (RadioButton11->isEnabled()) RadioButton11->setChecked(true);
     });
     connect(signNow.caption, &platform::ClickLabel::clicked, this, [this] {
+        // Commands: the code mailed and the code window opened; the order stored.
+        const platform::NamedWait wait(platform::WaitFor::Command);
         if (window_->databaseInUse().CheckConnection() != 1) return;
         platform::logFromCaption(signNow.caption, ecText("Consumer account - New encashment - Sign now command"));
         EncashSign1();
     });
     connect(addForSignature.caption, &platform::ClickLabel::clicked, this, [this] {
+        const platform::NamedWait wait(platform::WaitFor::Command);
         if (window_->databaseInUse().CheckConnection() != 1) return;
         platform::logFromCaption(addForSignature.caption, ecText("Consumer account - New encashment - Add for signature command"));
         Encash_Add_To_Signature();
@@ -426,10 +441,11 @@ void EncashmentCard::NewEncashFormat() {
     setConfirmed(false);
     signNow.setVisible(false);
     addForSignature.setVisible(false);
+    pendingFill_.reset();
     LoadEncasherCurrencies();
     partnerChosen_.reset();  // nothing chosen yet in this showing
     LoadEncashPartners();
-    LoadEncashTemplates();
+    readEncashTemplates();
     Control_1_Encash();
     busy_ = true;
     NumberBox4->setValue(0);
@@ -487,54 +503,118 @@ void EncashmentCard::applyPartners(const QList<RPartner94>& partners) {
 }
 
 void EncashmentCard::ComboBox5Change() {
-    if (window_->databaseInUse().CheckConnection() == 1) LoadEncasherCurrencies();
+    // The coins are the investor's own deposit addresses, whoever encashes:
+    // listed again from those read, the first chosen.
+    if (addressesReading_) {
+        Control_1_Encash();
+        return;
+    }
+    listCoins();
 }
+
+// What the read of the investor's own deposit addresses answers.
+struct OwnAddresses {
+    bool found = false;  // the investor's row with its pair
+    bool read = true;    // false: the exchange did not give the addresses
+    TAddresses addresses;
+};
 
 void EncashmentCard::LoadEncasherCurrencies() {
     db::Database& database = window_->databaseInUse();
     if (database.CheckConnection() != 1) return;
-    const auto investor = ProgramState::current().Investor.snapshot();
-    const auto sc = ProgramState::current().sc.snapshot();
-    ApiKeyPair pair;
-    try {
-        db::Query q(database.CON_4, QStringLiteral("select c69,c89,c168,c169 from %1 where c89=?").arg(ecInvestors()));
-        q.bind(investor->MyReferalCode);
-        q.exec();
-        if (!q.next()) return;
-        pair = UnwrapKeyPair(q.text(0), q.text(2), q.text(3));
-    } catch (const std::exception&) {
-        return;
-    }
-    TAddresses addresses;
-    // An address list that could not be read is no account without
-    // addresses: no coin is listed, the note says why and nothing is encashed.
-    bool read = true;
-    if (!pair.isEmpty()) {
-        TQuillmontApi api;
-        addresses = api.GetAddresses(pair.key, pair.secret);
-        read = api.lastStatus() == exchange::CallStatus::Ok;
-    }
-    addressesNote->reset();
-    addressesNote->readEnded(read);
-    const QList<RAddress94> list = EncasherAddresses(
-        addresses, *exchange::ExchangeCaches::current().CurrencyList.snapshot(), {sc->Memo, sc->PingPong, sc->Pooled});
+    // Read off the window thread: no coin is listed until the addresses
+    // answer, and the checks wait for them.
     {
         const QSignalBlocker b(ComboBox7);
         ComboBox7->clear();
-        window_->EncashAddress = list;
+    }
+    window_->EncashAddress.clear();
+    addressesReading_ = true;
+    LoadEncasherAddress();
+    const QString code = ProgramState::current().Investor.snapshot()->MyReferalCode;
+    const QString investors = ecInvestors();
+    db::Database* db = &database;
+    addressesRead_->setDatabase(db);
+    addressesRead_->start<OwnAddresses>(
+        [db, code, investors] {
+            OwnAddresses answer;
+            ApiKeyPair pair;
+            try {
+                const db::ConnectionPtr c = db->NewConnection();
+                if (!c) return answer;
+                db::Query q(c, QStringLiteral("select c69,c89,c168,c169 from %1 where c89=?").arg(investors));
+                q.bind(code);
+                q.exec();
+                if (!q.next()) return answer;
+                pair = UnwrapKeyPair(q.text(0), q.text(2), q.text(3));
+            } catch (const std::exception&) {
+                return answer;
+            }
+            answer.found = true;
+            // An address list that could not be read is no account without
+            // addresses: no coin is listed, the note says why and nothing is
+            // encashed.
+            if (!pair.isEmpty()) {
+                TQuillmontApi api;
+                answer.addresses = api.GetAddresses(pair.key, pair.secret);
+                answer.read = api.lastStatus() == exchange::CallStatus::Ok;
+            }
+            return answer;
+        },
+        [this](OwnAddresses& answer) { applyOwnAddresses(answer); });
+    Control_1_Encash();
+}
+
+void EncashmentCard::applyOwnAddresses(const OwnAddresses& answer) {
+    addressesReading_ = false;
+    if (!answer.found) {
+        // The investor's own row could not be read: the card stays as it is.
+        Control_1_Encash();
+        return;
+    }
+    const auto sc = ProgramState::current().sc.snapshot();
+    addressesNote->reset();
+    addressesNote->readEnded(answer.read);
+    window_->EncashAddress =
+        EncasherAddresses(answer.read ? answer.addresses : TAddresses{},
+                          *exchange::ExchangeCaches::current().CurrencyList.snapshot(), {sc->Memo, sc->PingPong, sc->Pooled});
+    listCoins();
+    // A template chosen while the coins were read gets its coin and amount now.
+    if (pendingFill_) {
+        const PendingFill fill = *std::exchange(pendingFill_, std::nullopt);
+        chooseCoin(fill.coin);
+        NumberBox2->setValue(fill.amount.toDouble());
+    }
+}
+
+void EncashmentCard::listCoins() {
+    const QList<RAddress94>& list = window_->EncashAddress;
+    {
+        const QSignalBlocker b(ComboBox7);
+        ComboBox7->clear();
         for (const RAddress94& a : list) ComboBox7->addItem(a.Currency);
     }
     if (list.isEmpty()) {
         LoadEncasherAddress();  // no coin: no address of the one shown before
         Control_1_Encash();     // and the commands say why
+        return;
     }
-    if (!list.isEmpty()) {
-        {
-            const QSignalBlocker b(ComboBox7);
-            ComboBox7->setCurrentIndex(0);
+    {
+        const QSignalBlocker b(ComboBox7);
+        ComboBox7->setCurrentIndex(0);
+    }
+    ComboBox7Change();
+}
+
+void EncashmentCard::chooseCoin(const QString& coin) {
+    for (int i = 0; i < ComboBox7->count(); ++i)
+        if (ComboBox7->itemText(i) == coin) {
+            {
+                const QSignalBlocker b(ComboBox7);
+                ComboBox7->setCurrentIndex(i);
+            }
+            ComboBox7Change();
         }
-        ComboBox7Change();
-    }
 }
 
 void EncashmentCard::ComboBox7Change() {
@@ -784,9 +864,11 @@ void EncashmentCard::ScheduleEncash() {
         if (!t) return std::nullopt;
         return t->Scheduler;
     };
-    db::Database* database = &window_->databaseInUse();
-    dialog->serverToday = [database]() -> std::optional<QDate> {
-        const QDate d = QDate::fromString(serverclock::ServerDate(*database), QStringLiteral("dd.MM.yyyy"));
+    // The server's date as its clock's refresh last read it: choosing the
+    // schedule reads nothing.
+    dialog->serverToday = []() -> std::optional<QDate> {
+        const QDate d = QDate::fromString(Decipher(ProgramState::current().sc.snapshot()->ServerDate),
+                                          QStringLiteral("dd.MM.yyyy"));
         if (!d.isValid()) return std::nullopt;
         return d;
     };
@@ -827,6 +909,7 @@ void EncashmentCard::Control_1_Encash() {
     in.partnerListEmpty = ComboBox5->count() == 0 || ComboBox5->currentIndex() < 0;
     in.currencyListEmpty = ComboBox7->count() == 0;
     in.addressesNotRead = addressesNote->failed();
+    in.addressesReading = addressesReading_;
     const bool coin = !ComboBox7->currentText().isEmpty();
     in.blockchainFeeNotRead = coin && !blockchainFee_;
     in.feeNotComputed = coin && !feeComputed_;
@@ -974,6 +1057,36 @@ void EncashmentCard::Save_EncashTemplate() {
     else if (status != TemplateSave::NoConnection) platform::ShowError(MessageOf(status));
 }
 
+void EncashmentCard::readEncashTemplates() {
+    const QString login = ProgramState::current().Investor.snapshot()->login;
+    db::Database* db = &window_->databaseInUse();
+    templatesRead_->setDatabase(db);
+    templatesRead_->start<std::optional<TTemplateList>>(
+        [db, login]() -> std::optional<TTemplateList> {
+            try {
+                return LoadTemplateList(db->NewConnection(), TemplateTableOf(TemplateKind::Encashment),
+                                        TemplateKind::Encashment, login);
+            } catch (const std::exception&) {
+                return std::nullopt;  // the box keeps what it showed
+            }
+        },
+        [this](std::optional<TTemplateList>& list) {
+            if (!list) return;
+            // The box only: what the investor chose or typed meanwhile stays.
+            {
+                const QSignalBlocker b(ComboBox8);
+                const QString chosen = ComboBox8->currentIndex() > 0 ? ComboBox8->currentText() : QString();
+                ComboBox8->clear();
+                ComboBox8->addItem(QString());
+                for (const RTemplate& t : *list) ComboBox8->addItem(t.name);
+                const int at = chosen.isEmpty() ? -1 : ComboBox8->findText(chosen);
+                ComboBox8->setCurrentIndex(list->isEmpty() ? -1 : std::max(at, 0));
+            }
+            window_->EncashTemplateTable = *list;
+            Control_1_Encash();
+        });
+}
+
 void EncashmentCard::LoadEncashTemplates() {
     db::Database& database = window_->databaseInUse();
     if (database.CheckConnection() != 1) return;
@@ -1044,14 +1157,9 @@ void EncashmentCard::applyFill(const EncashTemplateFill& f) {
     busy_ = false;
     for (int i = 0; i < ComboBox5->count(); ++i)
         if (ComboBox5->itemText(i) == f.encasherName) ComboBox5->setCurrentIndex(i);
-    for (int i = 0; i < ComboBox7->count(); ++i)
-        if (ComboBox7->itemText(i) == f.coin) {
-            {
-                const QSignalBlocker b(ComboBox7);
-                ComboBox7->setCurrentIndex(i);
-            }
-            ComboBox7Change();
-        }
+    // The coin and the amount wait for the coins while they are read.
+    if (addressesReading_) pendingFill_ = PendingFill{f.coin, f.amount};
+    else chooseCoin(f.coin);
     NumberBox2->setValue(f.amount.toDouble());
     QLineEdit* texts[5] = {Edit8, Edit9, Edit10, Edit11, Edit12};
     for (int i = 0; i < 5; ++i) texts[i]->setText(f.texts[i]);

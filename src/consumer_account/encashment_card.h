@@ -31,10 +31,12 @@ class QRadioButton;
 class QTimer;
 class TForm94;
 namespace platform { class ReadNote; }
+namespace workers { class WindowRead; }
 
 namespace consumer_account {
 
 class TForm97;
+struct OwnAddresses;
 
 // Worker 47: the partners who allow the investor to encash, read on its own
 // connection (names included), handed to the window thread.
@@ -116,8 +118,14 @@ public:
     void NewEncashFormat();
     void LoadEncashPartners();
     void applyPartners(const QList<RPartner94>& partners);
+    // The encasher chosen: the coins listed again from the addresses read
+    // (the investor's own, whoever encashes), the first chosen.
     void ComboBox5Change();
+    // The investor's own deposit addresses, read off the window thread
+    // (worker 152, TLoadEncasherCurrenciesRead): no coin is listed until they
+    // answer, and the commands wait for them.
     void LoadEncasherCurrencies();
+    bool addressesReading() const { return addressesReading_; }
     void ComboBox7Change();
     void LoadEncasherAddress();
     void NumberBox2Change();
@@ -168,7 +176,13 @@ public:
     // Templates.
     void Save_EncashTemplate();
     TemplateValues templateValues() const;
+    // The "Template" box listed again after a command (a save, a delete),
+    // then case B of the fill.
     void LoadEncashTemplates();
+    // The box read off the window thread when the card opens (worker 153,
+    // TLoadEncashTemplatesRead): the box only, what the investor chose or
+    // typed meanwhile stays.
+    void readEncashTemplates();
     void Fill_EncashTemplate();
     void applyFill(const EncashTemplateFill& f);
     // The schedule dialog (TForm97) opened by "Schedule".
@@ -200,6 +214,10 @@ private:
     QStringList figuresRefusals() const;
     void setCardEnabled(bool on);
     void notePartnerChoice();
+    void applyOwnAddresses(const OwnAddresses& answer);
+    // The coins from the addresses read, the first chosen.
+    void listCoins();
+    void chooseCoin(const QString& coin);
 
     TForm94* window_ = nullptr;
     Decimal min_;        // "Min : " as computed when the coin was chosen
@@ -225,6 +243,15 @@ private:
     // The partner the investor chose in this showing (his pick, a template
     // he chose): the partners list's answer keeps him while he is listed.
     std::optional<RPartner94> partnerChosen_;
+    workers::WindowRead* addressesRead_ = nullptr;
+    workers::WindowRead* templatesRead_ = nullptr;
+    bool addressesReading_ = false;
+    // A template's coin and amount chosen while the coins were read.
+    struct PendingFill {
+        QString coin;
+        Decimal amount;
+    };
+    std::optional<PendingFill> pendingFill_;
 };
 
 } // namespace consumer_account

@@ -79,13 +79,14 @@ EncashCheckOutcome Control_1_Encash(const EncashCheckInput& in) {
     if (amount < in.feeAtLeast + in.minAmount)
         out.messages << QStringLiteral("Withdrawal amount from external account < Fee + Min amount");
     if (in.partnerListEmpty) out.messages << QStringLiteral("Select Quillmont partner");
-    if (in.currencyListEmpty) out.messages << QStringLiteral("Select cryptocurrency");
+    if (in.currencyListEmpty && !in.addressesReading) out.messages << QStringLiteral("Select cryptocurrency");
     if (in.scheduled && amount > Decimal()) out.messages.clear();
     if (in.feeUnpaid) out.messages << QStringLiteral("Monthly fee is not paid. Account is limited");
     if (in.addressesNotRead) out.messages << kAddressesNotRead;
     if (in.blockchainFeeNotRead) out.messages << kBlockchainFeeNotRead;
     if (in.feeNotComputed) out.messages << kFeeNotComputedMessage;
     out.messages << in.figuresNotCurrent;
+    out.waiting = in.addressesReading;
     return out;
 }
 

@@ -74,6 +74,9 @@ struct EncashCheckInput {
     // The deposit addresses could not be read: nothing is encashed
     // (kAddressesNotRead, also on a schedule).
     bool addressesNotRead = false;
+    // The deposit addresses are being read: the commands wait for them, and
+    // no coin is asked for meanwhile.
+    bool addressesReading = false;
     // The coin's blockchain fee was not read: nothing is encashed with a fee
     // of 0 (kBlockchainFeeNotRead, also on a schedule).
     bool blockchainFeeNotRead = false;
@@ -88,7 +91,8 @@ struct EncashCheckInput {
 struct EncashCheckOutcome {
     Decimal amount;  // a negative amount becomes 0
     QStringList messages;
-    bool commandsEnabled() const { return messages.isEmpty(); }
+    bool waiting = false;  // the addresses are being read: the commands wait for them
+    bool commandsEnabled() const { return messages.isEmpty() && !waiting; }
 };
 // The eight rules in order; the schedule with a positive amount clears
 // rules 1 to 6; the unpaid monthly fee and the figures and addresses not

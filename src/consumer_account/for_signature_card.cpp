@@ -154,6 +154,7 @@ void ForSignatureCard::hideDetails() {
 void ForSignatureCard::fill(const QList<ForSignatureRow>& listed, ForSignatureFilter listedFor) {
     ++loadsShown_;
     shownFilter_ = listedFor;
+    shown_ = listed;
     // The details show the row current once the grid is filled: the entry
     // current before, by its id (the first at the card's opening; none: hidden).
     rows->refill([&] {
@@ -177,17 +178,12 @@ void ForSignatureCard::fill(const QList<ForSignatureRow>& listed, ForSignatureFi
 QList<qint64> ForSignatureCard::listedIds() const { return list_card::listedIds(StringGrid1); }
 
 void ForSignatureCard::For_Signature_Details() {
-    if (database().CheckConnection() != 1) return;
-    auto* item = list_card::currentIdItem(StringGrid1);
-    const auto investor = ProgramState::current().Investor.snapshot();
+    const QTableWidgetItem* item = list_card::currentIdItem(StringGrid1);
     ForSignatureDetails d;
     if (item) {
-        try {
-            d = DetailsOf(database().CON_4, db::Schema::physicalName(fsText("CAWithdrawal")), investor->login,
-                          investor->MyReferalCode, item->text().toLongLong(), Encipher(fsText("true")));
-        } catch (const std::exception&) {
-            d = {};
-        }
+        const qint64 id = item->text().toLongLong();
+        for (const ForSignatureRow& row : shown_)
+            if (row.id == id) d = row.details;
     }
     hideDetails();
     deleteSelected.setVisible(d.found);

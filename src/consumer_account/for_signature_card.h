@@ -50,8 +50,11 @@ public:
 
     void setDatabase(db::Database* database) { database_ = database; }
     ForSignatureFilter filter() const;
-    // Starts the list worker for the chosen filter.
+    // Starts the list worker for the chosen filter (it reads each row's
+    // details with the rows).
     void Print_For_Signature();
+    // The details of the current row, from the rows listed: a row move reads
+    // nothing.
     void For_Signature_Details();
     // "Sign all" was clicked: the rows listed now, with the filter they were
     // listed for, are the ones the code signs (taken again by the next click).
@@ -78,6 +81,7 @@ private:
     int loadsShown_ = 0;
     quint64 loadsStarted_ = 0;  // the number of the newest load: only its rows show
     ForSignatureFilter shownFilter_ = ForSignatureFilter::All;  // the filter of the rows shown
+    QList<ForSignatureRow> shown_;                              // the rows shown, with their details
     struct ToSign {
         QList<qint64> ids;
         ForSignatureFilter filter = ForSignatureFilter::All;

@@ -357,26 +357,13 @@ HistoryFilter HistoryCard::filter() const {
     return f;
 }
 
-void HistoryCard::listAndReport() {
-    try {
-        Print_History();
-    } catch (const std::exception&) {
-        platform::ShowError(QStringLiteral("History could not be read. Try again later"));
-    }
-}
+void HistoryCard::listAndReport() { Print_History(); }
 
-bool HistoryCard::Print_History() {
-    if (database().CheckConnection() != 1) return false;
-    historyRead_->drop();  // this read is newer than a pass's under way
-    ProgramState& state = ProgramState::current();
-    const auto investor = state.Investor.snapshot();
-    const HistoryQuery query = Create_SQL_String(db::Schema::physicalName(L("CAWithdrawal")), filter(),
-                                                 investor->login, investor->MyReferalCode);
-    listHistory(LoadHistoryRows(database().CON_4, query, investor->login, state.sc.snapshot()->TR));
-    return true;
-}
+bool HistoryCard::Print_History() { return startRead(workers::WindowRead::Start::Anew, true); }
 
-bool HistoryCard::readHistory() {
+bool HistoryCard::readHistory() { return startRead(workers::WindowRead::Start::IfIdle, false); }
+
+bool HistoryCard::startRead(workers::WindowRead::Start how, bool investors) {
     db::Database& db = database();
     if (db.CheckConnection() != 1) return false;
     // What the read needs is taken here, on the window thread.
@@ -386,8 +373,17 @@ bool HistoryCard::readHistory() {
                                                  investor->login, investor->MyReferalCode);
     const QString login = investor->login;
     const auto tr = state.sc.snapshot()->TR;
+    const QString coin = ComboBox9->currentText();
+    if (investors) {
+        // The investor's own listing (a filter, the date, a search): the
+        // total of the coin chosen is not read until it answers; the items
+        // listed stay until then, and the one chosen stays chosen while the
+        // answer lists it.
+        Label78->clear();
+        Label79->setText(coin);
+    }
     db::Database* database = &db;
-    historyRead_->start<std::optional<QList<HistoryRow>>>(
+    return historyRead_->start<std::optional<QList<HistoryRow>>>(
         [database, query, login, tr]() -> std::optional<QList<HistoryRow>> {
             try {
                 return LoadHistoryRows(database->NewConnection(), query, login, tr);
@@ -395,19 +391,26 @@ bool HistoryCard::readHistory() {
                 return std::nullopt;
             }
         },
-        [this](std::optional<QList<HistoryRow>>& listed) {
-            if (listed) listHistory(std::move(*listed));
-            else itemRows->readFailed();  // the items shown stay, and the one chosen
+        [this, investors, coin](std::optional<QList<HistoryRow>>& listed) {
+            if (listed) {
+                listHistory(std::move(*listed), coin);
+                return;
+            }
+            itemRows->readFailed();  // the items shown stay, and the one chosen
+            // The investor asked for this listing: he is told, once the answer is applied.
+            if (investors)
+                QMetaObject::invokeMethod(
+                    this, [] { platform::ShowError(QStringLiteral("History could not be read. Try again later")); },
+                    Qt::QueuedConnection);
         },
-        workers::WindowRead::Start::IfIdle);
-    return true;
+        how);
 }
 
-void HistoryCard::listHistory(QList<HistoryRow> listed) {
+void HistoryCard::listHistory(QList<HistoryRow> listed, const QString& coin) {
     ++listings_;
     TotalAmount = RunningTotal(listed);
     Label78->setText(TotalText(TotalAmount));
-    Label79->setText(ComboBox9->currentText());
+    Label79->setText(coin);
     const QString css = QStringLiteral("color: %1;").arg(ColourOf(TotalColour(TotalAmount)).name());
     Label78->setStyleSheet(css);
     Label79->setStyleSheet(css);
@@ -468,6 +471,8 @@ TForm96* HistoryCard::ControlListButton1Click() {
 }
 
 bool HistoryCard::Label82Click() {
+    // A command: the statement of the period read as it is now and mailed.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (database().CheckConnection() != 1) return false;
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();

@@ -5,6 +5,7 @@
 // running total of one coin, navigation, the details window of an item and
 // the statement mail. The rules are those of history.h.
 #include "consumer_account/history.h"
+#include "core/window_read.h"
 #include "platform/current_row.h"
 #include "platform/window_base.h"
 
@@ -24,7 +25,6 @@ class TForm3;
 class TForm58;
 class TForm96;
 namespace db { class Database; }
-namespace workers { class WindowRead; }
 
 namespace consumer_account {
 
@@ -136,13 +136,16 @@ public:
     void Fill_Currencies();
     void Format_Filter();
     HistoryFilter filter() const;
-    // Lists again, read at once (the card's opening, the investor's filter
-    // or search); false without a connection. Throws db::DbError on a
-    // second failure. An answer of a pass's read under way is dropped.
+    // Lists again from a read off the window thread (worker 117) that the
+    // investor asked for (the card's opening, a filter, the date, a search):
+    // an answer of a read under way (a pass's, an earlier filter's) is
+    // dropped; the total waits for the answer, the items listed stay until
+    // then. A read that fails keeps the items and the one chosen and says
+    // so. False without a connection.
     bool Print_History();
     // Lists again from a read off the window thread (the card's 60-second
-    // pass), unless a newer read was listed meanwhile; false without a
-    // connection. A read that fails keeps the items and the one chosen.
+    // pass), unless a read is under way; false without a connection. A read
+    // that fails keeps the items and the one chosen.
     bool readHistory();
     void ComboBox9Change();
     // Selects the item at `position` of the list (as a click does).
@@ -164,8 +167,10 @@ public:
 
 private:
     void listAndReport();
-    // Lists `listed` (the whole result of the filter) keeping the item chosen.
-    void listHistory(QList<HistoryRow> listed);
+    bool startRead(workers::WindowRead::Start how, bool investors);
+    // Lists `listed` (the whole result of the filter, its total of `coin`)
+    // keeping the item chosen.
+    void listHistory(QList<HistoryRow> listed, const QString& coin);
     workers::WindowRead* historyRead_ = nullptr;
     db::Database& database() const;
 

@@ -1,6 +1,7 @@
 #include "consumer_account/list_card.h"
 
 #include "platform/current_row.h"
+#include "platform/named_waits.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -39,6 +40,8 @@ void onCommand(platform::ClickLabel* caption, QObject* context, std::function<bo
                std::function<void()> run) {
     QObject::connect(caption, &platform::ClickLabel::clicked, context,
                      [caption, connected = std::move(connected), activity, run = std::move(run)] {
+                         // A command writes (a delete, a signature) and lists what it wrote.
+                         const platform::NamedWait wait(platform::WaitFor::Command);
                          if (!connected()) return;
                          // The caption logs; the command's picture runs it without a log line.
                          platform::logFromCaption(caption, activity);

@@ -66,7 +66,8 @@ QTableWidget* makeGrid(QWidget* card, const QString& objectName, int columns);
 QLabel* makeDetailLine(QWidget* card, QBoxLayout* details, const QString& objectName);
 // A click on the command's caption runs `run` while `connected` holds, after
 // logging `activity` (when not empty); a click on its picture runs it
-// without the log line.
+// without the log line. It is a command (platform::WaitFor::Command): its
+// write and the listing that shows it may wait.
 void onCommand(platform::ClickLabel* caption, QObject* context, std::function<bool()> connected, const QString& activity,
                std::function<void()> run);
 

@@ -38,6 +38,8 @@
 
 #include <qcustomplot.h>
 
+#include <utility>
+
 namespace consumer_account {
 
 namespace {
@@ -100,6 +102,7 @@ private:
 PaymentCard::PaymentCard(TForm94* window, QWidget* card) : QObject(card), w_(window), card_(card) {
     build(card);
     balanceRead_ = new workers::WindowRead(card, {100, QStringLiteral("Form94.TLoadAddressRead.Execute")});
+    addressesRead_ = new workers::WindowRead(card, {151, QStringLiteral("Form94.TLoadCurrenciesRead.Execute")});
     followTimer = platform::followWhileShown(card, kFiguresFollowMs, T("FollowTimer"), [this] { followFigures(); });
     card->installEventFilter(this);
     // The payment templates: worker 46 hands the list to the "Template" box,
@@ -165,7 +168,10 @@ void PaymentCard::build(QWidget* card) {
         kinds[i] = platform::makeMenuEntry(card, T(kImages[i]), T(kLabels[i]), PaymentKindCaptions()[i], cell);
         cell->addStretch(1);
         kindRows->addLayout(cell, i / 3, i % 3);
-        connect(kinds[i].caption, &platform::ClickLabel::clicked, this, [this, i] { choosePaymentKind(i); });
+        connect(kinds[i].caption, &platform::ClickLabel::clicked, this, [this, i] {
+            pendingFill_.reset();  // the investor's own choice
+            choosePaymentKind(i);
+        });
     }
     kindRows->setColumnStretch(3, 1);
     outer->addLayout(kindRows);
@@ -446,6 +452,8 @@ void PaymentCard::build(QWidget* card) {
     connect(ComboBox3, qOverload<int>(&QComboBox::activated), this, [this](int index) { w_->Fill_Template(index); });
     // The commands' captions log; their pictures run them without a log line.
     connect(saveTemplate.caption, &platform::ClickLabel::clicked, this, [this] {
+        // A command: the template stored (the box lists it again off the window thread).
+        const platform::NamedWait wait(platform::WaitFor::Command);
         platform::logFromCaption(saveTemplate.caption, QStringLiteral("Consumer account - New payment - Save template command"));
         w_->Save_Template(templateValues());
     });
@@ -495,16 +503,23 @@ void PaymentCard::build(QWidget* card) {
     });
     // Neither command acts on a balance the card does not know.
     connect(signNow.caption, &platform::ClickLabel::clicked, this, [this] {
+        // Commands: the code mailed and the code window opened; the order stored.
+        const platform::NamedWait wait(platform::WaitFor::Command);
         if (!SendAllowed(balanceState_, RadioButton2->isChecked())) return;
         platform::logFromCaption(signNow.caption, QStringLiteral("Consumer account - New payment - Sign now command"));
         if (connected()) w_->Sign1();
     });
     connect(addForSignature.caption, &platform::ClickLabel::clicked, this, [this] {
+        const platform::NamedWait wait(platform::WaitFor::Command);
         if (!SendAllowed(balanceState_, RadioButton2->isChecked())) return;
         platform::logFromCaption(addForSignature.caption, QStringLiteral("Consumer account - New payment - Add for signature command"));
         if (connected()) w_->Add_To_Signature();
     });
-    connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox1Change(); });
+    // The investor's own choices: a template's coin waiting for the coins is dropped.
+    connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this] {
+        pendingFill_.reset();
+        ComboBox1Change();
+    });
     connect(ComboBox2, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox2Change(); });
     for (const auto& pair : {std::pair{RadioButton1, RadioButton2}, std::pair{RadioButton8, RadioButton9}}) {
         auto* group = new QButtonGroup(card);
@@ -570,6 +585,7 @@ void PaymentCard::NewPaymentFormat() {
     balanceRead_->drop();
     balanceState_ = BalanceState::Known;
     balanceLost_ = capPending_ = false;
+    pendingFill_.reset();
     LoadPartners();
     {
         // No template of an earlier showing is chosen; the list is read anew.
@@ -695,73 +711,123 @@ void PaymentCard::ComboBox1Change() {
     if (connected()) LoadCurrencies();
 }
 
+namespace {
+
+// What a destination's address read answers, off the window thread.
+struct DestinationAddresses {
+    int kind = 0;
+    QString partnerCode;  // the partner asked for (kind Partner)
+    bool read = false;    // false: the addresses could not be read
+    TAddresses addresses;
+};
+
+} // namespace
+
 void PaymentCard::LoadCurrencies() {
     if (!connected()) return;
-    // Every coin list is a new showing of the destination's addresses.
+    // Every coin list is a new showing of the destination's addresses: an
+    // answer read for the destination shown before is dropped.
     addressesNote->reset();
+    addressesRead_->drop();
+    addressesReading_ = addressesLost_ = false;
     if (ComboBox1->currentText().isEmpty()) {
         Control_1();
         return;
     }
-    ProgramState& state = ProgramState::current();
-    const auto investor = state.Investor.snapshot();
-    exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
-    const auto withdrawable = caches.CurrencyListWithdrawable.snapshot();
-    const auto sc = state.sc.snapshot();
-    TQuillmontApi api;
-    AddressFilter filter;
-    filter.withdrawable = *withdrawable;
-    filter.addressMarkers = {sc->BT, sc->RX};
-    filter.rules = [&api](const TCurrency& c) { return api.WithdrawalControlLite(c); };
     const int kind = w_->PaymentIndex;
     ComboBox2->clear();
     w_->Address.clear();
     if (kind == External) {
-        for (const QString& c : ExternalCoins(filter)) ComboBox2->addItem(c);
-    } else {
-        TAddresses addresses;
-        // An address list that could not be read is no destination without
-        // addresses: no coin is listed, the note says why and nothing is paid.
-        bool read = true;
-        try {
-            if (kind == Partner) {
-                const int i = ComboBox1->currentIndex();
-                const QString code = i >= 0 && i < w_->IndexTable.size() ? w_->IndexTable[i].ReferalCode : QString();
-                const db::ConnectionPtr c = w_->databaseInUse().NewConnection();
-                read = static_cast<bool>(c);
-                if (c) {
-                    const funds::PartnerDeposit deposit = funds::PartnerDepositAddresses(c, state.DB.Investors, code, api);
-                    read = !deposit.found || deposit.ok;
-                    addresses = deposit.addresses;
-                }
-            } else {
-                QString ak, sk;
-                switch (kind) {
-                case SwapBalance: ak = investor->AK_SB_ReadTrade; sk = investor->SC_SB_ReadTrade; break;
-                case DepositDistribution: ak = investor->AK_DD_ReadTrade; sk = investor->SC_DD_ReadTrade; break;
-                case SafeBox: ak = investor->AK_SF_ReadTrade; sk = investor->SC_SF_ReadTrade; break;
-                default: ak = investor->AK_FT_ReadTrade; sk = investor->SC_FT_ReadTrade; break;
-                }
-                const ApiKeyPair pair = UnwrapKeyPair(investor->prefix, ak, sk);
-                if (!pair.isEmpty()) {
-                    addresses = api.GetAddresses(pair.key, pair.secret);
-                    read = api.lastStatus() == exchange::CallStatus::Ok;
-                }
-            }
-        } catch (const db::DbError&) {
-            read = false;  // the partner's row could not be read
-        }
-        addressesNote->readEnded(read);
-        if (!read) addresses = TAddresses{};
-        w_->Address = TargetAddresses(addresses, filter);
-        for (const RAddress94& a : w_->Address) ComboBox2->addItem(a.Currency);
+        TQuillmontApi api;
+        for (const QString& c : ExternalCoins(addressFilter(api))) ComboBox2->addItem(c);
+        coinsListed();
+        return;
     }
+    // The destination's deposit addresses are read off the window thread:
+    // until they answer no coin is listed and nothing can be paid (the
+    // checks wait for them); the partner or kind chosen meanwhile stays.
+    ProgramState& state = ProgramState::current();
+    const auto investor = state.Investor.snapshot();
+    const int i = ComboBox1->currentIndex();
+    const QString code = kind == Partner && i >= 0 && i < w_->IndexTable.size() ? w_->IndexTable[i].ReferalCode : QString();
+    QString ak, sk;
+    switch (kind) {
+    case SwapBalance: ak = investor->AK_SB_ReadTrade; sk = investor->SC_SB_ReadTrade; break;
+    case DepositDistribution: ak = investor->AK_DD_ReadTrade; sk = investor->SC_DD_ReadTrade; break;
+    case SafeBox: ak = investor->AK_SF_ReadTrade; sk = investor->SC_SF_ReadTrade; break;
+    default: ak = investor->AK_FT_ReadTrade; sk = investor->SC_FT_ReadTrade; break;
+    }
+    const QString prefix = investor->prefix, investors = state.DB.Investors;
+    db::Database* database = &w_->databaseInUse();
+    addressesReading_ = true;
+    LoadAddress();  // no coin: nothing of the one shown before
+    addressesRead_->setDatabase(database);
+    addressesRead_->start<DestinationAddresses>(
+        [kind, code, prefix, ak, sk, investors, database] {
+            DestinationAddresses answer;
+            answer.kind = kind;
+            answer.partnerCode = code;
+            TQuillmontApi api;
+            // An address list that could not be read is no destination
+            // without addresses: no coin is listed, the note says why and
+            // nothing is paid.
+            try {
+                if (kind == Partner) {
+                    const db::ConnectionPtr c = database->NewConnection();
+                    if (c) {
+                        const funds::PartnerDeposit deposit = funds::PartnerDepositAddresses(c, investors, code, api);
+                        answer.read = !deposit.found || deposit.ok;
+                        answer.addresses = deposit.addresses;
+                    }
+                } else {
+                    answer.read = true;
+                    const ApiKeyPair pair = UnwrapKeyPair(prefix, ak, sk);
+                    if (!pair.isEmpty()) {
+                        answer.addresses = api.GetAddresses(pair.key, pair.secret);
+                        answer.read = api.lastStatus() == exchange::CallStatus::Ok;
+                    }
+                }
+            } catch (const db::DbError&) {
+                answer.read = false;  // the partner's row could not be read
+            }
+            if (!answer.read) answer.addresses = TAddresses{};
+            return answer;
+        },
+        [this](DestinationAddresses& answer) {
+            const int shownKind = w_->PaymentIndex;
+            const int p = ComboBox1->currentIndex();
+            const QString shownCode =
+                shownKind == Partner && p >= 0 && p < w_->IndexTable.size() ? w_->IndexTable[p].ReferalCode : QString();
+            if (answer.kind != shownKind || answer.partnerCode != shownCode) return;
+            addressesReading_ = false;
+            addressesNote->readEnded(answer.read);
+            TQuillmontApi api;
+            w_->Address = TargetAddresses(answer.addresses, addressFilter(api));
+            ComboBox2->clear();
+            for (const RAddress94& a : w_->Address) ComboBox2->addItem(a.Currency);
+            coinsListed();
+        });
+    Control_1();
+}
+
+AddressFilter PaymentCard::addressFilter(const TQuillmontApi& api) const {
+    const auto sc = ProgramState::current().sc.snapshot();
+    AddressFilter filter;
+    filter.withdrawable = *exchange::ExchangeCaches::current().CurrencyListWithdrawable.snapshot();
+    filter.addressMarkers = {sc->BT, sc->RX};
+    filter.rules = [&api](const TCurrency& c) { return api.WithdrawalControlLite(c); };
+    return filter;
+}
+
+void PaymentCard::coinsListed() {
     if (ComboBox2->count() > 0) {
         ComboBox2->setCurrentIndex(0);
         ComboBox2Change();
     } else {
         LoadAddress();
     }
+    // A template chosen while the coins were read gets its coin and amount now.
+    if (pendingFill_) finishTemplate();
     Control_1();
 }
 
@@ -815,21 +881,10 @@ void PaymentCard::LoadAddress() {
     offline_.clear();
     noticeIcon->hide();
     if (!c.isEmpty()) {
-        // The balance on its way first; the figures of the shared reads at once.
+        // The balance and the reserved balance on their way first (shown as
+        // not read until they answer); the figures of the shared reads at once.
         readBalance(c);
-        const auto investor = ProgramState::current().Investor.snapshot();
         showFees();
-        // A read that failed shows nothing (the next pass reads it again),
-        // never a 0 as read.
-        bool reservedRead = false;
-        try {
-            const db::ConnectionPtr conn = w_->databaseInUse().CON_4;
-            figures_.reserved = Reserved_Fast(conn, db::Schema::physicalName(QStringLiteral("CAWithdrawal")),
-                                            investor->login, c);
-            reservedRead = true;
-        } catch (const db::DbError&) {
-        }
-        showReserved(reservedRead);
     } else {
         // No coin: no balance to wait for, nothing to send.
         balanceRead_->drop();
@@ -925,10 +980,24 @@ void PaymentCard::readBalance(const QString& coin) {
     balanceState_ = BalanceState::Reading;
     balanceLost_ = false;
     const auto investor = ProgramState::current().Investor.snapshot();
-    const QString prefix = investor->prefix, ak = investor->AK_CA_ReadTrade, sc = investor->SC_CA_ReadTrade;
-    balanceRead_->setDatabase(&w_->databaseInUse());
-    balanceRead_->start<BalanceAnswer>([prefix, ak, sc, coin] { return ReadCoinBalance(prefix, ak, sc, coin); },
-                                       [this](BalanceAnswer& answer) { applyBalance(answer); });
+    const QString prefix = investor->prefix, ak = investor->AK_CA_ReadTrade, sc = investor->SC_CA_ReadTrade,
+                  login = investor->login, orders = db::Schema::physicalName(QStringLiteral("CAWithdrawal"));
+    db::Database* database = &w_->databaseInUse();
+    balanceRead_->setDatabase(database);
+    balanceRead_->start<CoinFigures>(
+        [prefix, ak, sc, coin, database, orders, login] {
+            return ReadCoinFigures(prefix, ak, sc, coin, *database, orders, login);
+        },
+        [this](CoinFigures& figures) { applyChosen(figures); });
+}
+
+void PaymentCard::applyChosen(const CoinFigures& figures) {
+    if (!BalanceAnswerApplies(figures.balance.coin, coin())) return;
+    // A reserved balance that could not be read shows nothing (the follower
+    // reads it again), never a 0 as read.
+    if (figures.reserved) figures_.reserved = *figures.reserved;
+    showReserved(figures.reserved.has_value());
+    applyBalance(figures.balance);
 }
 
 void PaymentCard::followFigures() {
@@ -1007,8 +1076,14 @@ bool PaymentCard::eventFilter(QObject* watched, QEvent* event) {
     // The card left while its balance was read drops that read's answer (its
     // window read does); shown again, it reads the balance anew.
     if (watched == card_ && !event->spontaneous()) {
-        if (event->type() == QEvent::Hide && balanceState_ == BalanceState::Reading) balanceLost_ = true;
-        else if (event->type() == QEvent::Show && balanceLost_ && !coin().isEmpty()) readBalance(coin());
+        if (event->type() == QEvent::Hide) {
+            if (balanceState_ == BalanceState::Reading) balanceLost_ = true;
+            if (addressesReading_) addressesLost_ = true;
+        } else if (event->type() == QEvent::Show) {
+            // The destination's coins read again (they list the coin and its balance).
+            if (addressesLost_) LoadCurrencies();
+            else if (balanceLost_ && !coin().isEmpty()) readBalance(coin());
+        }
     }
     return QObject::eventFilter(watched, event);
 }
@@ -1135,7 +1210,7 @@ void PaymentCard::Schedule() {
     auto* dialog = w_->formsInUse().get<TForm95>();
     if (dialog) {
         dialog->record = &w_->Scheduler;
-        dialog->coin = [this] { return coin(); };
+        dialog->coin = [this] { return scheduleCoin(); };
         dialog->templateSchedule = [this]() -> std::optional<RSchedule> {
             if (ComboBox3->currentText().isEmpty()) return std::nullopt;
             const auto t = TemplateAtBoxIndex(w_->TemplateTable, ComboBox3->currentIndex());
@@ -1157,9 +1232,11 @@ void PaymentCard::Schedule() {
         RadioButton1Click();
         return;
     }
-    scheduleSummary->setText(ScheduleSummary(s, coin()));
+    scheduleSummary->setText(ScheduleSummary(s, scheduleCoin()));
     Control_1();
 }
+
+QString PaymentCard::scheduleCoin() const { return pendingFill_ ? pendingFill_->coin : coin(); }
 
 // ---- Checks --------------------------------------------------------------------------------------------
 
@@ -1186,6 +1263,7 @@ void PaymentCard::Control_1() {
     in.partnersEmpty = ComboBox1->count() == 0;
     in.currenciesEmpty = ComboBox2->count() == 0;
     in.addressesNotRead = addressesNote->failed();
+    in.addressesReading = addressesReading_;
     in.scheduled = RadioButton2->isChecked();
     in.feeUnpaid = ProgramState::current().Investor.snapshot()->CA_IsFeePaid == QLatin1String("false");
     in.feeNotComputed = !feeComputed_ && !coin().isEmpty();
@@ -1230,16 +1308,12 @@ void PaymentCard::applyTemplate(const PaymentCardFill& fill) {
                 ComboBox1->setEnabled(true);
                 ComboBox1->setCurrentIndex(i);
             }
-    PaymentChange();  // reloads the coins of the destination
-    for (int i = 0; i < ComboBox2->count(); ++i)
-        if (ComboBox2->itemText(i) == fill.coin) {
-            ComboBox2->setCurrentIndex(i);
-            ComboBox2Change();
-        }
-    // The stored amount, also for a fiat template: the coin change above
-    // converted the fiat amount at today's price, the template keeps its own.
-    setAmount(fill.amount);
-    NumberBox1Change();
+    // The coin and the stored amount follow once the destination's coins are
+    // listed: at once for an external payment, when its addresses answer
+    // otherwise (the coins are read off the window thread).
+    PaymentChange();  // lists the coins of the destination anew
+    pendingFill_ = fill;
+    if (!addressesReading_) finishTemplate();
     const bool textsShown = w_->PaymentIndex == Partner;
     for (int i = 0; i < 5; ++i) texts[i]->setText(textsShown ? fill.symbols[i].left(kTextLimit) : QString());
     Edit6->setText(fill.templateName.left(kTextLimit));
@@ -1250,6 +1324,22 @@ void PaymentCard::applyTemplate(const PaymentCardFill& fill) {
         RadioButton2->setChecked(true);
         RadioButton2Click();
     }
+}
+
+void PaymentCard::finishTemplate() {
+    const PaymentCardFill fill = *std::exchange(pendingFill_, std::nullopt);
+    for (int i = 0; i < ComboBox2->count(); ++i)
+        if (ComboBox2->itemText(i) == fill.coin) {
+            ComboBox2->setCurrentIndex(i);
+            ComboBox2Change();
+        }
+    // The stored amount, also for a fiat template: the coin change above
+    // converted the fiat amount at today's price, the template keeps its own.
+    setAmount(fill.amount);
+    NumberBox1Change();
+    // The schedule names the coin chosen now.
+    if (RadioButton2->isChecked() && !w_->Scheduler.InitilaDate.isEmpty())
+        scheduleSummary->setText(ScheduleSummary(w_->Scheduler, coin()));
 }
 
 PaymentCardFill CardFillOf(const PaymentTemplateFill& f) {
@@ -1271,6 +1361,7 @@ PaymentCardFill CardFillOf(const PaymentTemplateFill& f) {
 
 void PaymentCard::clearTemplateFill() {
     filling_ = true;
+    pendingFill_.reset();
     if (ComboBox1->count() > 0) {
         ComboBox1->setCurrentIndex(0);
         ComboBox1Change();

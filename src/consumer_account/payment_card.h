@@ -30,6 +30,7 @@ class QRadioButton;
 class QRegularExpressionValidator;
 class QTimer;
 class TForm94;
+class TQuillmontApi;
 namespace platform { class ReadNote; }
 
 namespace consumer_account {
@@ -122,12 +123,18 @@ public:
     void PaymentChange();
     void choosePaymentKind(int kind);  // a destination caption
     void ComboBox1Change();
+    // The destination's coins: an external payment's at once (the
+    // withdrawable coins); the deposit addresses of the partner or of the
+    // investor's own account read off the window thread (worker 151,
+    // TLoadCurrenciesRead), listed when they answer for the destination still
+    // chosen. Until then no coin is listed and the commands wait.
     void LoadCurrencies();
+    bool addressesReading() const { return addressesReading_; }
     void ComboBox2Change();
-    // The coin's figures: address, tag, notice, fees and reserved at once;
-    // the balance read off the window thread (worker 100), shown with "Max : "
-    // when it answers for the coin still chosen. Until then the commands
-    // wait (SendAllowed).
+    // The coin's figures: address, tag, notice and fees at once; the balance
+    // and the reserved balance read off the window thread (worker 100),
+    // shown with "Max : " when they answer for the coin still chosen. Until
+    // then the commands wait (SendAllowed).
     void LoadAddress();
     void NumberBox1Change();
     void CheckBox2Click();
@@ -170,7 +177,9 @@ public:
 
     // Sets the card from a stored template, in this order: fiat values,
     // kind, partner, coin, the stored amount, texts, template name and
-    // schedule. The confirmation stays cleared.
+    // schedule. The coin and the amount wait for the destination's coins
+    // while they are read (an investor's own choice of kind, partner or
+    // template meanwhile drops them). The confirmation stays cleared.
     void applyTemplate(const PaymentCardFill& fill);
     // The blank "Template" entry: the first partner and coin, amount 0,
     // texts and template name empty, "Only once"; kind and fiat stay.
@@ -209,8 +218,17 @@ protected:
 
 private:
     void build(QWidget* card);
+    // The balance and the reserved balance of the coin chosen (ReadCoinFigures).
     void readBalance(const QString& coin);
+    void applyChosen(const CoinFigures& figures);
     void applyBalance(const BalanceAnswer& answer);
+    AddressFilter addressFilter(const TQuillmontApi& api) const;
+    // The coins are listed: the first chosen (or none), then a template's
+    // coin and amount waiting for them.
+    void coinsListed();
+    void finishTemplate();
+    // The coin a schedule names: a template's waiting for the coins, else the one chosen.
+    QString scheduleCoin() const;
     // The follower's read of the coin's balance and reserved balance
     // (ReadCoinFigures), none while a coin choice's read is on its way.
     void readFollowed(workers::WindowRead::Start how);
@@ -258,6 +276,10 @@ private:
     bool fiatHeld_ = false;
     QWidget* card_ = nullptr;
     workers::WindowRead* balanceRead_ = nullptr;
+    workers::WindowRead* addressesRead_ = nullptr;
+    bool addressesReading_ = false;  // the destination's addresses are read
+    bool addressesLost_ = false;     // the card left while they were read
+    std::optional<PaymentCardFill> pendingFill_;  // a template's coin and amount waiting for the coins
     BalanceState balanceState_ = BalanceState::Known;
     bool balanceLost_ = false;  // the card left while its balance was read
     bool capPending_ = false;   // a typed fiat amount waits for the balance to be capped at

@@ -160,7 +160,7 @@ ControlOutcome Control_1(const ControlInputs& in) {
         out.messages << kOverBalance;
     if (amount < f.minAmount()) out.messages << QStringLiteral("Withdrawal amount < Min amount");
     if (in.partnersEmpty) out.messages << QStringLiteral("Select Quillmont partner");
-    if (in.currenciesEmpty) out.messages << QStringLiteral("Select cryptocurrency");
+    if (in.currenciesEmpty && !in.addressesReading) out.messages << QStringLiteral("Select cryptocurrency");
     if (in.scheduled && amount > Decimal()) out.messages.clear();
     if (in.feeUnpaid) out.messages << QStringLiteral("Monthly fee is not paid. Account is limited");
     if (in.feeNotComputed) out.messages << kFeeNotComputedMessage;
@@ -169,7 +169,7 @@ ControlOutcome Control_1(const ControlInputs& in) {
     if (in.addressesNotRead) out.messages << kAddressesNotRead;
     if (in.blockchainFeeNotRead) out.messages << kBlockchainFeeNotRead;
     out.messages << in.figuresNotCurrent;
-    out.waiting = in.balance == BalanceState::Reading;
+    out.waiting = in.balance == BalanceState::Reading || in.addressesReading;
     return out;
 }
 

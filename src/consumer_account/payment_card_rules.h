@@ -149,6 +149,9 @@ struct ControlInputs {
     // The destination's deposit addresses could not be read: no coin is
     // listed, and nothing can be paid (kAddressesNotRead, also on a schedule).
     bool addressesNotRead = false;
+    // The destination's deposit addresses are being read: the commands wait
+    // for them, and no coin is asked for meanwhile.
+    bool addressesReading = false;
     bool scheduled = false;
     bool feeUnpaid = false;
     bool feeNotComputed = false;
@@ -167,7 +170,7 @@ struct ControlInputs {
 struct ControlOutcome {
     QStringList messages;
     bool minMaxVisible = true;
-    bool waiting = false;  // the balance is being read: the commands wait for it
+    bool waiting = false;  // the balance or the addresses are being read: the commands wait for them
     bool commandsEnabled() const { return messages.isEmpty() && !waiting; }
 };
 inline const QString kFeeNotComputedMessage = QStringLiteral("Can not calculate fee");

@@ -239,12 +239,42 @@ QString MessageOf(SignGate gate) {
     return {};
 }
 
+namespace {
+
+// The detail columns of a For signature row, from `first` on in a listing.
+const QString kForSignatureDetailColumns =
+    QStringLiteral("c20,c13,c14,c15,c16,c17,c43,c44,c46,c45,c21,c22,c23,c24,c25,c26,c27,c2");
+
+ForSignatureDetails forSignatureDetailsFromRow(const db::Query& q, int first, const QString& tr) {
+    ForSignatureDetails d;
+    d.found = true;
+    auto t = [&q, first](int i) { return Decipher(q.text(first + i)); };
+    const auto raw = [&q, first](int i) { return q.text(first + i); };
+    d.lines = {QStringLiteral("Periodicity : ") + t(0),          QStringLiteral("Variable symbol : ") + t(1),
+               QStringLiteral("Constant symbol : ") + t(2),      QStringLiteral("Specific symbol : ") + t(3),
+               QStringLiteral("Message to recipient : ") + t(4), QStringLiteral("Payers reference : ") + t(5)};
+    if (raw(6) == tr)
+        d.fiatLines = {QStringLiteral("Fiat format : ") + t(6), QStringLiteral("Fiat quantity : ") + t(7) + QLatin1Char(' ') + t(8),
+                       QStringLiteral("Fiat type : ") + t(9)};
+    if (t(0) != QLatin1String("once")) {
+        d.scheduleLines = {QStringLiteral("First payment : ") + dateText(t(10)),
+                           QStringLiteral("Interval : ") + IntervalText(t(11)),
+                           QStringLiteral("Valid until ") + ValidUntilText(t(12), t(13), t(17)),
+                           raw(14) == tr ? QStringLiteral("From ") + dateText(t(15)) + QStringLiteral(" to ") +
+                                               dateText(t(16))
+                                         : QString()};
+    }
+    return d;
+}
+
+} // namespace
+
 QList<ForSignatureRow> ForSignatureRows(const db::ConnectionPtr& connection, const QString& table,
                                         const QString& loginKey, const QString& referralCode,
                                         ForSignatureFilter filter) {
     QList<ForSignatureRow> out;
     if (!connection) return out;
-    const QString columns = QStringLiteral("id,c8,c18,c30,c41,c2,c39,c38,c1,c31");
+    const QString columns = QStringLiteral("id,c8,c18,c30,c41,c2,c39,c38,c1,c31,") + kForSignatureDetailColumns;
     db::Query q(connection);
     const QString payments = QStringLiteral("(c1=? and c10=? and c31=?)");
     const QString encashments = QStringLiteral("(c19=? and c10=? and c31=?)");
@@ -267,6 +297,7 @@ QList<ForSignatureRow> ForSignatureRows(const db::ConnectionPtr& connection, con
         r.coin = Decipher(q.text(7));
         r.c1 = q.text(8);
         r.c31 = q.text(9);
+        r.details = forSignatureDetailsFromRow(q, 10, trueMark());
         out.append(r);
     }
     return out;
@@ -274,33 +305,14 @@ QList<ForSignatureRow> ForSignatureRows(const db::ConnectionPtr& connection, con
 
 ForSignatureDetails DetailsOf(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
                               const QString& referralCode, qint64 id, const QString& tr) {
-    ForSignatureDetails d;
-    if (!connection) return d;
-    db::Query q(connection, QStringLiteral("select c20,c13,c14,c15,c16,c17,c43,c44,c46,c45,c21,c22,c23,c24,c25,c26,c27,c2 "
-                                           "from %1 where id=? and ")
-                                .arg(table) +
+    if (!connection) return {};
+    db::Query q(connection, QStringLiteral("select %1 from %2 where id=? and ").arg(kForSignatureDetailColumns, table) +
                                 ownerCondition());
     q.bind(id);
     bindOwner(q, loginKey, referralCode);
     q.exec();
-    if (!q.next()) return d;
-    d.found = true;
-    auto t = [&q](int i) { return Decipher(q.text(i)); };
-    d.lines = {QStringLiteral("Periodicity : ") + t(0),          QStringLiteral("Variable symbol : ") + t(1),
-               QStringLiteral("Constant symbol : ") + t(2),      QStringLiteral("Specific symbol : ") + t(3),
-               QStringLiteral("Message to recipient : ") + t(4), QStringLiteral("Payers reference : ") + t(5)};
-    if (q.text(6) == tr)
-        d.fiatLines = {QStringLiteral("Fiat format : ") + t(6), QStringLiteral("Fiat quantity : ") + t(7) + QLatin1Char(' ') + t(8),
-                       QStringLiteral("Fiat type : ") + t(9)};
-    if (t(0) != QLatin1String("once")) {
-        d.scheduleLines = {QStringLiteral("First payment : ") + dateText(t(10)),
-                           QStringLiteral("Interval : ") + IntervalText(t(11)),
-                           QStringLiteral("Valid until ") + ValidUntilText(t(12), t(13), t(17)),
-                           q.text(14) == tr ? QStringLiteral("From ") + dateText(t(15)) + QStringLiteral(" to ") +
-                                                  dateText(t(16))
-                                            : QString()};
-    }
-    return d;
+    if (!q.next()) return {};
+    return forSignatureDetailsFromRow(q, 0, tr);
 }
 
 SignAllResult SignListed(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,

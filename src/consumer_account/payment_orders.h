@@ -164,14 +164,6 @@ QString MessageOf(SignGate gate);
 
 // ---- For signature -------------------------------------------------------------------------
 enum class ForSignatureFilter { All, Payments, Encashments };
-struct ForSignatureRow {
-    qint64 id = 0;
-    QString date, recipient, quantity, fee, coin, c1, c31;
-};
-QList<ForSignatureRow> ForSignatureRows(const db::ConnectionPtr& connection, const QString& table,
-                                        const QString& loginKey, const QString& referralCode,
-                                        ForSignatureFilter filter);
-
 // The details of one listed row (deciphered), empty `found` when the row is
 // not the investor's or gone.
 struct ForSignatureDetails {
@@ -180,6 +172,16 @@ struct ForSignatureDetails {
     QStringList fiatLines;    // empty without the fiat format
     QStringList scheduleLines;  // empty for a once-only row
 };
+// A listed row with its details, read together: the card shows the details
+// of the row the investor moves to from the rows it holds.
+struct ForSignatureRow {
+    qint64 id = 0;
+    QString date, recipient, quantity, fee, coin, c1, c31;
+    ForSignatureDetails details;
+};
+QList<ForSignatureRow> ForSignatureRows(const db::ConnectionPtr& connection, const QString& table,
+                                        const QString& loginKey, const QString& referralCode,
+                                        ForSignatureFilter filter);
 ForSignatureDetails DetailsOf(const db::ConnectionPtr& connection, const QString& table, const QString& loginKey,
                               const QString& referralCode, qint64 id, const QString& tr);
 

@@ -30,13 +30,43 @@ void bindListed(db::Query& q, StandingKind kind, const QString& loginKey, const 
 
 } // namespace
 
+namespace {
+
+// The detail columns of a row, from `first` on in a listing.
+const QString kStandingDetailColumns = QStringLiteral("c13,c14,c15,c16,c17,c20,c21,c22,c23,c24,c25,c26,c27,c2,c43,c44,c46,c45");
+
+StandingDetails standingDetailsFromRow(const db::Query& q, int first, const QString& tr) {
+    StandingDetails s;
+    const QString key = XorKey();
+    const auto t = [&q, &key, first](int i) { return Decipher(q.text(first + i), key); };
+    const auto raw = [&q, first](int i) { return q.text(first + i); };
+    s.found = true;
+    s.lines = {QStringLiteral("Variable symbol : ") + t(0), QStringLiteral("Constant symbol : ") + t(1),
+               QStringLiteral("Specific symbol : ") + t(2), QStringLiteral("Message to recipient : ") + t(3),
+               QStringLiteral("Payers reference : ") + t(4), QStringLiteral("Periodicity : ") + t(5)};
+    if (t(5) != QLatin1String("once"))
+        s.scheduleLines = {QStringLiteral("First payment : ") + ShortDateOfIndex(t(6)),
+                           QStringLiteral("Interval : ") + IntervalText(t(7)),
+                           QStringLiteral("Valid until ") + ValidUntilText(t(8), t(9), t(13)),
+                           raw(10) == tr ? QStringLiteral("From ") + ShortDateOfIndex(t(11)) + QStringLiteral(" to ") +
+                                               ShortDateOfIndex(t(12))
+                                         : QString()};
+    if (raw(14) == tr)
+        s.fiatLines = {QStringLiteral("Fiat format : ") + t(14),
+                       QStringLiteral("Fiat quantity : ") + t(15) + QLatin1Char(' ') + t(16),
+                       QStringLiteral("Fiat type : ") + t(17)};
+    return s;
+}
+
+} // namespace
+
 QList<StandingRow> StandingRows(const db::ConnectionPtr& connection, const QString& table, StandingKind kind,
                                 const QString& loginKey, const QString& referralCode, const QString& tr) {
     QList<StandingRow> out;
     if (!connection) return out;
     db::Query q(connection,
-                QStringLiteral("select id,c28,c18,c40,c30,c41,c2 from %1 where ").arg(table) + listed(kind) +
-                    QStringLiteral(" order by id"));
+                QStringLiteral("select id,c28,c18,c40,c30,c41,c2,%1 from %2 where ").arg(kStandingDetailColumns, table) +
+                    listed(kind) + QStringLiteral(" order by id"));
     bindListed(q, kind, loginKey, referralCode, tr);
     q.exec();
     const QString key = XorKey();
@@ -48,6 +78,7 @@ QList<StandingRow> StandingRows(const db::ConnectionPtr& connection, const QStri
         r.party = kind == StandingKind::Orders ? QStringLiteral("to : ") + d(2) : QStringLiteral("from : ") + d(3);
         if (!q.text(4).isEmpty()) r.party += QStringLiteral(" - ") + d(4);
         r.amount = d(5) + QLatin1Char(' ') + d(6);
+        r.details = standingDetailsFromRow(q, 7, tr);
         out.append(r);
     }
     return out;
@@ -55,35 +86,13 @@ QList<StandingRow> StandingRows(const db::ConnectionPtr& connection, const QStri
 
 StandingDetails StandingDetailsOf(const db::ConnectionPtr& connection, const QString& table, StandingKind kind,
                                   const QString& loginKey, const QString& referralCode, qint64 id, const QString& tr) {
-    StandingDetails s;
-    if (!connection) return s;
-    db::Query q(connection,
-                QStringLiteral("select c13,c14,c15,c16,c17,c20,c21,c22,c23,c24,c25,c26,c27,c2,c43,c44,c46,c45 from %1 "
-                               "where id=? and ")
-                        .arg(table) +
-                    listed(kind));
+    if (!connection) return {};
+    db::Query q(connection, QStringLiteral("select %1 from %2 where id=? and ").arg(kStandingDetailColumns, table) + listed(kind));
     q.bind(id);
     bindListed(q, kind, loginKey, referralCode, tr);
     q.exec();
-    if (!q.next()) return s;
-    const QString key = XorKey();
-    const auto t = [&q, &key](int i) { return Decipher(q.text(i), key); };
-    s.found = true;
-    s.lines = {QStringLiteral("Variable symbol : ") + t(0), QStringLiteral("Constant symbol : ") + t(1),
-               QStringLiteral("Specific symbol : ") + t(2), QStringLiteral("Message to recipient : ") + t(3),
-               QStringLiteral("Payers reference : ") + t(4), QStringLiteral("Periodicity : ") + t(5)};
-    if (t(5) != QLatin1String("once"))
-        s.scheduleLines = {QStringLiteral("First payment : ") + ShortDateOfIndex(t(6)),
-                           QStringLiteral("Interval : ") + IntervalText(t(7)),
-                           QStringLiteral("Valid until ") + ValidUntilText(t(8), t(9), t(13)),
-                           q.text(10) == tr ? QStringLiteral("From ") + ShortDateOfIndex(t(11)) + QStringLiteral(" to ") +
-                                                  ShortDateOfIndex(t(12))
-                                            : QString()};
-    if (q.text(14) == tr)
-        s.fiatLines = {QStringLiteral("Fiat format : ") + t(14),
-                       QStringLiteral("Fiat quantity : ") + t(15) + QLatin1Char(' ') + t(16),
-                       QStringLiteral("Fiat type : ") + t(17)};
-    return s;
+    if (!q.next()) return {};
+    return standingDetailsFromRow(q, 0, tr);
 }
 
 StandingDelete DeleteStanding(const db::ConnectionPtr& connection, const QString& table, StandingKind kind,

@@ -20,13 +20,22 @@ inline const QString kStandingOrderNotDeleted =
 inline const QString kStandingEncashmentNotDeleted =
     QStringLiteral("Standing encashment was not deleted: it has been started, closed or removed meanwhile");
 
+// The details of a listed row (every value deciphered).
+struct StandingDetails {
+    bool found = false;
+    QStringList lines;          // lines 1..6: the five symbols and the periodicity
+    QStringList scheduleLines;  // lines 7..10, empty for a once-only row
+    QStringList fiatLines;      // lines 11..13, empty without the fiat format
+};
+
 // One grid row: id (hidden), next execution day, party (and template name),
-// amount and coin.
+// amount and coin; its details read with it.
 struct StandingRow {
     qint64 id = 0;
     QString nextDay;   // short date of c28
     QString party;     // "to : " + c18 / "from : " + c40, then " - " + c30 when named
     QString amount;    // c41 + " " + c2
+    StandingDetails details;
 };
 
 // The investor's repeating rows of the kind, neither "started" nor "closed",
@@ -36,13 +45,7 @@ struct StandingRow {
 QList<StandingRow> StandingRows(const db::ConnectionPtr& connection, const QString& table, StandingKind kind,
                                 const QString& loginKey, const QString& referralCode, const QString& tr);
 
-// The details of a listed row (every value deciphered).
-struct StandingDetails {
-    bool found = false;
-    QStringList lines;          // lines 1..6: the five symbols and the periodicity
-    QStringList scheduleLines;  // lines 7..10, empty for a once-only row
-    QStringList fiatLines;      // lines 11..13, empty without the fiat format
-};
+// The details of one row, while it is one the card lists.
 StandingDetails StandingDetailsOf(const db::ConnectionPtr& connection, const QString& table, StandingKind kind,
                                   const QString& loginKey, const QString& referralCode, qint64 id, const QString& tr);
 

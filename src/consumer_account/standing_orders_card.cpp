@@ -90,6 +90,7 @@ void StandingOrdersCard::hideDetails() { list_card::hideAll(lines); }
 
 void StandingOrdersCard::fill(const QList<StandingRow>& listed) {
     ++loadsShown_;
+    shown_ = listed;
     // The details show the row current once the grid is filled: the entry
     // current before, by its id (the first at the card's opening; none: hidden).
     rows->refill([&] {
@@ -113,18 +114,12 @@ void StandingOrdersCard::selectRow(int row) {
 QList<qint64> StandingOrdersCard::listedIds() const { return list_card::listedIds(grid); }
 
 void StandingOrdersCard::Details() {
-    if (database().CheckConnection() != 1) return;
-    auto* item = list_card::currentIdItem(grid);
-    ProgramState& state = ProgramState::current();
-    const auto investor = state.Investor.snapshot();
+    const QTableWidgetItem* item = list_card::currentIdItem(grid);
     StandingDetails d;
     if (item) {
-        try {
-            d = StandingDetailsOf(database().CON_4, caTable(), kind_, investor->login, investor->MyReferalCode,
-                                  item->text().toLongLong(), state.sc.snapshot()->TR);
-        } catch (const std::exception&) {
-            d = {};
-        }
+        const qint64 id = item->text().toLongLong();
+        for (const StandingRow& row : shown_)
+            if (row.id == id) d = row.details;
     }
     hideDetails();
     deleteSelected.setVisible(d.found);

@@ -55,7 +55,8 @@ public:
     void setDatabase(db::Database* database) { database_ = database; }
     // Print_Standing_Orders / Print_Standing_Encashments: starts the worker.
     void Print();
-    // Standing_Order_Details / Standing_Encashment_Details.
+    // Standing_Order_Details / Standing_Encashment_Details: the current
+    // row's details as listed with the rows: a row move reads nothing.
     void Details();
     // Delete_Selected_Standing_Order / _Encashment.
     void Delete_Selected();
@@ -73,6 +74,7 @@ private:
     db::Database* database_ = nullptr;
     int loadsShown_ = 0;
     quint64 loadsStarted_ = 0;  // the number of the newest load: only its rows show
+    QList<StandingRow> shown_;  // the rows listed, with their details
 };
 
 } // namespace consumer_account

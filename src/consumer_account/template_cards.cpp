@@ -93,6 +93,7 @@ void TemplateListCard::hideDetails() { list_card::hideAll(lines); }
 
 void TemplateListCard::fill(const TTemplateList& list) {
     ++loadsShown_;
+    shown_ = list;
     // The details show the row current once the grid is filled: the entry
     // current before, by its id (the first at the card's opening; none: hidden).
     rows->refill([&] {
@@ -113,16 +114,12 @@ void TemplateListCard::select(int row) {
 QList<qint64> TemplateListCard::listedIds() const { return list_card::listedIds(grid); }
 
 void TemplateListCard::Details() {
-    if (database().CheckConnection() != 1) return;
-    auto* item = list_card::currentIdItem(grid);
+    const QTableWidgetItem* item = list_card::currentIdItem(grid);
     std::optional<RTemplate> t;
     if (item) {
-        try {
-            t = TemplateById(database().CON_4, TemplateTableOf(kind_), kind_,
-                             ProgramState::current().Investor.snapshot()->login, item->text().toLongLong());
-        } catch (const std::exception&) {
-            t.reset();
-        }
+        const qint64 id = item->text().toLongLong();
+        for (const RTemplate& listed : shown_)
+            if (listed.id == id) t = listed;
     }
     hideDetails();
     if (!t) return;

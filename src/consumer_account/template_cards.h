@@ -62,7 +62,8 @@ public:
     void setDatabase(db::Database* database) { database_ = database; }
     // Print_Templates / Print_EncashTemplates: starts the list worker.
     void Print();
-    // Template_Details / EncashTemplate_Details.
+    // Template_Details / EncashTemplate_Details: the current row's template
+    // as listed (the list holds whole templates): a row move reads nothing.
     void Details();
     // Delete_Template / Delete_EncashTemplate.
     void Delete();
@@ -84,6 +85,7 @@ private:
     db::Database* database_ = nullptr;
     int loadsShown_ = 0;
     int pass_ = 0;
+    TTemplateList shown_;  // the templates listed
 };
 
 } // namespace consumer_account

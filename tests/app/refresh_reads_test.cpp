@@ -444,11 +444,12 @@ TEST_F(RefreshReads, ASelectionAListRefreshMakesReadsOffTheWindowThread) {
     EXPECT_TRUE(ft->Ticket->isEnabled());
 }
 
-// The crypto deposit card reads the address of the coin chosen off the window
-// thread. While it runs the card shows no address and copies nothing; of two
-// coins chosen one after the other the second's address shows, and the tag
-// question is asked only for a coin still chosen; the window closed while it
-// reads shows nothing of the answer.
+// The crypto deposit card reads the account's deposit addresses off the
+// window thread when it is shown. While they are read the card shows no
+// address and copies nothing; once they answer, a coin chosen shows its
+// address at once and reads nothing, and the tag question is asked only for
+// a coin still chosen; the window closed while they are read shows nothing
+// of the answer.
 TEST_F(RefreshReads, CryptoDepositAddressReadsOffTheWindowThread) {
     using consumer_account::Entry;
     ASSERT_NO_FATAL_FAILURE(openConsumerAccountAsDemo());
@@ -457,6 +458,12 @@ TEST_F(RefreshReads, CryptoDepositAddressReadsOffTheWindowThread) {
     const QString btc = QStringLiteral("bc1qdemo0consumer0account00000000000000");
     const QString xrp = QStringLiteral("rDemoConsumerSandbox000000000000");
     const auto tagAsked = [] { return int(fakes().dialogs.texts().count(consumer_account::kTagQuestion)); };
+    const auto addressReads = [&] {
+        int n = 0;
+        for (const testing_support::SandboxRequest& r : ex.requests())
+            if (r.method == "GET" && r.path == ex.path(QStringLiteral("addresses"))) ++n;
+        return n;
+    };
     // Nothing of an address can be copied: the pictures hidden, their commands idle.
     const auto copiesNothing = [&](const char* when) {
         EXPECT_TRUE(card->Memo2->toPlainText().isEmpty()) << when;
@@ -471,41 +478,43 @@ TEST_F(RefreshReads, CryptoDepositAddressReadsOffTheWindowThread) {
     slowAnswers(QStringLiteral("addresses"));
     ASSERT_TRUE(click(ca->entry(Entry::CryptoDeposit).caption)) << said();
     ASSERT_TRUE(waitUntil([&] { return card->ComboBox10->count() > 1 && card->addressReading(); }, 20000)) << said();
-    windowThreadRunsWhileRead("the deposit address");
-    copiesNothing("while the card's first address is read");
+    windowThreadRunsWhileRead("the deposit addresses");
+    copiesNothing("while the card's addresses are read");
     ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(card->Memo2->toPlainText(), btc);
 
     const struct {
-        const char* first;
-        const char* then;  // chosen while the first coin's address is read
+        const char* coin;
         QString address, tag;
     } cases[] = {
-        {"XRP", "BTC", btc, QString()},
-        {"BTC", "XRP", xrp, QStringLiteral("2611")},
+        {"XRP", xrp, QStringLiteral("2611")},
+        {"BTC", btc, QString()},
     };
+    const int reads = addressReads();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.then);
+        SCOPED_TRACE(c.coin);
         const int asked = tagAsked();
-        ASSERT_TRUE(testing_support::choose(card->ComboBox10, QString::fromLatin1(c.first)));
-        EXPECT_GT(workers::WindowReadsInFlight(), 0) << "the address was read on the window thread";
-        copiesNothing("while the address is read");
-        ASSERT_TRUE(testing_support::choose(card->ComboBox10, QString::fromLatin1(c.then)));
-        ASSERT_TRUE(testing_support::waitForWindowReads());
-        EXPECT_EQ(card->Label236->text(), QString::fromLatin1(c.then));
+        ASSERT_TRUE(testing_support::choose(card->ComboBox10, QString::fromLatin1(c.coin)));
+        // Shown at once from the addresses read with the card.
+        EXPECT_FALSE(card->addressReading());
+        EXPECT_EQ(card->Label236->text(), QString::fromLatin1(c.coin));
         EXPECT_EQ(card->Memo2->toPlainText(), c.address);
         EXPECT_EQ(card->Memo3->toPlainText(), c.tag);
         EXPECT_EQ(tagAsked(), asked + (c.tag.isEmpty() ? 0 : 1)) << said();
         ASSERT_TRUE(click(card->Image82));
         EXPECT_EQ(QApplication::clipboard()->text(), c.address);
     }
-
-    // Closed while XRP's address is read: no address, no tag question.
-    ASSERT_TRUE(testing_support::choose(card->ComboBox10, QStringLiteral("BTC")));
     ASSERT_TRUE(testing_support::waitForWindowReads());
+    EXPECT_EQ(addressReads(), reads) << "a coin chosen read the addresses again";
+
+    // Shown again the card reads the addresses anew; closed while they are
+    // read (XRP chosen meanwhile): no address, no tag question.
+    ASSERT_TRUE(click(ca->entry(Entry::CryptoDeposit).caption)) << said();
+    ASSERT_TRUE(waitUntil([&] { return card->ComboBox10->count() > 1 && card->addressReading(); }, 20000)) << said();
     const int asked = tagAsked();
     ASSERT_TRUE(testing_support::choose(card->ComboBox10, QStringLiteral("XRP")));
-    EXPECT_GT(workers::WindowReadsInFlight(), 0);
+    EXPECT_TRUE(card->addressReading());
+    copiesNothing("while the addresses are read again");
     ASSERT_TRUE(click(ca->entry(Entry::Close).caption));
     EXPECT_FALSE(ca->isVisible());
     EXPECT_TRUE(testing_support::waitForWindowReads());

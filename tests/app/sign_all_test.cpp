@@ -279,7 +279,8 @@ TEST_F(SignAll, ABusyDatabaseSignsNothingAndSaysSo) {
 // load that answers late.
 testing_support::HeldStatement::Match forSignatureList(bool all) {
     return [all](const QString& sql) {
-        return sql.startsWith(QLatin1String("select id,c8,c18,c30,c41,c2,c39,c38,c1,c31 from ")) &&
+        // The listing (its rows with their details).
+        return sql.startsWith(QLatin1String("select id,c8,c18,c30,c41,c2,c39,c38,c1,c31,")) && sql.contains(QLatin1String(" from ")) &&
                sql.contains(QLatin1String(" or ")) == all && sql.contains(QLatin1String("(c1=?"));
     };
 }

@@ -128,6 +128,11 @@ protected:
         c->ComboBox10Change();
         ASSERT_TRUE(workersDone());
     }
+    // The fiat card opened: its bank account at once, its payment reference
+    // once the account's addresses answer (and the message they gave, if any).
+    bool referenceShown(const QString& said = {}) {
+        return workersDone() && waitUntil([&] { return said.isEmpty() || fakes().dialogs.texts().contains(said); }, 10000);
+    }
     bool feeChecked() {
         auto* m = w->monthlyFee;
         return waitUntil([&] { return state.PocetVlaken.load() == 0 && m->checksFinished() == m->checksStarted(); },
@@ -260,6 +265,7 @@ TEST_F(DepositCards, FiatCardShowsTheBankAccountAndTheReferencePerCurrency) {
               (QStringList{"1 Quay Street", "Dublin", "D02", "Ireland"}));
     EXPECT_EQ(f->Label225->text(), "IE00QMEU");
     EXPECT_EQ(f->Label261->text(), "QMEUIE2D");
+    ASSERT_TRUE(referenceShown());
     EXPECT_EQ(f->Memo1->toPlainText(), Encipher("CA_demo_EUR_QMEURCA1"));
     f->Image80Click();
     EXPECT_TRUE(logs.contains("Consumer account - Fiat deposit - Message to clipboard command"));
@@ -269,6 +275,7 @@ TEST_F(DepositCards, FiatCardShowsTheBankAccountAndTheReferencePerCurrency) {
     w->choose(Entry::FiatDeposit);
     EXPECT_EQ(f->Label225->text(), "IE00QMUS");
     EXPECT_EQ(f->Label261->text(), "QMUSIE2D");
+    ASSERT_TRUE(referenceShown());
     EXPECT_EQ(f->Memo1->toPlainText(), Encipher("CA_demo_USD_QMUSDCA1"));
     EXPECT_TRUE(f->Image81->isHidden());
 }
@@ -276,9 +283,9 @@ TEST_F(DepositCards, FiatCardShowsTheBankAccountAndTheReferencePerCurrency) {
 TEST_F(DepositCards, WithoutAnAddressNoReferenceAndNoFiatWindow) {
     w->show();
     w->choose(Entry::FiatDeposit);
+    ASSERT_TRUE(referenceShown(consumer_account::kNoDepositAddress));
     EXPECT_TRUE(w->fiatDeposit->Memo1->toPlainText().isEmpty());
     EXPECT_FALSE(w->fiatDeposit->notice->isHidden());
-    EXPECT_TRUE(fakes().dialogs.texts().contains(consumer_account::kNoDepositAddress));
     int opened = 0;
     fakes().dialogs.setModalHandler([&](QDialog*) { return ++opened, 0; });
     state.Investor.update([](RInvestor& i) { i.IsVerified = Encipher("true"); });
@@ -297,6 +304,7 @@ TEST_F(DepositCards, AnAddressListNotReadFormsNoReference) {
     sandbox->setTrap(sandbox->path("addresses"), fails);
     w->choose(Entry::FiatDeposit);
     auto* f = w->fiatDeposit;
+    ASSERT_TRUE(referenceShown(consumer_account::kAddressNotRead));
     EXPECT_TRUE(f->Memo1->toPlainText().isEmpty());
     EXPECT_TRUE(f->Image80->isHidden());
     EXPECT_FALSE(f->notice->isHidden());
@@ -309,6 +317,7 @@ TEST_F(DepositCards, AnAddressListNotReadFormsNoReference) {
     EXPECT_EQ(opened, 0);
     sandbox->clearTraps();
     w->choose(Entry::FiatDeposit);
+    ASSERT_TRUE(referenceShown());
     EXPECT_EQ(f->Memo1->toPlainText(), Encipher("CA_demo_EUR_QMEURCA1"));
     EXPECT_TRUE(f->notice->isHidden());
 }

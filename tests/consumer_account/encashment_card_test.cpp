@@ -20,6 +20,7 @@
 #include "core/keys.h"
 #include "core/program_state.h"
 #include "core/schema.h"
+#include "core/server_clock.h"
 #include "exchange/exchange_caches.h"
 #include "platform/config.h"
 #include "shell/product_hub_window.h"
@@ -75,6 +76,8 @@ protected:
         setPermission(false);
 
         ASSERT_NO_FATAL_FAILURE(connectDemo());
+        // The server's clock as its refresh reads it (the schedule's first day follows it).
+        ASSERT_EQ(serverclock::RefreshServerClock(state, database.CON_4), serverclock::PassStatus::Updated);
         // The service's fee coin: without one no service fee is worked out
         // and nothing is encashed.
         state.Options.update([](ROptions& o) {
@@ -99,12 +102,14 @@ protected:
         q.addBindValue(demoCode);
         ASSERT_TRUE(q.exec());
     }
-    // Opens the card and waits for worker 47.
+    // Opens the card and waits for worker 47 and for the card's reads (its
+    // coins, its "Template" box).
     void open() {
         const int loads = card->partnersLoadsShown();
         w->show();
         w->choose(Entry::NewEncashment);
         ASSERT_TRUE(waitUntil([&] { return card->partnersLoadsShown() > loads; }, 10000));
+        ASSERT_TRUE(workersDone());
     }
     int rows() {
         return int(testing_support::rowsOf(fixture->open(), QStringLiteral("select id from %1").arg(orders)).size());
@@ -460,6 +465,7 @@ TEST_F(EncashmentCardTest, AStandingFiatEncashmentIsStoredAsEnteredWhateverTheFi
         const int loads = card->partnersLoadsShown();
         QTest::mouseClick(w->entry(Entry::NewEncashment).caption, Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return card->partnersLoadsShown() > loads; }, 10000));
+        ASSERT_TRUE(workersDone());
         ASSERT_EQ(card->ComboBox7->currentText(), "BTC");
         EXPECT_TRUE(card->RadioButton3->isChecked());   // "Only once"
         EXPECT_TRUE(card->RadioButton10->isChecked());  // "Calc"

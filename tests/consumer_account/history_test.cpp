@@ -280,8 +280,11 @@ protected:
         new QVBoxLayout(host.get());
         auto* card = new HistoryCard(host.get(), host.get(), &database);
         card->Load_History();  // the card opened, as its entry opens it
+        EXPECT_TRUE(listed());
         return card;
     }
+    // The listing asked for is read off the window thread: its answer listed.
+    static bool listed() { return testing_support::waitForWindowReads(); }
 
     std::unique_ptr<testing_support::TestDatabase> fixture;
     db::Database database;
@@ -331,9 +334,11 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     card->ComboBox4->setCurrentText(kPeriodDay);
     emit card->ComboBox4->activated(0);
     EXPECT_EQ(card->DatePicker1->text(), "20/ 3/ 2026");
+    ASSERT_TRUE(listed());
     card->ComboBox4->setCurrentText(kPeriodMonth);
     emit card->ComboBox4->activated(1);
     ASSERT_TRUE(card->Print_History());
+    ASSERT_TRUE(listed());
     ASSERT_EQ(card->listedCount(), 3);
     EXPECT_EQ(card->HistoryIDX, QString()) << "the day listed none of March's items: none is chosen after";
     const HistoryItemView euroView = ItemViewOf(*card->listedRow(2));
@@ -343,6 +348,10 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     card->ComboBox9->addItems({"BTC", "EUR"});
     card->ComboBox9->setCurrentText("BTC");
     card->ComboBox9Change();
+    // The total waits for the listing's answer.
+    EXPECT_TRUE(card->Label78->text().isEmpty());
+    EXPECT_EQ(card->Label79->text(), "BTC");
+    ASSERT_TRUE(listed());
     EXPECT_FALSE(card->totalRow->isHidden());
     EXPECT_EQ(card->Label78->text(), FloatToStr(*Decimal::parse(u"0.8")));
     EXPECT_EQ(card->TotalAmount.toString(), "0.8");
@@ -350,11 +359,13 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     card->ComboBox9->setCurrentText(kAllCurrencies);
     card->ComboBox9Change();
     EXPECT_TRUE(card->totalRow->isHidden());
+    ASSERT_TRUE(listed());
 
     // The item chosen stays chosen by its id through a refresh, also when a
     // new item is listed.
     card->selectItem(1);
     card->Print_History();
+    ASSERT_TRUE(listed());
     EXPECT_EQ(card->ControlListPosition, 1);
     EXPECT_EQ(card->ControlList1->currentIndex().row(), 1);
     card->next();
@@ -370,6 +381,7 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     const QString chosen = card->HistoryIDX;
     ASSERT_FALSE(chosen.isEmpty());
     card->Print_History();
+    ASSERT_TRUE(listed());
     EXPECT_EQ(card->listedCount(), 4);
     EXPECT_EQ(card->HistoryIDX, chosen);
     ASSERT_NE(card->listedRow(card->ControlListPosition), nullptr);
@@ -384,6 +396,7 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     ASSERT_EQ(card->listedCount(), 1);
     EXPECT_EQ(card->listedRow(0)->id, shop);
     card->search();  // lists again under the filter
+    ASSERT_TRUE(listed());
     EXPECT_EQ(card->listedCount(), 1);
 
     // The statement: every row of the period, the hidden ones too.
@@ -416,6 +429,7 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     // The clear icon empties the find text and lists everything.
     card->clearIcon->click();
     EXPECT_EQ(card->Edit7->text(), "");
+    ASSERT_TRUE(listed());
     EXPECT_EQ(card->listedCount(), 4);
 
     // Offline nothing is listed or mailed.
@@ -446,13 +460,15 @@ TEST_F(HistoryOnDatabase, ThePassListsItsReadsAnswerButNeverOverTheInvestorsNewe
     EXPECT_EQ(card->listedCount(), 4);
     EXPECT_EQ(card->HistoryIDX, chosen);
 
-    // A pass's read runs; the investor chooses EUR meanwhile.
+    // A pass's read runs; the investor chooses EUR meanwhile: his listing's
+    // read replaces the pass's, whose answer is never listed.
     ASSERT_TRUE(card->readHistory());
+    const int before = card->listings();
     card->ComboBox9->setCurrentText("EUR");
     card->ComboBox9Change();
-    ASSERT_EQ(card->listedCount(), 1);
     ASSERT_TRUE(waitUntil([] { return workers::WindowReadsInFlight() == 0; }, 10000));
     QCoreApplication::processEvents();
+    EXPECT_EQ(card->listings(), before + 1) << "the pass's answer was listed beside the investor's";
     ASSERT_EQ(card->listedCount(), 1) << "the pass's late answer replaced the investor's listing";
     EXPECT_EQ(card->listedRow(0)->id, euro);
 }
@@ -469,6 +485,7 @@ TEST_F(HistoryOnDatabase, DetailsWindowsShowTheirRowSideBySideAndGoWhenClosed) {
                 {"c25", tr}, {"c26", "20260701"}, {"c27", "20260801"}, {"c28", qint64(20260403)}});
     HistoryCard* card = makeCard();
     ASSERT_TRUE(card->Print_History());
+    ASSERT_TRUE(listed());
     // Outgoing: -0.5005 in red under "To address" (here 0.7 to the shop).
     auto position = [&](qint64 id) {
         for (int i = 0; i < card->listedCount(); ++i)
