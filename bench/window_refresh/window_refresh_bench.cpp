@@ -15,7 +15,11 @@
 // ticking at once. The counters: the
 // longest gap between two 1 ms ticks of the window thread meanwhile (goal:
 // below 50 ms; when the window thread waited for the exchange it was the
-// whole answer time) and the time until the last refill landed.
+// whole answer time) and the time until the last refill landed. A third
+// clicks every share of the coin's balance (the percentage buttons and the
+// custom box typed) on the free-trading desk and the Trader card against the
+// same exchange: no click or key may keep the window thread longer than one
+// frame (goal: at most 16 ms), each share taken of the balance the desk holds.
 #include <benchmark/benchmark.h>
 
 #include "core/cipher.h"
@@ -46,6 +50,7 @@
 #include "support/test_database.h"
 #include "support/wait.h"
 #include "trading/free_trading_window.h"
+#include "trading/order_ticket.h"
 #include "trading/quick_trade_frame.h"
 #include "trading/trading_windows.h"
 
@@ -56,9 +61,12 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -265,12 +273,16 @@ struct World {
 
 World* world = nullptr;
 std::vector<double> stalls;
+// The investor's own clicks and keys never wait for a read (goal: no stall
+// above one frame, 16 ms), whatever the exchange's delay.
+constexpr double kInputGoalMs = 16;
+std::vector<double> inputStalls;
 
 // The window thread's longest stall: the longest gap between two 1 ms ticks
 // of it (or a step's end) from its making until `end`, and the time until then.
 class StallWatch {
 public:
-    explicit StallWatch(qint64& longest) : longest_(longest) {
+    explicit StallWatch(qint64& longest, std::vector<double>& into = stalls) : longest_(longest), into_(into) {
         tick_.setInterval(1);
         QObject::connect(&tick_, &QTimer::timeout, [this] { mark(); });
         gap_.start();
@@ -282,11 +294,12 @@ public:
     void end() {
         mark();
         tick_.stop();
-        stalls.push_back(double(longest_));
+        into_.push_back(double(longest_));
     }
 
 private:
     qint64& longest_;
+    std::vector<double>& into_;
     QElapsedTimer gap_, run_;
     QTimer tick_;
 };
@@ -382,6 +395,57 @@ void BM_FollowersAgainstASlowExchange(benchmark::State& s) {
 }
 BENCHMARK(BM_FollowersAgainstASlowExchange)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A share of the coin's balance on the free-trading desk and on the Trader
+// card while the exchange answers every request after 2 s: each percentage
+// button clicked and the custom box typed, as the investor does. Each share
+// is taken of the balance the desk's reads hold: the window thread reads
+// nothing for it, and no stall comes near the delay.
+void BM_ShareClickAgainstASlowExchange(benchmark::State& s) {
+    World& w = *world;
+    const std::pair<OrderTicket*, QString> tickets[] = {{w.ft->Ticket, kFtKey}, {w.frame->Ticket, kDdKey}};
+    // SELL in the Quantity mode, every balance and price read (no delay yet).
+    s.PauseTiming();
+    for (const auto& [ticket, key] : tickets) {
+        QTest::mouseClick(ticket->sell.caption, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    w.ft->Timer2Timer();
+    w.frame->Timer2Timer();
+    testing_support::waitForWindowReads(60000);
+    s.ResumeTiming();
+    qint64 longest = 0;
+    int shares = 0, ofHeld = 0;
+    for (auto _ : s) {
+        w.sandbox.setTrap(w.sandbox.path(QStringLiteral("*")), testing_support::SandboxTrap::delay(kAnswerMs));
+        {
+            StallWatch watch(longest, inputStalls);
+            for (const auto& [ticket, key] : tickets) {
+                const std::optional<Decimal> held = ticket->figures().coinBalance.value;
+                for (int i = 0; i < 4; ++i) {
+                    QTest::mouseClick(ticket->percentButtons[i], Qt::LeftButton);
+                    watch.mark();
+                    QCoreApplication::processEvents();
+                    ++shares;
+                    if (held && ticket->amount() == trading::ticket::percentAmount((i + 1) * 25, *held)) ++ofHeld;
+                }
+                QTest::mouseClick(ticket->NumberBox3, Qt::LeftButton);
+                ticket->NumberBox3->findChild<QLineEdit*>()->selectAll();
+                QTest::keyClicks(ticket->NumberBox3, QStringLiteral("40"));
+                watch.mark();
+                QCoreApplication::processEvents();
+                ++shares;
+                if (held && ticket->amount() == trading::ticket::percentAmount(40, *held)) ++ofHeld;
+            }
+            testing_support::waitForWindowReads(60000);
+            watch.end();
+        }
+        w.sandbox.clearTraps();
+    }
+    s.counters["longest_stall_ms"] = double(longest);
+    s.counters["shares_of_held_balance"] = shares ? double(ofHeld) / shares : 0;
+}
+BENCHMARK(BM_ShareClickAgainstASlowExchange)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -401,6 +465,12 @@ int main(int argc, char** argv) {
         const double worst = *std::max_element(stalls.begin(), stalls.end());
         std::printf("\nlongest window-thread stall %7.1f ms with every answer %d ms late (goal < %.0f ms: %s)\n", worst,
                     kAnswerMs, kGoalMs, worst < kGoalMs ? "met" : "MISSED");
+    }
+    if (!inputStalls.empty()) {
+        const double worst = *std::max_element(inputStalls.begin(), inputStalls.end());
+        std::printf("longest window-thread stall at a click or key %7.1f ms with every answer %d ms late (goal <= %.0f "
+                    "ms: %s)\n",
+                    worst, kAnswerMs, kInputGoalMs, worst <= kInputGoalMs ? "met" : "MISSED");
     }
     return 0;
 }
