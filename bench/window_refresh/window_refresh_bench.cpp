@@ -403,8 +403,8 @@ BENCHMARK(BM_FollowersAgainstASlowExchange)->Unit(benchmark::kMillisecond)->Iter
 void BM_ShareClickAgainstASlowExchange(benchmark::State& s) {
     World& w = *world;
     const std::pair<OrderTicket*, QString> tickets[] = {{w.ft->Ticket, kFtKey}, {w.frame->Ticket, kDdKey}};
-    // SELL in the Quantity mode, every balance and price read (no delay yet).
-    s.PauseTiming();
+    // SELL in the Quantity mode, every balance and price read (no delay yet;
+    // before the timed loop).
     for (const auto& [ticket, key] : tickets) {
         QTest::mouseClick(ticket->sell.caption, Qt::LeftButton);
         QCoreApplication::processEvents();
@@ -412,7 +412,6 @@ void BM_ShareClickAgainstASlowExchange(benchmark::State& s) {
     w.ft->Timer2Timer();
     w.frame->Timer2Timer();
     testing_support::waitForWindowReads(60000);
-    s.ResumeTiming();
     qint64 longest = 0;
     int shares = 0, ofHeld = 0;
     for (auto _ : s) {
