@@ -20,7 +20,10 @@
 // (goal: at most 16 ms, a frame): a coin chosen on the crypto deposit window
 // (every coin by arrow key), and the address book's search, its clearing,
 // an account's card and the New address card's coin choice, and typing in
-// the calculator (a quantity key by key, the sell currency changed).
+// the calculator (a quantity key by key, the sell currency changed), and every
+// share of the coin's balance (the percentage buttons and the custom box
+// typed) on the free-trading desk and the Trader card, each share taken of
+// the balance the desk holds.
 #include <benchmark/benchmark.h>
 
 #include "core/cipher.h"
@@ -53,6 +56,7 @@
 #include "support/test_database.h"
 #include "support/wait.h"
 #include "trading/free_trading_window.h"
+#include "trading/order_ticket.h"
 #include "trading/quick_trade_frame.h"
 #include "trading/trading_windows.h"
 
@@ -63,9 +67,12 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -560,6 +567,56 @@ void BM_CalculatorTypingAgainstASlowExchange(benchmark::State& s) {
 }
 BENCHMARK(BM_CalculatorTypingAgainstASlowExchange)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A share of the coin's balance on the free-trading desk and on the Trader
+// card while the exchange answers every request after 2 s: each percentage
+// button clicked and the custom box typed, as the investor does. Each share
+// is taken of the balance the desk's reads hold: the window thread reads
+// nothing for it, and no stall comes near the delay.
+void BM_ShareClickAgainstASlowExchange(benchmark::State& s) {
+    World& w = *world;
+    const std::pair<OrderTicket*, QString> tickets[] = {{w.ft->Ticket, kFtKey}, {w.frame->Ticket, kDdKey}};
+    // SELL in the Quantity mode, every balance and price read (no delay yet;
+    // before the timed loop).
+    for (const auto& [ticket, key] : tickets) {
+        QTest::mouseClick(ticket->sell.caption, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    w.ft->Timer2Timer();
+    w.frame->Timer2Timer();
+    testing_support::waitForWindowReads(60000);
+    qint64 longest = 0;
+    int shares = 0, ofHeld = 0;
+    for (auto _ : s) {
+        w.sandbox.setTrap(w.sandbox.path(QStringLiteral("*")), testing_support::SandboxTrap::delay(kAnswerMs));
+        {
+            StallWatch watch(longest, inputStalls);
+            for (const auto& [ticket, key] : tickets) {
+                const std::optional<Decimal> held = ticket->figures().coinBalance.value;
+                for (int i = 0; i < 4; ++i) {
+                    QTest::mouseClick(ticket->percentButtons[i], Qt::LeftButton);
+                    watch.mark();
+                    QCoreApplication::processEvents();
+                    ++shares;
+                    if (held && ticket->amount() == trading::ticket::percentAmount((i + 1) * 25, *held)) ++ofHeld;
+                }
+                QTest::mouseClick(ticket->NumberBox3, Qt::LeftButton);
+                ticket->NumberBox3->findChild<QLineEdit*>()->selectAll();
+                QTest::keyClicks(ticket->NumberBox3, QStringLiteral("40"));
+                watch.mark();
+                QCoreApplication::processEvents();
+                ++shares;
+                if (held && ticket->amount() == trading::ticket::percentAmount(40, *held)) ++ofHeld;
+            }
+            testing_support::waitForWindowReads(60000);
+            watch.end();
+        }
+        w.sandbox.clearTraps();
+    }
+    s.counters["longest_stall_ms"] = double(longest);
+    s.counters["shares_of_held_balance"] = shares ? double(ofHeld) / shares : 0;
+}
+BENCHMARK(BM_ShareClickAgainstASlowExchange)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -582,8 +639,8 @@ int main(int argc, char** argv) {
     }
     if (!inputStalls.empty()) {
         const double worst = *std::max_element(inputStalls.begin(), inputStalls.end());
-        std::printf("longest window-thread stall at a choice or a search %7.1f ms with every answer %d ms late "
-                    "(goal <= %.0f ms: %s)\n",
+        std::printf("longest window-thread stall at a click, key, choice or search %7.1f ms with every answer %d ms "
+                    "late (goal <= %.0f ms: %s)\n",
                     worst, kAnswerMs, kInputGoalMs, worst <= kInputGoalMs ? "met" : "MISSED");
     }
     return 0;

@@ -5,6 +5,7 @@
 #include "core/numeric.h"
 #include "core/program_state.h"
 #include "core/refresh_workers.h"
+#include "core/window_read.h"
 #include "exchange/quillmont_api.h"
 #include "platform/seams.h"
 
@@ -207,6 +208,8 @@ TForm147::TForm147(ProgramState& state, db::Database& database, QWidget* parent)
     cl->addLayout(bottom);
     PageControl1->addTab(config, QStringLiteral("Config"));
 
+    tickersRead_ = new workers::WindowRead(this, {164, QStringLiteral("Form147.TTickersRead.Execute")}, &database_);
+    tickersRead_->setState(&state_);  // the client's own, as its passes run on
     connect(ComboBox4, &QComboBox::currentTextChanged, this, [this] { Print_Markets(); });
     connect(Add.caption, &platform::ClickLabel::clicked, this, &TForm147::Label5Click);
     connect(DeleteSelected.caption, &platform::ClickLabel::clicked, this, &TForm147::Label6Click);
@@ -248,11 +251,30 @@ void TForm147::Label5Click() {
     // The market chosen for "Delete selected" stays chosen (the new one is
     // added after it); the first one listed is chosen.
     const int chosen = CryptoList.isEmpty() ? 0 : ComboBox2->currentIndex();
-    TQuillmontApi api;
-    const TTicker t = api.GetTicker_fast(market);
-    // A failed read gives no figure (a ticker of nothing).
-    CryptoList << rates::FromTicker(market, api.lastStatus() == exchange::CallStatus::Ok ? t : TTicker());
+    // The row shows at once, its figures not read: they are read off the
+    // window thread (the tickers of every market whose first read is on its
+    // way), and the note says nothing of them until that read ends.
+    CryptoList << rates::RCrypto{market, rates::QuoteOf(market)};
+    firstReads_.insert(market);
     RefreshTable(chosen);
+    const QStringList markets(firstReads_.begin(), firstReads_.end());
+    struct Answer {
+        TTickers tickers;
+        bool read = false;
+    };
+    tickersRead_->start<Answer>(
+        [] {
+            Answer a;
+            TQuillmontApi api;
+            a.tickers = api.GetTickers2();
+            a.read = api.lastStatus() == exchange::CallStatus::Ok;
+            return a;
+        },
+        [this, markets](Answer& a) {
+            rates::TCryptoList fresh;
+            for (const QString& m : markets) fresh << rates::FromTickers(m, a.tickers);
+            ApplyRates(fresh, a.read);
+        });
     platform::ShowInfo(QStringLiteral("New market added"));
 }
 
@@ -305,11 +327,15 @@ void TForm147::showFigures(bool passEnded) {
     }
     // The note follows the figures shown: it says so while one is not
     // current or was not read, and goes once every one is current again.
+    // A row whose first read is on its way is not yet judged.
+    rates::TCryptoList judged;
+    for (const rates::RCrypto& c : CryptoList)
+        if (!firstReads_.contains(c.market)) judged << c;
     bool allCurrent = true;
-    for (const rates::RCrypto& c : CryptoList) allCurrent = allCurrent && c.allCurrent();
+    for (const rates::RCrypto& c : judged) allCurrent = allCurrent && c.allCurrent();
     // It names what is missing: the asks, the bids, or both.
     if (passEnded || !allCurrent || pricesNote->failed())
-        pricesNote->readEnded(allCurrent, allCurrent ? QString() : rates::NotCurrentWhat(CryptoList));
+        pricesNote->readEnded(allCurrent, allCurrent ? QString() : rates::NotCurrentWhat(judged));
     fitTable();
 }
 
@@ -333,7 +359,10 @@ void TForm147::ApplyRates(const rates::TCryptoList& fresh, bool read) {
     // Rows are matched by market: a market added after the pass began keeps
     // what it shows, one deleted meanwhile is gone.
     QHash<QString, rates::RCrypto> byMarket;
-    for (const rates::RCrypto& f : fresh) byMarket.insert(f.market, read ? f : rates::RCrypto{f.market, f.quoteCurrency});
+    for (const rates::RCrypto& f : fresh) {
+        byMarket.insert(f.market, read ? f : rates::RCrypto{f.market, f.quoteCurrency});
+        firstReads_.remove(f.market);  // its first read has ended: the note judges it
+    }
     for (rates::RCrypto& c : CryptoList)
         if (const auto it = byMarket.constFind(c.market); it != byMarket.constEnd()) c = rates::AfterRead(c, *it);
     showFigures(true);

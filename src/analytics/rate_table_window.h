@@ -5,11 +5,14 @@
 #include "exchange/exchange_records.h"
 #include "platform/read_state.h"
 
+#include <QSet>
+
 class QComboBox;
 class QTabWidget;
 class QTableWidget;
 class ProgramState;
 namespace platform { class ReadNote; }
+namespace workers { class WindowRead; }
 
 namespace rates {
 
@@ -74,7 +77,8 @@ public:
     std::atomic<bool> Enabled{false};
 
     void Print_Markets();
-    void Label5Click();   // Add
+    // Add: the market's row at once, its figures read off the window thread.
+    void Label5Click();
     void Label6Click();   // Delete selected
     void Add_fast(const QString& market, const TTickers& tickers);
     // The rows and the markets box from CryptoList, every cell written (a
@@ -106,4 +110,8 @@ private:
 
     ProgramState& state_;
     db::Database& database_;
+    // The figures of the markets added, read off the window thread, and the
+    // markets whose first read is on its way.
+    workers::WindowRead* tickersRead_ = nullptr;
+    QSet<QString> firstReads_;
 };

@@ -36,8 +36,8 @@ namespace workers {
 // The fixed process numbers of the workers of the core, the exchange caches
 // and the investor shell. Product windows number theirs 14..20, 36..47,
 // 51..59, 61..64 and 70..77, the trading windows' reads (core/window_read.h)
-// 80..89, 92, 93, 97 and 98, the automated-trading window's 90 and 91, the
-// partner account's 94, the accounts overview's 95 and 96, the consumer
+// 80..89, 92, 93, 97, 98 and 160..163, the ask-bid table's 164, the
+// automated-trading window's 90 and 91, the partner account's 94, the accounts overview's 95 and 96, the consumer
 // account's crypto deposit address 99 and payment balance 100, the
 // regular-savings Balance card's 101, and the window reads of the other
 // windows' followers and passes from 102 on, each named beside its window

@@ -18,7 +18,9 @@ struct ChartLayer {
     int axisIndex = 0;
 };
 
-enum class LayerStoreStatus { Stored, NoConnection, Failed };
+// What became of a layer's store: stored, nothing stored offline, failed,
+// or started off the window thread (its status comes later).
+enum class LayerStoreStatus { Stored, NoConnection, Failed, Started };
 
 // Looks the row up by (key, investor key) and inserts it with all five
 // columns when missing, otherwise updates the flag, the plain index and the

@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QWheelEvent>
 #include <cmath>
@@ -530,18 +531,43 @@ void FreeTradingChart::rangePanes() {
 // ============================================================================ interval, kind, zoom
 
 void FreeTradingChart::refreshMarkets() {
-    // The list keeps the desk's market selected (or selects anew); the chart
-    // is for the list's current row, which is the desk's market.
-    form_.Print_Markets();
+    // The list keeps the desk's market selected (or selects anew, as a
+    // refresh does); the chart is for the list's current row, which is the
+    // desk's market. Read off the window thread: a period is no choice of a market.
+    form_.startListRead(TForm77::Start::Anew);
+}
+
+void FreeTradingChart::readCandles() {
+    const QString market = form_.marketBaseCurrency.toLower() + QLatin1Char('-') + form_.marketQuoteCurrency.toLower();
+    const QString interval = form_.TimeInterval;
+    DBChart1->setTitle(form_.MarketName.toUpper());
+    form_.candlesRead_->start<std::optional<TCandles>>(
+        {trading::candlesFigure(market, interval)},
+        [market, interval]() -> std::optional<TCandles> {
+            TQuillmontApi api;
+            const TCandles list = api.GetRecentCandles(market, interval, QStringLiteral("TRADE"));
+            if (api.lastStatus() != exchange::CallStatus::Ok) return std::nullopt;
+            return list;
+        },
+        [this, market, interval](std::optional<TCandles>& candles, const workers::Fresh& fresh) {
+            // Only while the desk shows that market at that period, and what
+            // no newer read showed.
+            if (!fresh.any() || form_.TimeInterval != interval || !form_.Ticket->shownMarket().chosen() ||
+                form_.MarketName.compare(market, Qt::CaseInsensitive) != 0)
+                return;
+            showCandles(market, interval, candles);
+        });
 }
 
 void FreeTradingChart::ChangeTimeInterval(const QString& interval) {
+    // Another period is no choice of a market: the list, the candles and the
+    // prices are read off the window thread; the chart shows the period's
+    // candles when they answer.
     refreshMarkets();
     form_.TimeInterval = interval;
     if (!form_.Ticket->shownMarket().chosen()) return showNoMarket();  // nothing to read the candles of
-    Fill_Candles(form_.marketBaseCurrency.toLower() + QLatin1Char('-') + form_.marketQuoteCurrency.toLower(),
-                 form_.TimeInterval, QStringLiteral("TRADE"));
-    form_.Get_Ask_Bid();
+    readCandles();
+    form_.startPricesRead(TForm77::Start::Anew);
 }
 
 void FreeTradingChart::Label63Click() {
@@ -574,11 +600,12 @@ void FreeTradingChart::Label91Clic() {
 }
 
 void FreeTradingChart::ComboBox5Change() {
+    // The candles drawn take the kind at once; they are read again off the
+    // window thread.
     Series1->setStyle(static_cast<chart::CandleStyle>(std::clamp(ComboBox5->currentIndex(), 0, 3)));
     if (!form_.Ticket->shownMarket().chosen()) return showNoMarket();
-    Fill_Candles(form_.marketBaseCurrency.toLower() + QLatin1Char('-') + form_.marketQuoteCurrency.toLower(),
-                 form_.TimeInterval, QStringLiteral("TRADE"));
-    form_.Get_Ask_Bid();
+    readCandles();
+    form_.startPricesRead(TForm77::Start::Anew);
 }
 
 // One wheel step: only while no other runs; a failing step keeps the ranges set so far.
@@ -694,13 +721,24 @@ void FreeTradingChart::layerBoxClick(int n) {
     RLayout& l = Layouts[static_cast<size_t>(n)];
     l.Axis_Index = s.axisIndex;
     const bool on = boxes_[static_cast<size_t>(n)]->isChecked();
-    // Offline the toggle goes on unstored; a store that failed (after the
-    // reconnect) ends the toggle and says why.
-    QString error;
-    if (form_.Set_Layout_Visible(n, on, s.axisIndex, &error) == LayerStoreStatus::Failed) {
+    // The layer shows at once; its row is stored off the window thread.
+    // Offline the toggle goes on unstored; a store that failed takes the
+    // toggle back (the layer and its box as they were) and says why.
+    form_.Set_Layout_Visible(n, on, s.axisIndex, [this, n, on](LayerStoreStatus status, const QString& error) {
+        if (status != LayerStoreStatus::Failed) return;
+        RLayout& back = Layouts[static_cast<size_t>(n)];
+        if (back.visible != (on ? QStringLiteral("true") : QStringLiteral("false"))) return;  // toggled again since
+        back.visible = on ? QStringLiteral("false") : QStringLiteral("true");
+        {
+            const QSignalBlocker quiet(boxes_[static_cast<size_t>(n)]);
+            boxes_[static_cast<size_t>(n)]->setChecked(!on);
+        }
+        for (auto& m : marks_[static_cast<size_t>(n)])
+            if (on) m.setVisible(false);
+        showLayer(n, !on);
+        if (form_.CheckBox_Pom) Load_Layouts();
         platform::ShowError(error);
-        return;
-    }
+    });
     l.visible = on ? QStringLiteral("true") : QStringLiteral("false");
     for (auto& m : marks_[static_cast<size_t>(n)]) {
         if (!on) m.setVisible(false);

@@ -163,6 +163,9 @@ private:
     // The value axes' figures shown (candles drawn) or not, with the price lines.
     void showFigures(bool drawn);
     void refreshMarkets();
+    // The candles of the desk's market at its period, read off the window
+    // thread (a period or kind chosen) and shown while both are still the desk's.
+    void readCandles();
     void replot();
 
     TForm77& form_;

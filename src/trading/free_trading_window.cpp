@@ -17,6 +17,7 @@
 #include "exchange/coin_helpers.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
+#include "platform/named_waits.h"
 #include "platform/read_state.h"
 #include "platform/seams.h"
 #include "platform/table_rows.h"
@@ -192,6 +193,8 @@ TForm77::TForm77(QWidget* parent) : platform::WindowBase(QStringLiteral("Form77"
         applySelectionChecks(selectionChecks_);
     });
     marketsRead_ = new workers::WindowRead(this, {80, QStringLiteral("Form77.TMarketsRead.Execute")});
+    balanceRead_ = new workers::WindowRead(this, {160, QStringLiteral("Form77.TBalanceRead.Execute")});
+    candlesRead_ = new workers::WindowRead(this, {162, QStringLiteral("Form77.TCandlesRead.Execute")});
     dailyRead_ = new workers::WindowRead(this, {81, QStringLiteral("Form77.TDailyInfoRead.Execute")});
     pricesRead_ = new workers::WindowRead(this, {82, QStringLiteral("Form77.TPricesRead.Execute")});
     openOrdersRead_ = new workers::WindowRead(this, {83, QStringLiteral("Form77.TOpenOrdersRead.Execute")});
@@ -336,6 +339,7 @@ void TForm77::buildLeftColumn(QWidget* column) {
     host.selectFirst = [this] { ControlList1ItemClick(); };
     host.refreshSelect = [this] { refreshSelection(); };
     host.kept = [this] { rowKept(); };
+    host.readList = [this] { startListRead(Start::Anew); };
     // 10: the fee icon.
     host.listed = [this] {
         Image9->hide();
@@ -363,16 +367,10 @@ void TForm77::buildOrderPanel() {
     Label43 = Ticket->Label43;
     Label44 = Ticket->Label44;
     Label45 = Ticket->Label45;
-    Ticket->refreshPrices = [this] { Get_Ask_Bid(); };
-    Ticket->availableOf = [this](const QString& currency) -> std::optional<Decimal> {
-        const auto balance = trading::readBalance(ftKey(), ftSecret(), currency, trading::BalanceSource::AllBalances);
-        if (!balance) {
-            // The ticket marks the balance: newer than any answer on its way.
-            workers::FigureReads::of(this).shownNow({trading::balanceFigure(currency)});
-            return std::nullopt;
-        }
-        return balance->Available;
-    };
+    // A side switch and a percentage read nothing on the window thread: the
+    // ticket shows what it holds, and these reads bring it anew.
+    Ticket->refreshPrices = [this] { startPricesRead(Start::Anew); };
+    Ticket->readBalance = [this](const QString& currency) { startBalanceRead(currency); };
     Ticket->tradeCommand = [this] { Label38Click(); };
     Ticket->sideCommand = [](OrderTicket::Side side) {
         platform::logActivity(side == OrderTicket::Side::Buy ? QStringLiteral("Free trading - Set buy command")
@@ -539,8 +537,10 @@ void TForm77::buildBottomBar(QWidget* bar) {
 void TForm77::setEnvironment(platform::Forms* forms, db::Database* database) {
     forms_ = forms;
     database_ = database;
-    for (workers::WindowRead* read : {marketsRead_, dailyRead_, pricesRead_, openOrdersRead_, closedOrdersRead_, selectionRead_})
+    for (workers::WindowRead* read : {marketsRead_, dailyRead_, pricesRead_, openOrdersRead_, closedOrdersRead_,
+                                      selectionRead_, balanceRead_, candlesRead_})
         read->setDatabase(database);
+    for (workers::WindowRead* store : std::as_const(layerStores_)) store->setDatabase(database);
 }
 
 db::Database& TForm77::database() const { return database_ ? *database_ : db::Database::instance(); }
@@ -743,7 +743,9 @@ bool TForm77::quoteBalanceReadAlone() {
     return trading::quoteBalanceReadAlone(currentRow(), MarketName, [this] { return database().CheckConnection() == 1; });
 }
 
-void TForm77::Timer1Timer(Start how) {
+void TForm77::Timer1Timer(Start how) { startPricesRead(how); }
+
+void TForm77::startPricesRead(Start how) {
     // The quote's free balance is the account's figure: read with the
     // prices, and alone while the market's are not read (not online).
     const bool prices = pricesReadable();
@@ -770,6 +772,33 @@ void TForm77::Timer1Timer(Start how) {
         how);
 }
 
+void TForm77::startBalanceRead(const QString& currency) {
+    const QString wanted = currency.toUpper(), key = ftKey(), secret = ftSecret();
+    if (wanted.isEmpty() || database().CheckConnection() != 1) return;
+    balanceRead_->start<std::optional<TBalance>>(
+        {trading::balanceFigure(wanted)}, [wanted, key, secret] { return trading::readBalance(key, secret, wanted); },
+        [this, wanted](std::optional<TBalance>& balance, const workers::Fresh& fresh) {
+            // Only a balance of the desk's market now, and what no newer read showed.
+            if (!fresh.any()) return;
+            if (wanted == marketQuoteCurrency.toUpper()) {
+                applyQuoteBalance(wanted, balance);
+            } else if (wanted == marketBaseCurrency.toUpper()) {
+                Ticket->showCoinBalance(wanted, balance ? std::optional<Decimal>(balance->Available) : std::nullopt,
+                                        OrderTicket::BalanceText::Plain);
+            }
+        });
+}
+
+void TForm77::startListRead(Start how) {
+    if (how == Start::IfIdle && marketsRead_->busy()) return;
+    const auto refresh = Markets->beginRefresh();
+    if (!refresh) return;
+    using Rows = trading::MarketListPanel::RefreshRows;
+    db::Database* db = &database();
+    marketsRead_->start<Rows>([db, r = *refresh] { return trading::MarketListPanel::readRefresh(*db, r); },
+                              [this, r = *refresh](Rows& rows) { Markets->applyRefresh(r, rows); }, how);
+}
+
 void TForm77::refreshPricesNow() {
     if (pricesReadable()) {
         Get_Ask_Bid();
@@ -783,13 +812,7 @@ void TForm77::Timer2Timer() {
     if (database().CheckConnection() != 1) return;
     ChartOnMouse = false;
     // The market list: read again on a connection of its own.
-    if (!marketsRead_->busy())
-        if (const auto refresh = Markets->beginRefresh()) {
-            using Rows = trading::MarketListPanel::RefreshRows;
-            db::Database* db = &database();
-            marketsRead_->start<Rows>([db, r = *refresh] { return trading::MarketListPanel::readRefresh(*db, r); },
-                                      [this, r = *refresh](Rows& rows) { Markets->applyRefresh(r, rows); });
-        }
+    startListRead(Start::IfIdle);
     // A refresh's selection whose reads did not answer (the connection
     // failed meanwhile) reads again.
     if (selectionPending_) startSelectionRead(Start::IfIdle);
@@ -1367,6 +1390,8 @@ void TForm77::ShowClosedOrders(Start how) {
 void TForm77::StringGrid1Click() { cancelOrder.setEnabled(!openRows->currentKey().isEmpty()); }
 
 void TForm77::Label51Click() {
+    // A command: the cancel and the lists that show it.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (database().CheckConnection() != 1) return;
     // The order of the row current at the click, by its id; none current: nothing.
     const QString id = openRows->currentKey();
@@ -1399,6 +1424,9 @@ void TForm77::Label55Click() {
 // ============================================================================ TRADE
 
 void TForm77::Label38Click() {
+    // TRADE decides by what the exchange and the tables say now: the open
+    // orders it counts against the limit, the order window's last step.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     ProgramState& state = ProgramState::current();
     const auto options = state.Options.snapshot();
     const auto investor = state.Investor.snapshot();
@@ -1530,6 +1558,8 @@ void TForm77::Label67Click() {
 }
 
 void TForm77::Label68Click() {
+    // Withdraw reads its gates again as it acts (a withdrawal still pending).
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     if (database().CheckConnection() != 1) {
         platform::ShowError(QStringLiteral("Internet connection failed. Can not withdraw"));
         return;
@@ -1576,6 +1606,8 @@ void TForm77::Label68Click() {
 }
 
 void TForm77::Label69Click() {
+    // The fiat deposit window opens with the message its account's addresses form.
+    const platform::NamedWait wait(platform::WaitFor::Opening);
     ProgramState& state = ProgramState::current();
     const auto investor = state.Investor.snapshot();
     if (investor->CanFIATDeposit != Encipher(QStringLiteral("true"))) {
@@ -1664,17 +1696,34 @@ void TForm77::infoIconClick(platform::ClickLabel* icon) {
     }
 }
 
-LayerStoreStatus TForm77::Set_Layout_Visible(int index, bool value, int axisIndex, QString* error) {
+LayerStoreStatus TForm77::Set_Layout_Visible(int index, bool value, int axisIndex,
+                                             std::function<void(LayerStoreStatus, const QString&)> stored) {
     db::Database& db = database();
     if (db.CheckConnection() != 1) return LayerStoreStatus::NoConnection;
-    try {
-        writeChartLayer(db.CON_4, investor::investorKey(ProgramState::current().Investor.get()),
-                        ChartLayer{index, value, axisIndex});
-        return LayerStoreStatus::Stored;
-    } catch (const db::DbError& e) {
-        if (error) *error = db::WriteFailureText(e, e.message());
-        return LayerStoreStatus::Failed;
-    }
+    workers::WindowRead*& store = layerStores_[index];
+    if (!store) store = new workers::WindowRead(this, {161, QStringLiteral("Form77.TLayerStore.Execute")}, &db);
+    struct Answer {
+        LayerStoreStatus status = LayerStoreStatus::Failed;
+        QString error;
+    };
+    const QString investorKey = investor::investorKey(ProgramState::current().Investor.get());
+    store->start<Answer>(
+        [dbp = &db, investorKey, layer = ChartLayer{index, value, axisIndex}] {
+            Answer a;
+            try {
+                const db::ConnectionPtr connection = dbp->NewConnection();
+                if (!connection) return a;  // the program ends: nothing stored, nothing to say
+                writeChartLayer(connection, investorKey, layer);
+                a.status = LayerStoreStatus::Stored;
+            } catch (const db::DbError& e) {
+                a.error = db::WriteFailureText(e, e.message());
+            }
+            return a;
+        },
+        [stored = std::move(stored)](Answer& a) {
+            if (stored && (a.status == LayerStoreStatus::Stored || !a.error.isEmpty())) stored(a.status, a.error);
+        });
+    return LayerStoreStatus::Started;
 }
 
 // ============================================================================ restrictions pop-up

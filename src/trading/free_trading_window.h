@@ -20,6 +20,7 @@
 #include "trading/market_list_panel.h"
 #include "trading/order_ticket.h"
 
+#include <QHash>
 #include <QStringList>
 #include <functional>
 
@@ -192,6 +193,7 @@ public:
     platform::ClickLabel* Image15 = nullptr;  // collapse the order lists
 
     // ---- Operations ------------------------------------------------------------------
+    using Start = workers::WindowRead::Start;
     void FormShow();
     void CloseWindow();
     void LogOut() { CloseWindow(); }
@@ -234,8 +236,19 @@ public:
     // while the desk still shows `market` (the candles while their interval is
     // still the chart's).
     void refreshDailyInfo(const QString& market);
-    // The prices and the quote's free balance read now; a failed read keeps
-    // the last figures marked as not current (platform::showFigure).
+    // The prices and the quote's free balance read off the window thread
+    // (Timer1's read; `how`: Anew for a side switch or the chart's period,
+    // whose answer replaces one on its way).
+    void startPricesRead(Start how);
+    // The market list read again off the window thread (Timer2's read; Anew:
+    // the list-mode ring, the chart's period).
+    void startListRead(Start how);
+    // The free balance of `currency` read off the window thread, shown when
+    // it is still the desk's quote or coin (a percentage found it not current).
+    void startBalanceRead(const QString& currency);
+    // The prices and the quote's free balance read now (an opening or a
+    // choice of a market, in their named waits); a failed read keeps the
+    // last figures marked as not current (platform::showFigure).
     void Get_Ask_Bid();
     void Get_Free_MarketBase_Balance();
     // The candle chart draws the "Ask", "Bid" and "AVG Price" lines and the
@@ -254,7 +267,6 @@ public:
     // followers when the answer comes (a failed read keeps the rows). A
     // command's refresh starts a read anew; a timer's pass only when none is
     // in flight.
-    using Start = workers::WindowRead::Start;
     void ShowOpenOrders(Start how = Start::Anew);
     void ShowClosedOrders(Start how = Start::Anew);
     void StringGrid1Click();
@@ -281,9 +293,13 @@ public:
     platform::Link<void()> showFeesWindow{this, "showFeesWindow"};
 
     // Stores whether chart layer `index` is shown and on which axis, for the
-    // logged-in investor, on the main connection after the connection guard.
-    // A failed store gives Failed and the database's message in `error`.
-    LayerStoreStatus Set_Layout_Visible(int index, bool value, int axisIndex, QString* error = nullptr);
+    // logged-in investor, after the connection guard: offline NoConnection at
+    // once (nothing stored); else the store runs off the window thread on a
+    // connection of its own (Started), and `stored` gets its status on the
+    // window thread (Stored, or Failed with the database's message), unless
+    // a newer store of the same layer took its place or the window closed.
+    LayerStoreStatus Set_Layout_Visible(int index, bool value, int axisIndex,
+                                        std::function<void(LayerStoreStatus, const QString& error)> stored = {});
 
 signals:
     void chartPlacementChanged();
@@ -359,6 +375,13 @@ private:
     // still awaited (a timer's pass starts it again when it did not run).
     workers::WindowRead* selectionRead_ = nullptr;
     bool selectionPending_ = false;
+    // A balance the ticket found not current, read again.
+    workers::WindowRead* balanceRead_ = nullptr;
+    // The chart's candles for a period or kind the investor chose, and the
+    // stores of its layers (one per layer, so that no toggle's store waits
+    // behind another's or is taken over by it).
+    workers::WindowRead* candlesRead_ = nullptr;
+    QHash<int, workers::WindowRead*> layerStores_;
     // The selection's checks as the rules gave them, and whether the
     // currencies read failed when they were last applied (Withdraw refused).
     trading::SelectionChecks selectionChecks_;

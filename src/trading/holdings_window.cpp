@@ -1,4 +1,5 @@
 #include "trading/holdings_window.h"
+#include "platform/named_waits.h"
 
 #include "platform/read_state.h"
 
@@ -533,6 +534,8 @@ void TForm80::DepositClick() {
 }
 
 void TForm80::EurClick() {
+    // The fiat deposit window opens with the message its account's addresses form.
+    const platform::NamedWait wait(platform::WaitFor::Opening);
     ProgramState& state = ProgramState::current();
     const auto inv = state.Investor.snapshot();
     if (inv->CanFIATDeposit != Encipher(QStringLiteral("true"))) {
@@ -548,6 +551,8 @@ void TForm80::EurClick() {
 }
 
 void TForm80::WithdrawClick() {
+    // Withdraw reads its gates again as it acts (a withdrawal still pending).
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     ProgramState& state = ProgramState::current();
     const auto inv = state.Investor.snapshot();
     holdings::WithdrawInput in;

@@ -7,6 +7,7 @@
 #include "exchange/quillmont_api.h"
 #include "platform/current_row.h"
 #include "platform/icons.h"
+#include "platform/named_waits.h"
 #include "platform/seams.h"
 #include "platform/window_base.h"
 #include "trading/market_list.h"
@@ -176,9 +177,13 @@ void MarketListPanel::settle(ListChange change) {
     m.count = int(rows_.size());
     noneTold_.reset();
     switch (change) {
-    case ListChange::Investor:
+    case ListChange::Investor: {
+        // The investor chose a market (a click, keys, type-ahead): the desk
+        // reads its figures before he can act on it.
+        const platform::NamedWait wait(platform::WaitFor::MarketChoice);
         if (host_.select) host_.select();
         return;
+    }
     case ListChange::Opening:
         if (host_.selectFirst) host_.selectFirst();
         break;
@@ -191,6 +196,7 @@ void MarketListPanel::settle(ListChange change) {
         }
         break;
     case ListChange::Refresh:
+    case ListChange::Filter:
         if (!same) {
             if (host_.refreshSelect) host_.refreshSelect();
             else if (host_.selectFirst) host_.selectFirst();
@@ -239,7 +245,6 @@ std::optional<RDBMarket> MarketListPanel::open() {
 }
 
 void MarketListPanel::fillList() {
-    ++reads_;
     rows_ = filterOn_ ? filterRows(allRows_, c_.Edit1->text()) : allRows_;
     const QSignalBlocker quiet(c_.ControlList1);
     c_.ControlList1->clear();
@@ -342,6 +347,9 @@ void MarketListPanel::stepQuote(int step) {
 void MarketListPanel::stepListMode(int step) {
     c_.ComboBox1->setCurrentIndex(ringStep(c_.ComboBox1->currentIndex(), c_.ComboBox1->count(), step));
     c_.Label21->setText(c_.ComboBox1->currentText());
+    // Another mode is no choice of a market: the list is read off the window
+    // thread, and keeps its rows until the answer.
+    if (host_.readList) return host_.readList();
     run([this] { Print_Markets(); });
 }
 
@@ -353,6 +361,8 @@ void MarketListPanel::keepListedQuote() {
 }
 
 void MarketListPanel::ComboBox4Change() {
+    // The desk's choice of a quote: its list and its first market are read now.
+    const platform::NamedWait wait(platform::WaitFor::MarketChoice);
     run([this] {
         std::optional<QList<RDBMarket>> rows;
         try {
@@ -375,12 +385,19 @@ void MarketListPanel::ComboBox4Change() {
 }
 
 void MarketListPanel::Image20Click() {
-    if (host_.connected && !host_.connected()) return;
     run([this] {
         const bool search = searchActive(c_.Edit1->text());
-        std::optional<QList<RDBMarket>> rows = readRows();
-        if (!rows) return;
-        if (search && filterRows(*rows, c_.Edit1->text()).isEmpty()) {
+        // The list is read again off the window thread (its answer is
+        // filtered as it shows); none read yet (an opening whose list could
+        // not be read): nothing to filter until it answers.
+        if (listedQuote_.isEmpty()) {
+            filterOn_ = search;
+            if (host_.readList) host_.readList();
+            return;
+        }
+        // A filter over the rows already read, at once.
+        QList<RDBMarket> rows = allRows_;
+        if (search && filterRows(rows, c_.Edit1->text()).isEmpty()) {
             // Nothing matches the search: say so and list every market again;
             // the list never empties for it, and the desk keeps its market.
             platform::ShowInfo(QStringLiteral("Cryptocurrency not found"));
@@ -389,7 +406,8 @@ void MarketListPanel::Image20Click() {
         } else {
             filterOn_ = search;
         }
-        showRows(std::move(*rows), ListChange::Reload);
+        showRows(std::move(rows), ListChange::Filter);
+        if (host_.readList) host_.readList();
     });
 }
 

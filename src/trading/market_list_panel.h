@@ -117,6 +117,14 @@ struct MarketListHost {
     std::function<void(const QString& quote)> noMarket;
     // A reload, an opening, a new quote or a refresh left a row current.
     std::function<void()> listed;
+    // Reads the list again off the window thread for the rings' mode and
+    // quote as they are now (the desk's list read: beginRefresh, readRefresh
+    // and applyRefresh, a newer read taking the place of one on its way),
+    // for what the investor changes that is no choice of a market: the
+    // list-mode ring, the search, the chart's period. The list keeps its rows until the answer; a market it no
+    // longer lists is selected anew as a refresh selects it (refreshSelect).
+    // None: the list is read at once (Print_Markets).
+    std::function<void()> readList;
     // A failing read keeps the list as it was (true) or throws db::DbError to
     // the step's guard (false).
     bool keepListOnError = false;
@@ -181,20 +189,28 @@ public:
     // True when the answer was applied.
     bool applyRefresh(const ListRefresh& refresh, const RefreshRows& answer);
     void stepQuote(int step);
+    // The list-mode ring moved: the list is read for the new mode through
+    // readList (off the window thread), else at once.
     void stepListMode(int step);
     // The quote ring moved: the list is read for the new quote and its first
     // row is the desk's market; when that read fails (or the connection is
     // down) the previous quote stays, so rows are never named with a quote
-    // they do not belong to. A quote that lists no market leaves none.
+    // they do not belong to. A quote that lists no market leaves none. The
+    // desk's choice of a quote: it reads in the named wait for it
+    // (platform::WaitFor::MarketChoice), as the investor's choice of a row does.
     void ComboBox4Change();
-    // The search: a text that matches no row says "Cryptocurrency not found"
-    // and lists every market again (the desk's market stays), never an empty list.
+    // The search: a filter over the rows already read, at once, and the
+    // list read again through readList (its answer filtered the same way);
+    // a text that matches no row says "Cryptocurrency not found" and lists
+    // every market again (the desk's market stays), never an empty list. A
+    // market the filter no longer lists is selected anew as a refresh
+    // selects it (refreshSelect: its reads off the window thread).
     void Image20Click();
     void Image22Click();  // reset the search
 
 private:
     // How the list came to show what it shows.
-    enum class ListChange { Investor, Opening, Reload, Refresh, Quote };
+    enum class ListChange { Investor, Opening, Reload, Refresh, Filter, Quote };
     // The one place that sets the desk's market: the list's current row, or
     // none; then the desk's hook for `change`.
     void settle(ListChange change);
@@ -220,7 +236,7 @@ private:
     QString listedQuote_;  // the quote of the rows read last (empty: none read)
     bool filterOn_ = false;
     std::optional<QString> noneTold_;  // the desk was told it has no market (of this quote), and has none since
-    quint64 reads_ = 0;  // every read and filter of the list counts one
+    quint64 reads_ = 0;  // every read of the list counts one
 };
 
 // The figures among `figures` shown for another subject than `subject` (a

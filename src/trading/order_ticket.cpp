@@ -600,17 +600,22 @@ bool OrderTicket::setPercentValue(int v) {
     // The balance of the currency the amount is in, as the market names it.
     const QString currency = amountCurrency();
     if (v != 0 && currency.isEmpty()) return false;  // no market: no balance to take a share of
-    if (v != 0 && availableOf) {
-        available = availableOf(currency);
+    if (v != 0) {
+        // The balance as the owner's reads left it: a click reads nothing.
+        available = heldBalance(currency);
         if (!available) {
-            // Nothing is computed from a balance that could not be read: the
-            // balance shown is marked, the note says why, the amount stays.
-            if (side_ == Side::Buy) holdBalance(figures_.quoteBalance, Label44, currency, std::nullopt, BalanceText::Fixed8);
-            else holdBalance(figures_.coinBalance, Label45, currency, std::nullopt, BalanceText::Fixed8);
+            // Nothing is computed from a balance that is not current: the
+            // note says why, the amount stays, and the balance is read again
+            // (off the window thread) for the next click.
+            const bool quote = currency.compare(market_.quote, Qt::CaseInsensitive) == 0;
+            HeldFigure& held = quote ? figures_.quoteBalance : figures_.coinBalance;
+            if (held.subject.isEmpty())  // never read for the market: shown as not read
+                holdBalance(held, quote ? Label44 : Label45, currency, std::nullopt, BalanceText::Fixed8);
             figures_.percentNotApplied = true;
             const QSignalBlocker quiet(NumberBox3);
             NumberBox3->setValue(appliedPercent_);
             showNote();
+            if (readBalance) readBalance(currency);
             return false;
         }
     }
@@ -626,6 +631,12 @@ bool OrderTicket::setPercentValue(int v) {
     setAmount(percentAmount(v, *available));
     setShareOfCoin(v != 0);
     return true;
+}
+
+std::optional<Decimal> OrderTicket::heldBalance(const QString& currency) const {
+    for (const HeldFigure* held : {&figures_.quoteBalance, &figures_.coinBalance})
+        if (held->current() && held->subject.compare(currency, Qt::CaseInsensitive) == 0) return held->value;
+    return std::nullopt;
 }
 
 bool OrderTicket::eventFilter(QObject* watched, QEvent* e) {

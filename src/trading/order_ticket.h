@@ -190,11 +190,14 @@ public:
     QString marketRefusal(const RDBMarket& row) const;
 
     // ---- Hooks of the owner -----------------------------------------------------------
-    // Refreshes ask and bid (the owner's Get_Ask_Bid); run at the end of a side switch.
+    // Starts a read of ask and bid off the window thread (the owner's prices
+    // read, its answer through setPrices); run at the end of a side switch,
+    // which meanwhile shows the side's price as held.
     std::function<void()> refreshPrices;
-    // The free balance of `currency` (all balances fetched anew); nullopt
-    // when they could not be read (the percentage is then not applied).
-    std::function<std::optional<Decimal>(const QString& currency)> availableOf;
+    // Starts a read of the free balance of `currency` off the window thread
+    // (its answer through showQuoteBalance or showCoinBalance): asked when a
+    // percentage finds the balance it takes a share of not current.
+    std::function<void(const QString& currency)> readBalance;
     // TRADE (caption or picture).
     std::function<void()> tradeCommand;
     // Logged before a side switch runs ("BUY"/"SELL" command of the owner).
@@ -210,8 +213,13 @@ private:
     void buildOrderType(QWidget* page);
     void buildTimeInForce(QWidget* page);
     void setSide(Side s);
-    // False when the balance could not be read (nothing changed).
+    // A percentage takes its share of the balance the ticket holds (the
+    // owner's reads feed it), never of one read for the click: false when
+    // that balance is not current (nothing changed; the note says so and the
+    // owner is asked to read it again).
     bool setPercentValue(int v);
+    // The free balance of `currency` as held, when current; nullopt otherwise.
+    std::optional<Decimal> heldBalance(const QString& currency) const;
     // The amount now is (or is not) a share of the coin's own balance.
     void setShareOfCoin(bool share);
     void showNote();

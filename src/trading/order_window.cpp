@@ -86,6 +86,10 @@ void OrderWindow::showEvent(QShowEvent* e) {
     // The window paints first; the order goes out right after.
     const quint64 showing = ++showings_;
     QTimer::singleShot(0, this, [this, showing] {
+        // TRADE's last step, deferred so that the window paints first: it
+        // decides by what the exchange and the tables say now (the balance,
+        // the ask, the gates), and sends.
+        const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
         if (showing == showings_ && showing_) FormShow();
     });
 }

@@ -9,6 +9,7 @@
 #include "exchange/coin_helpers.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
+#include "platform/named_waits.h"
 #include "platform/read_state.h"
 #include "platform/seams.h"
 #include "platform/table_rows.h"
@@ -112,6 +113,7 @@ TFrame162::TFrame162(QWidget* parent) : QFrame(parent) {
     pricesRead_ = new workers::WindowRead(this, {87, QStringLiteral("Frame162.TPricesRead.Execute")});
     ordersRead_ = new workers::WindowRead(this, {88, QStringLiteral("Frame162.TOpenOrdersRead.Execute")});
     selectionRead_ = new workers::WindowRead(this, {98, QStringLiteral("Frame162.TSelectionRead.Execute")});
+    balanceRead_ = new workers::WindowRead(this, {163, QStringLiteral("Frame162.TBalanceRead.Execute")});
 
     // The market list, the ticket and the chart side by side; the open
     // orders beneath all three, so that their columns have the frame's whole
@@ -186,6 +188,7 @@ void TFrame162::buildLeft(QWidget* column) {
     host.refreshSelect = [this] { refreshSelection(); };
     host.kept = [this] { rowKept(); };
     host.noMarket = [this](const QString& quote) { showNoMarket(quote); };
+    host.readList = [this] { startListRead(Start::Anew); };
     Markets = new trading::MarketListPanel(*this, *this, std::move(host), this);
 }
 
@@ -241,16 +244,10 @@ void TFrame162::buildRight(QWidget* column) {
     middle->addStretch(1);
     v->addLayout(middle, 1);
 
-    Ticket->refreshPrices = [this] { Get_Ask_Bid(); };
-    Ticket->availableOf = [this](const QString& currency) -> std::optional<Decimal> {
-        const auto balance = trading::readBalance(key(), secret(), currency, trading::BalanceSource::AllBalances);
-        if (!balance) {
-            // The ticket marks the balance: newer than any answer on its way.
-            workers::FigureReads::of(this).shownNow({trading::balanceFigure(currency)});
-            return std::nullopt;
-        }
-        return balance->Available;
-    };
+    // A side switch and a percentage read nothing on the window thread: the
+    // ticket shows what it holds, and these reads bring it anew.
+    Ticket->refreshPrices = [this] { startPricesRead(Start::Anew); };
+    Ticket->readBalance = [this](const QString& currency) { startBalanceRead(currency); };
     Ticket->tradeCommand = [this] { Label3Click(); };
     Ticket->sideCommand = [this](OrderTicket::Side side) {
         logIf(side == OrderTicket::Side::Buy ? member_.buyLog : member_.sellLog);
@@ -302,7 +299,7 @@ void TFrame162::configure(const QString& frameName) {
 void TFrame162::setEnvironment(platform::Forms* forms, db::Database* database) {
     forms_ = forms;
     database_ = database;
-    for (workers::WindowRead* read : {marketsRead_, dailyRead_, pricesRead_, ordersRead_, selectionRead_})
+    for (workers::WindowRead* read : {marketsRead_, dailyRead_, pricesRead_, ordersRead_, selectionRead_, balanceRead_})
         read->setDatabase(database);
 }
 
@@ -363,6 +360,10 @@ void TFrame162::applyCaptions() {
 }
 
 void TFrame162::FormShow() {
+    // The Trader card's opening (whichever host opens it): the market list
+    // and the first market's figures are read before the investor trades
+    // there, as a window's opening reads its figures.
+    const platform::NamedWait wait(platform::WaitFor::Opening);
     guarded([this] {
         // The open orders show nothing of an earlier showing while their
         // first read runs; its fill makes the first order current.
@@ -411,33 +412,64 @@ bool TFrame162::quoteBalanceReadAlone() {
 }
 
 void TFrame162::Timer1Timer(Start how) {
+    startPricesRead(how);
+    if (member_.selfStop && !cardShown()) stopTimers();
+}
+
+void TFrame162::startPricesRead(Start how) {
     // The quote's free balance is the account's figure: read with the
     // prices, and alone while the market's are not read (not online).
     const bool prices = pricesReadable();
-    if (prices || quoteBalanceReadAlone()) {
-        const QString market = MarketName.toUpper(), quote = marketQuoteCurrency.toUpper();
-        const QString k = key(), s = secret();
-        QStringList figures{trading::balanceFigure(quote)};
-        if (prices) figures << trading::pricesFigure(market);
-        pricesRead_->start<trading::DeskPrices>(
-            figures,
-            [market, quote, k, s, prices] {
-                if (prices) return trading::readDeskPrices(market, quote, k, s, trading::TickerSource::AllTickers);
-                trading::DeskPrices p;
-                p.quoteBalance = trading::readBalance(k, s, quote);
-                return p;
-            },
-            [this, market, quote, prices](trading::DeskPrices& p, const workers::Fresh& fresh) {
-                // Only while the frame still shows the market and quote read,
-                // and what no newer read showed.
-                if (MarketName.toUpper() != market || marketQuoteCurrency.toUpper() != quote) return;
-                if (prices && fresh(trading::pricesFigure(market)) && !rowOffline(currentRow()))
-                    applyTicker(market, p.ticker);
-                if (fresh(trading::balanceFigure(quote))) applyQuoteBalance(quote, p.quoteBalance);
-            },
-            how);
-    }
-    if (member_.selfStop && !cardShown()) stopTimers();
+    if (!prices && !quoteBalanceReadAlone()) return;
+    const QString market = MarketName.toUpper(), quote = marketQuoteCurrency.toUpper();
+    const QString k = key(), s = secret();
+    QStringList figures{trading::balanceFigure(quote)};
+    if (prices) figures << trading::pricesFigure(market);
+    pricesRead_->start<trading::DeskPrices>(
+        figures,
+        [market, quote, k, s, prices] {
+            if (prices) return trading::readDeskPrices(market, quote, k, s, trading::TickerSource::AllTickers);
+            trading::DeskPrices p;
+            p.quoteBalance = trading::readBalance(k, s, quote);
+            return p;
+        },
+        [this, market, quote, prices](trading::DeskPrices& p, const workers::Fresh& fresh) {
+            // Only while the frame still shows the market and quote read,
+            // and what no newer read showed.
+            if (MarketName.toUpper() != market || marketQuoteCurrency.toUpper() != quote) return;
+            if (prices && fresh(trading::pricesFigure(market)) && !rowOffline(currentRow()))
+                applyTicker(market, p.ticker);
+            if (fresh(trading::balanceFigure(quote))) applyQuoteBalance(quote, p.quoteBalance);
+        },
+        how);
+}
+
+void TFrame162::startBalanceRead(const QString& currency) {
+    const QString wanted = currency.toUpper(), k = key(), s = secret();
+    if (wanted.isEmpty() || database().CheckConnection() != 1) return;
+    balanceRead_->start<std::optional<TBalance>>(
+        {trading::balanceFigure(wanted)},
+        [wanted, k, s] { return trading::readBalance(k, s, wanted, trading::BalanceSource::AllBalances); },
+        [this, wanted](std::optional<TBalance>& balance, const workers::Fresh& fresh) {
+            // Only a balance of the frame's market now, and what no newer read showed.
+            if (!fresh.any()) return;
+            quietStep([&] {
+                if (wanted == marketQuoteCurrency.toUpper()) applyQuoteBalance(wanted, balance);
+                else if (wanted == marketBaseCurrency.toUpper())
+                    Ticket->showCoinBalance(wanted, balance ? std::optional<Decimal>(balance->Available) : std::nullopt);
+            });
+        });
+}
+
+void TFrame162::startListRead(Start how) {
+    if (how == Start::IfIdle && marketsRead_->busy()) return;
+    const auto refresh = Markets->beginRefresh();
+    if (!refresh) return;
+    using Rows = trading::MarketListPanel::RefreshRows;
+    db::Database* db = &database();
+    marketsRead_->start<Rows>([db, r = *refresh] { return trading::MarketListPanel::readRefresh(*db, r); },
+                              [this, r = *refresh](Rows& rows) { quietStep([&] { Markets->applyRefresh(r, rows); }); },
+                              how);
 }
 
 void TFrame162::refreshPricesNow() {
@@ -466,15 +498,7 @@ void TFrame162::Timer2Timer() {
     quietStep([this] {
         if (database().CheckConnection() == 1) {
             // The market list: read again on a connection of its own.
-            if (!marketsRead_->busy())
-                if (const auto refresh = Markets->beginRefresh()) {
-                    using Rows = trading::MarketListPanel::RefreshRows;
-                    db::Database* db = &database();
-                    marketsRead_->start<Rows>([db, r = *refresh] { return trading::MarketListPanel::readRefresh(*db, r); },
-                                              [this, r = *refresh](Rows& rows) {
-                                                  quietStep([&] { Markets->applyRefresh(r, rows); });
-                                              });
-                }
+            startListRead(Start::IfIdle);
             // A refresh's selection whose reads did not answer (the
             // connection failed meanwhile) reads again.
             if (selectionPending_) startSelectionRead(Start::IfIdle);
@@ -790,6 +814,9 @@ void TFrame162::applyQuoteBalance(const QString& quote, const std::optional<TBal
 // ============================================================================ TRADE
 
 void TFrame162::Label3Click() {
+    // TRADE decides by what the exchange and the tables say now (the order
+    // window's last step, the gates read again).
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     ProgramState& state = ProgramState::current();
     const auto options = state.Options.snapshot();
     if (ticket::tradeTimeLocked(state.Investor.snapshot()->TradeTimeStamp, platform::ReadClocks(), options->TradeTimeLock)) {
@@ -917,6 +944,8 @@ void TFrame162::ShowOpenOrders(Start how) {
 void TFrame162::StringGrid1Click() { cancelEntry.setEnabled(!orderRows->currentKey().isEmpty()); }
 
 void TFrame162::CancelSelected() {
+    // A command: the cancel and the list that shows it.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (database().CheckConnection() != 1) return;
     // The order of the row current at the click, by its id; none current: nothing.
     const QString id = orderRows->currentKey();
@@ -950,6 +979,11 @@ void TFrame162::Image38Click() {
 // ============================================================================ host
 
 bool openTraderCard(TFrame162& frame, const TraderCardOpening& o) {
+    // The host's "Trader" command opens the account's trading desk as the
+    // free-trading window opens: its gates read again as it acts, then the
+    // market list and the first market's figures before the investor can
+    // trade there.
+    const platform::NamedWait wait(platform::WaitFor::Opening);
     db::Database& database = o.database ? *o.database : frame.database();
     if (database.CheckConnection() != 1) return false;
     ProgramState& state = ProgramState::current();

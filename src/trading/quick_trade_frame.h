@@ -145,6 +145,8 @@ public:
 
     // ---- Operations ---------------------------------------------------------------------
     void Create();  // a new, empty OpenOrder_UUID
+    // The card's opening: it reads in the named wait of an opening
+    // (platform::WaitFor::Opening).
     void FormShow();
     // The timers released after a step that read (an opening, a selection):
     // their periods begin again, while the frame shows.
@@ -178,15 +180,26 @@ public:
     // The same read off the window thread (the list timer's pass), applied
     // while the frame still shows `market`.
     void refreshDailyInfo(const QString& market);
+    // The prices and the quote's balance read now (an opening or a choice of
+    // a market, in their named waits).
     void Get_Ask_Bid();
     void Get_Free_MarketBase_Balance();
+    // The prices and the quote's balance read off the window thread (Timer1's
+    // read; Anew: a side switch, whose answer replaces one on its way).
+    using Start = workers::WindowRead::Start;
+    void startPricesRead(Start how);
+    // The market list read again off the window thread (Timer2's read; Anew:
+    // the list-mode ring).
+    void startListRead(Start how);
+    // The free balance of `currency` read off the window thread, shown when
+    // it is still the card's quote or coin (a percentage found it not current).
+    void startBalanceRead(const QString& currency);
     void Label3Click();  // TRADE
     void PlaceOrder();
     // The open orders, read off the window thread and refilled through the
     // follower when the answer comes (a failed read keeps the rows). A
     // command's refresh starts a read anew; a timer's pass only when none is
     // in flight.
-    using Start = workers::WindowRead::Start;
     void ShowOpenOrders(Start how = Start::Anew);
     void StringGrid1Click();
     void CancelSelected();
@@ -268,6 +281,8 @@ private:
     // still awaited (a timer's pass starts it again when it did not run).
     workers::WindowRead* selectionRead_ = nullptr;
     bool selectionPending_ = false;
+    // A balance the ticket found not current, read again.
+    workers::WindowRead* balanceRead_ = nullptr;
     bool shownOffline_ = false;  // the row last shown was not online
 };
 
@@ -281,5 +296,8 @@ struct TraderCardOpening {
 // Connection (nothing when offline), verification ("Your account is not
 // verificated. Can not continue."), the host's gate (its text shown), Create,
 // timers off, the member's log line, the card, the pair and tag, FormShow.
-// True when the frame opened.
+// True when the frame opened. It reads in the named wait of an opening
+// (platform::WaitFor::Opening), as a window's opening does; what the card
+// does afterwards (a side, a percentage, the list's mode and search) reads
+// nothing on the window thread.
 bool openTraderCard(TFrame162& frame, const TraderCardOpening& opening);

@@ -628,6 +628,8 @@ TEST_F(ScreenLayout, AddRefusesTheSixteenthMarket) {
     w.Add.caption->click();
     EXPECT_EQ(messages(), QStringList{"New market added"});
     EXPECT_EQ(w.StringGrid1->rowCount(), 1);
+    // Its figures are read off the window thread.
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_TRUE(w.StringGrid1->item(0, 1) && !w.StringGrid1->item(0, 1)->text().isEmpty());
     TTickers none;
     for (int i = 0; i < 14; ++i) w.Add_fast("ETH-BTC", none);

@@ -88,6 +88,7 @@ protected:
     void buyWithoutTheAsk(OrderTicket* t, QLabel* ask, QTimer* prices) {
         fakes().clock.advance(6);  // past the trade time lock of the opening
         ASSERT_TRUE(click(t->buy.caption));
+        settle();  // the side's prices, read off the window thread
         if (t->mode() != AmountMode::Total) {
             ASSERT_TRUE(click(t->Image17));
         }

@@ -496,6 +496,7 @@ protected:
     // against each gate: TRADE sends nothing; every gate open, one order.
     void tradeAgainst(OrderTicket* ticket, const QList<Gate>& gates) {
         ASSERT_TRUE(click(ticket->buy.caption));
+        settle();  // the side's prices and balance, read off the window thread
         orderWindowsCloseThemselves();
         const auto ready = [&] {
             ASSERT_TRUE(retype(ticket->NumberBox2, QStringLiteral("100")));
@@ -515,6 +516,7 @@ protected:
     // nothing is sent, the gate's text is said. Every gate open, one SELL.
     void sellWhileTheBalanceIsRead(OrderTicket* ticket, const QList<Gate>& gates) {
         ASSERT_TRUE(click(ticket->sell.caption));
+        settle();  // the side's prices and balance, read off the window thread
         orderWindowsCloseThemselves();
         const auto ready = [&] {
             ASSERT_TRUE(retype(ticket->NumberBox2, QStringLiteral("100"))) << said();

@@ -97,6 +97,7 @@ protected:
             ASSERT_TRUE(clickTab(d.ticket->Pages, 0));
         }
         ASSERT_TRUE(click(sell ? d.ticket->sell.caption : d.ticket->buy.caption));
+        settle();  // the side's prices and balance, read off the window thread
     }
     void arrow(QWidget* quoteArrow) {
         ASSERT_TRUE(click(quoteArrow)) << said();
@@ -368,6 +369,7 @@ TEST_F(TicketMarket, ABuyByTotalIsSizedAtTheAskOfTheLastStep) {
     ASSERT_TRUE(retype(t->NumberBox1, QStringLiteral("0.000006")));
     ASSERT_EQ(t->Label89->text(), QStringLiteral("Total plus fee"));
     ex.exchange().setBalance(d.accountKey, QStringLiteral("BTC"), dec("0.001"), dec("0.001"));
+    timerFires(platform::forms().get<TForm77>()->Timer1);  // the desk reads the balance a share is taken of
     const Decimal btc = ex.exchange().available(d.accountKey, QStringLiteral("BTC"));
     ASSERT_TRUE(click(t->percentButtons[percent(75)]));  // 100 % again is chosen already: it reads nothing
     ASSERT_TRUE(click(t->percentButtons[percent(100)]));

@@ -121,7 +121,7 @@ QStringList marketsFromCaptions(const QList<testing_support::SourceFile>& source
         R"(\b(\w+)\s*(\.|->)\s*(market|coin|quote|MarketSymbol|Coin|COIN|marketQuoteCurrency)\s*=(?!=)(.*)$)"));
     // One pattern, made once: a pattern is compiled at its first match.
     static const QRegularExpression calls(
-        QStringLiteral(R"(\b(setMarket|availableOf|openOrdersOn|ticketMarket|noMarketOf)\s*\()"));
+        QStringLiteral(R"(\b(setMarket|availableOf|heldBalance|openOrdersOn|ticketMarket|noMarketOf)\s*\()"));
     QStringList out;
     for (const testing_support::SourceFile& file : sources) {
         const QString& relative = file.path;

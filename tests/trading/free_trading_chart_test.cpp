@@ -145,6 +145,7 @@ TEST_F(FreeTradingChartTest, EveryIntervalDrawsTheSandboxMarket) {
         c.button->click();
         EXPECT_EQ(ft->TimeInterval, QLatin1String(c.interval));
         EXPECT_TRUE(c.shape->styleSheet().contains(QStringLiteral("yellow")));
+        landed();  // the period's candles are read off the window thread
         EXPECT_EQ(chart().Series1->count(), c.candles);
         EXPECT_EQ(chart().visible().last, c.candles - 1);
         EXPECT_EQ(chart().visible().first, (c.candles - 1) / 60 * 60);
@@ -244,7 +245,10 @@ TEST_F(FreeTradingChartTest, ACandlesReadNotWholeKeepsTheLastWholeChartMarkedUnt
                  if (std::isnan(x)) x = -1;  // a value not computed there, equal to itself
              return v;
          },
-         [&] { chart().Label63->click(); }},
+         [&] {
+             chart().Label63->click();
+             landed();
+         }},
         {"daily candle frame", QStringLiteral("DAY_1"), 86400, [&] { daily.Print_Chart(); }, daily.DBChart1, daily.Series1,
          daily.CandlesNote, [] { return std::vector<double>(); },
          [&] {
@@ -347,12 +351,14 @@ TEST_F(FreeTradingChartTest, LayersAreStoredPerInvestorAndRestored) {
     EXPECT_EQ(c->placeOf(c->pricePane()), qMakePair(0.0, 70.0));
     chart().layerBox(layers::Alligator)->click();
     EXPECT_EQ(c->placeOf(c->pricePane()), qMakePair(0.0, 70.0));
+    landed();  // the rows are stored off the window thread
     const auto rows = layerRows(QStringLiteral("2"));
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0], (QStringList{"TA_L11", Encipher("true"), Encipher("14"), "11"}));
     EXPECT_EQ(rows[1], (QStringList{"TA_L12", Encipher("true"), Encipher("3"), "12"}));
     EXPECT_EQ(rows[2], (QStringList{"TA_L3", Encipher("true"), Encipher("1"), "3"}));
     chart().layerBox(layers::Alligator)->click();
+    landed();
     EXPECT_EQ(at(at(layerRows(QStringLiteral("2")), 2), 1), Encipher("false"));
 
     // Reopening restores them; the demo investor keeps its own set.
@@ -373,6 +379,7 @@ TEST_F(FreeTradingChartTest, LayersAreStoredPerInvestorAndRestored) {
     testing_support::fakes().internet.setOnline(false);
     chart().layerBox(layers::CCI)->click();
     testing_support::fakes().internet.setOnline(true);
+    landed();
     EXPECT_NE(c->placeOf(chart().paneOf(layers::CCI)).first, -1);
     EXPECT_EQ(layerRows(QStringLiteral("1")).size(), before);
 }
@@ -387,16 +394,19 @@ TEST_F(FreeTradingChartTest, AFailedLayerReadOrStoreChangesNoLayerAndThePlacemen
     EXPECT_EQ(chart().Layouts[layers::Volume].visible, QStringLiteral("true"));
     EXPECT_EQ(chart().Layouts[layers::Volume].Axis_Index, 3);
     EXPECT_TRUE(testing_support::fakes().dialogs.messages().isEmpty());
-    // A toggle whose row cannot be stored says so and ends: the layer stays off.
+    // A toggle whose row cannot be stored shows the layer at once, then says
+    // why and is taken back when the store fails: the layer and its box off.
     ASSERT_FALSE(chart().layerBox(layers::CCI)->isChecked());
     QTabBar* cards = ft->PageControl1->tabBar();
     QTest::mouseClick(cards, Qt::LeftButton, {}, cards->tabRect(ft->PageControl1->indexOf(chart().configurationCard())).center());
     QCheckBox* cci = chart().layerBox(layers::CCI);
     QTest::mouseClick(cci, Qt::LeftButton, {}, QPoint(8, cci->height() / 2));  // on the box itself
     ASSERT_TRUE(cci->isChecked());
+    landed();  // the row is stored off the window thread
     const auto shown = testing_support::fakes().dialogs.messages();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown.first().text.contains(table)) << shown.first().text.toStdString();
+    EXPECT_FALSE(cci->isChecked());
     EXPECT_EQ(chart().Layouts[layers::CCI].visible, QStringLiteral("false"));
     EXPECT_EQ(chart().DBChart1->placeOf(chart().paneOf(layers::CCI)).first, -1);
     QSqlQuery back(database.CON_4->handle());  // the failed read rebuilt the connection

@@ -396,16 +396,18 @@ TEST_F(OrderTicketTest, FeeGateAndPercentages) {
     ticket()->Image11Click();
     EXPECT_EQ(shownTexts().last(), QStringLiteral("Monthly fee is not paid. Trading is limited only on SELL orders and BUY ADA"));
 
-    // 100 % of the BTC balance (0.75) for "Total plus fee"; the same button again fetches nothing.
+    // 100 % of the BTC balance (0.75) for "Total plus fee": the balance the
+    // ticket holds from the desk's reads; neither click reads one.
     ticket()->switchMode();
     EXPECT_EQ(ticket()->Label89->text(), QStringLiteral("Total plus fee"));
     EXPECT_EQ(ticket()->Label34->text(), QStringLiteral("BTC"));
+    landed();
     const int before = requestsTo(QStringLiteral("balances"));
     ticket()->percentButtonClick(100);
-    EXPECT_EQ(requestsTo(QStringLiteral("balances")), before + 1);
+    EXPECT_EQ(requestsTo(QStringLiteral("balances")), before);
     EXPECT_EQ(ticket()->amount(), dec("0.74999999"));
     ticket()->percentButtonClick(100);
-    EXPECT_EQ(requestsTo(QStringLiteral("balances")), before + 1);
+    EXPECT_EQ(requestsTo(QStringLiteral("balances")), before);
     // The limit price never steps below 0.00000001.
     ticket()->setLimitPrice(dec("0.00000001"));
     ticket()->Label49Click();
