@@ -28,6 +28,7 @@
 #include "trading/free_trading_window.h"
 #include "trading/market_list.h"
 #include "trading/order_ticket.h"
+#include "trading/order_window.h"
 #include "trading/quick_trade_frame.h"
 
 #include <QLabel>
