@@ -155,6 +155,10 @@ TForm34::TForm34(db::Database& database, QWidget* parent)
         w->setStyleSheet(dark);
 
     passRead_ = new workers::WindowRead(this, {123, QStringLiteral("Form34.TPassRead.Execute"), false}, &database_);
+    // The investor's choices (a mode, a row, a message of the timeline) read
+    // on a read of their own: a pass on its way never holds them, and its
+    // answer shows nothing a choice's newer one showed (the same figures).
+    choiceRead_ = new workers::WindowRead(this, {182, QStringLiteral("Form34.TChoiceRead.Execute"), false}, &database_);
     Timer1 = platform::followWhileShown(this, 60000, QStringLiteral("Timer1"), [this] {
         if (database_.CheckConnection() == 1) readPass(workers::WindowRead::Start::IfIdle);
     });
@@ -286,7 +290,11 @@ void TForm34::refillList(const QList<messages::MessageRow>& all) {
     });
 }
 
-void TForm34::readPass(workers::WindowRead::Start how, bool again) {
+void TForm34::readPass(workers::WindowRead::Start how, bool again) { startRead(passRead_, how, again); }
+
+void TForm34::readChoice(bool again) { startRead(choiceRead_, workers::WindowRead::Start::Anew, again); }
+
+void TForm34::startRead(workers::WindowRead* read, workers::WindowRead::Start how, bool again) {
     // Everything the read needs is taken here, on the window thread.
     messages::PassInput in;
     in.mode = mode();
@@ -304,7 +312,7 @@ void TForm34::readPass(workers::WindowRead::Start how, bool again) {
     if (shown_) in.shown = shown_->row.id;
     db::Database* database = &database_;
     using Answer = std::optional<messages::PassRead>;
-    passRead_->start<Answer>(
+    read->start<Answer>(
         {kListFigure, kThreadFigure, kBodyFigure},
         [database, in]() -> Answer {
             const db::ConnectionPtr c = database->NewConnection();
@@ -317,8 +325,21 @@ void TForm34::readPass(workers::WindowRead::Start how, bool again) {
                 return std::nullopt;  // the list stays as shown
             }
         },
-        [this, again](Answer& answer, const workers::Fresh& fresh) {
-            if (answer) applyPass(*answer, fresh, again);
+        [this, again, chosen = read == choiceRead_ ? in.current : std::nullopt](Answer& answer,
+                                                                              const workers::Fresh& fresh) {
+            if (!answer) return;
+            applyPass(*answer, fresh, again);
+            // The row the investor chose was deleted since the list was read:
+            // nothing of another message shows, and the note says why.
+            const auto listed = [&](qint64 id) {
+                return std::any_of(answer->list.begin(), answer->list.end(),
+                                   [id](const messages::MessageRow& r) { return r.id == id; });
+            };
+            if (chosen && fresh(kListFigure) && !listed(*chosen)) {
+                emptyView();
+                OpenMessageID.reset();
+                goneNote->show();
+            }
         },
         how);
 }
@@ -336,7 +357,7 @@ void TForm34::applyPass(messages::PassRead& answer, const workers::Fresh& fresh,
     // for this fill): its thread is read the same way, once.
     if (applying_->readAgain && !again)
         QMetaObject::invokeMethod(
-            this, [this] { readPass(workers::WindowRead::Start::Anew, true); }, Qt::QueuedConnection);
+            this, [this] { readChoice(true); }, Qt::QueuedConnection);
 }
 
 void TForm34::Load_History(int index) { loadHistory(index, false); }
@@ -388,7 +409,7 @@ void TForm34::loadHistory(int index, bool reloaded) {
         // Inside a pass's apply (a row its fill made current): read once
         // more after it.
         if (applying_) applying_->readAgain = true;
-        else readPass(workers::WindowRead::Start::Anew);
+        else readChoice();
         return;
     } else {
         readingAtOnce(this, kThreadFigure, [&] {
@@ -496,7 +517,7 @@ void TForm34::OpenMessage(int index) {
         // window thread.
         if (shown_ && shown_->row.id == row.id) return;
         emptyView();
-        readPass(workers::WindowRead::Start::Anew);
+        readChoice();
         return;
     } else {
         readingAtOnce(this, kBodyFigure, [&] {
@@ -577,7 +598,7 @@ void TForm34::SetMode(messages::Mode m) {
     // first message) come with a read off the window thread.
     refillList({});
     listFollower->opening();  // the mode chosen: its first message
-    readPass(workers::WindowRead::Start::Anew);
+    readChoice();
 }
 
 // A search lists fewer rows of the same list: the row current stays when it
@@ -588,6 +609,21 @@ void TForm34::Search() {
     Memo1->clear();
     Label9->hide();
     refillList(lastList_);
+    keepShownThroughSearch();
+}
+
+void TForm34::keepShownThroughSearch() {
+    // The search lists the rows read: the message shown stays shown while
+    // its row is listed (it reads nothing), and nothing of it stays once its
+    // row is left out.
+    if (listFollower->currentRow() < 0) {
+        emptyView();
+        OpenMessageID.reset();
+        return;
+    }
+    if (!shown_) return;
+    Memo1->setPlainText(shown_->body.text);
+    Label9->setVisible(hasAttachment);
 }
 
 void TForm34::ClearSearch() {
@@ -598,6 +634,7 @@ void TForm34::ClearSearch() {
     Memo1->clear();
     Label9->hide();
     refillList(lastList_);
+    keepShownThroughSearch();
 }
 
 void TForm34::Reply() {

@@ -116,6 +116,10 @@ private:
     // current meanwhile by an opening) empties the timeline and is read once
     // more the same way.
     void readPass(workers::WindowRead::Start how, bool again = false);
+    // The investor's choice read at once, off the window thread.
+    void readChoice(bool again = false);
+    void keepShownThroughSearch();
+    void startRead(workers::WindowRead* read, workers::WindowRead::Start how, bool again);
     void applyPass(messages::PassRead& answer, const workers::Fresh& fresh, bool again);
     // Inside applyPass: what the pass read and may show.
     struct Applying {
@@ -125,6 +129,7 @@ private:
     };
     std::optional<Applying> applying_;
     workers::WindowRead* passRead_ = nullptr;
+    workers::WindowRead* choiceRead_ = nullptr;
     // The thread of list row `index`; a reload of the same list row keeps
     // the timeline's current message (none when it is gone).
     void loadHistory(int index, bool reloaded);

@@ -517,7 +517,11 @@ TEST_F(AnswerLacks, ValuesWhosePricesTheAnswerLacksAreNotComputed) {
         ASSERT_TRUE(retype(calculator->NumberBox1, QStringLiteral("100")));
         ASSERT_EQ(platform::figureState(calculator->Label9), FigureState::Current) << said();
         ASSERT_NE(calculator->Label9->text(), QStringLiteral("0"));
+        // Typing converts at the prices the window holds; its follower's
+        // next pass reads the answer that lacks the market.
+        ASSERT_TRUE(testing_support::waitForWindowReads());
         tickersWithout({QStringLiteral("ADA-BTC")});
+        runningTimerFires(calculator->followTimer);
         ASSERT_TRUE(retype(calculator->NumberBox1, QStringLiteral("200")));
         EXPECT_EQ(calculator->Label9->text(), QString());
         EXPECT_FALSE(calculator->pricesNote->isHidden());

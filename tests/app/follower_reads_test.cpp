@@ -340,8 +340,12 @@ TEST_F(FollowerReads, AHeldFollowerReadNeverHoldsTheInvestorsClick) {
              const int before = messages->ListBox1->count();
              const qint64 chosen = messages->listRows()[1].id;
              sends(*paula, QStringLiteral("demo"), QStringLiteral("Lunch"), QStringLiteral("At noon?"));
-             // The investor opens another conversation than the one the pass reads.
+             // The investor opens another conversation than the one the pass
+             // reads: it comes with a read of its own, which the pass held
+             // never holds.
              const auto opened = [messages, chosen] {
+                 EXPECT_TRUE(waitUntil([&] { return messages->OpenMessageID == std::optional<qint64>(chosen); }, 10000))
+                     << "the investor's click waited for the follower's read";
                  EXPECT_EQ(messages->listFollower->currentKey(), QString::number(chosen));
                  EXPECT_EQ(messages->OpenMessageID, std::optional<qint64>(chosen));
                  EXPECT_FALSE(messages->threadRows().isEmpty());

@@ -1253,7 +1253,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
             ASSERT_TRUE(click(options->deposit.caption)) << said();
             TFrame38* page = options->Frame381;
             ASSERT_EQ(options->currentPage(), page) << said();
-            ASSERT_FALSE(page->Edit3->text().isEmpty()) << said();
+            // Its address is read off the window thread.
+            ASSERT_TRUE(waitUntil([page] { return !page->Edit3->text().isEmpty(); })) << said();
             const Gate running = investorColumn(QStringLiteral("automated trading running"), {QStringLiteral("c56")},
                                                 {E(QStringLiteral("false"))}, kDepositWhileRunning);
             QList<Gate> each{running};
@@ -1262,6 +1263,9 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
             ASSERT_FALSE(HasFatalFailure());
             ASSERT_TRUE(clickTab(page->PageControl1, 1));
             ASSERT_TRUE(page->RichEdit2->isVisible()) << said();
+            // The tab's reference and bank account are read off the window thread.
+            ASSERT_TRUE(waitUntil([page] { return !page->RichEdit1->text().isEmpty() && !page->RichEdit2->text().isEmpty(); }))
+                << said();
             QList<Gate> fiat{running, fiatDepositsOff()};
             fiat << depositGates(MenuProduct::AT);
             copyAgainst(fiat, page->copyPictures[2], [page] { return page->RichEdit2->text(); });

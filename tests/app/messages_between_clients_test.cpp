@@ -160,6 +160,7 @@ TEST_F(MessagesBetweenClients, AReplyGoesToTheMessageChosenWhateverTheReloadShow
         << said();
     settle();
     ASSERT_TRUE(testing_support::clickRow(w->ListBox2, listed(w->ListBox2, w->threadRows(), answer)));
+    ASSERT_TRUE(testing_support::waitForWindowReads()) << said();  // the row's read answered
     ASSERT_EQ(w->Memo1->toPlainText(), QStringLiteral("Which account should I pay it to?"));
 
     const Rows before = stored();
@@ -213,6 +214,7 @@ TEST_F(MessagesBetweenClients, AReplyToAThreadDeletedMeanwhileSendsNothingAndKee
     const qint64 invoice = invoiceFrom(*oskar);
     ASSERT_NO_FATAL_FAILURE(openMessages(2));
     ASSERT_TRUE(testing_support::clickRow(w->ListBox1, listed(w->ListBox1, w->listRows(), invoice)));
+    ASSERT_TRUE(testing_support::waitForWindowReads()) << said();  // the row's read answered
     ASSERT_EQ(w->Memo1->toPlainText(), QStringLiteral("Please approve my invoice of 1200 EUR."));
 
     Rows whileOpen;
@@ -282,6 +284,7 @@ TEST_F(MessagesBetweenClients, AMessageDeletedSinceTheListWasReadShowsNothingOfA
         // lands).
         ASSERT_TRUE(testing_support::bringToFront(hub));
         ASSERT_TRUE(testing_support::clickRow(w->ListBox1, row));
+        ASSERT_TRUE(testing_support::waitForWindowReads()) << said();  // the row's read answered
         ASSERT_TRUE(testing_support::bringToFront(w->ListBox1));
         settle();
         EXPECT_EQ(w->Memo1->toPlainText(), QString());
@@ -323,6 +326,7 @@ TEST_F(MessagesBetweenClients, TheSearchKeepsTheMessageChosenWhileItListsIt) {
     const int row = listed(w->ListBox1, w->listRows(), lunch);
     ASSERT_EQ(row, 2) << "the newest message is listed first";
     ASSERT_TRUE(testing_support::clickRow(w->ListBox1, row));
+    ASSERT_TRUE(testing_support::waitForWindowReads()) << said();  // the row's read answered
     ASSERT_EQ(w->Memo1->toPlainText(), QStringLiteral("Shall we meet at noon?"));
 
     auto* search = w->findChild<platform::ClickLabel*>(QStringLiteral("Image9"));
@@ -646,6 +650,7 @@ TEST_F(MessagesBetweenClients, AMessageOfOtherInvestorsShowsNothingOfIt) {
     ASSERT_EQ(w->ListBox2->count(), 2);
     const Rows before = stored();
     ASSERT_TRUE(testing_support::clickRow(w->ListBox2, 0));
+    ASSERT_TRUE(testing_support::waitForWindowReads()) << said();  // the row's read answered
     settle();
     // Nothing of it shows (the view empties, and the list is read again).
     EXPECT_NE(w->OpenMessageID, std::optional<qint64>(foreignId));
