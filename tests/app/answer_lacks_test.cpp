@@ -518,6 +518,9 @@ TEST_F(AnswerLacks, ValuesWhosePricesTheAnswerLacksAreNotComputed) {
         ASSERT_EQ(platform::figureState(calculator->Label9), FigureState::Current) << said();
         ASSERT_NE(calculator->Label9->text(), QStringLiteral("0"));
         tickersWithout({QStringLiteral("ADA-BTC")});
+        // The calculator's pass reads the prices the answer lacks; the
+        // typing then computes with the prices it holds.
+        timerFires(calculator->followTimer);
         ASSERT_TRUE(retype(calculator->NumberBox1, QStringLiteral("200")));
         EXPECT_EQ(calculator->Label9->text(), QString());
         EXPECT_FALSE(calculator->pricesNote->isHidden());
