@@ -121,9 +121,11 @@ struct MarketListHost {
     // quote as they are now (the desk's list read: beginRefresh, readRefresh
     // and applyRefresh, a newer read taking the place of one on its way),
     // for what the investor changes that is no choice of a market: the
-    // list-mode ring, the search, the chart's period. The list keeps its rows until the answer; a market it no
-    // longer lists is selected anew as a refresh selects it (refreshSelect).
-    // None: the list is read at once (Print_Markets).
+    // list-mode ring, the search, the chart's period. The list keeps its
+    // rows until the answer; a market it no longer lists is selected anew as
+    // a refresh selects it (refreshSelect), one it keeps is handed to the
+    // desk as listed then (kept). None: the list-mode ring reads the list at
+    // once (Print_Markets); the search filters the rows read and reads nothing.
     std::function<void()> readList;
     // A failing read keeps the list as it was (true) or throws db::DbError to
     // the step's guard (false).

@@ -29,6 +29,7 @@
 #include "consumer_account/consumer_account_window.h"
 #include "core/keys.h"
 #include "core/schema.h"
+#include "core/window_read.h"
 #include "devdb/seed.h"
 #include "funds/crypto_deposit_window.h"
 #include "platform/read_state.h"
@@ -250,11 +251,15 @@ TEST_F(DeskFiguresOrder, AHeldPriceAnswerNeverReplacesTheNewerOne) {
 // answer of the desk's price read, held from before it, never shows over it
 // when it lands, and the desk's next read shows the market as it is.
 // - The service sets the market offline (its prices cleared) and online
-//   again while the read is held.
+//   again while the read is held: once online the desk reads its prices
+//   anew, and the held answer, read before the market went offline, never
+//   shows over them.
 // - The connection fails (the prices shown kept, marked) while it is held,
 //   and it lands before the connection is back.
-// - The ticket's own read of the quote balance, for a percentage, fails (the
-//   balance marked) while the read's balance is held.
+// - The desk's pass could not read the quote balance (marked); a percentage
+//   then reads it again for the next click, and that read fails too (the
+//   balance marked anew) while the desk's next read, its balance held, is
+//   on its way.
 TEST_F(DeskFiguresOrder, AHeldAnswerNeverShowsOverWhatWasClearedOrMarkedSince) {
     const QString tickers = QStringLiteral("markets/tickers"), balances = QStringLiteral("balances");
     const struct Row {
@@ -263,6 +268,7 @@ TEST_F(DeskFiguresOrder, AHeldAnswerNeverShowsOverWhatWasClearedOrMarkedSince) {
         std::function<void(const Desk&)> meanwhile;  // clears or marks while it is held
         std::function<void(const Desk&)> landed;     // what shows once it landed
         std::function<void()> after = {};
+        std::function<void(const Desk&)> before = {};  // runs before the desk's read is held
     } rows[] = {
         {"the market set offline and online again", tickers,
          [&](const Desk& d) {
@@ -270,13 +276,28 @@ TEST_F(DeskFiguresOrder, AHeldAnswerNeverShowsOverWhatWasClearedOrMarkedSince) {
              timerStarts(d.listTimer);
              ASSERT_TRUE(waitUntil([&] { return !d.offlineMark->isHidden(); }, 10000)) << said();
              EXPECT_EQ(d.bid->text(), QString());
+             // Online again: the desk reads its prices anew once the held
+             // read has ended; that read is held too, so that what the held
+             // answer did when it landed shows.
+             SandboxTrap again = SandboxTrap::hold();
+             again.method = "GET";
+             ex.setTrap(ex.path(tickers), again);
              setRow(QStringLiteral("online"), minimum_);
              timerStarts(d.listTimer);
              ASSERT_TRUE(waitUntil([&] { return d.offlineMark->isHidden(); }, 10000)) << said();
-         },
-         [](const Desk& d) {
+             const qsizetype from = ex.requests().size();
+             ex.exchange().releaseHeld();
+             ASSERT_TRUE(arrived(tickers, from)) << "the desk did not read its prices once online again";
              EXPECT_EQ(d.bid->text(), QString()) << "the held answer showed the prices read before the market went offline";
              EXPECT_FALSE(d.ticket->figures().bid.current());
+             ex.clearTraps();
+         },
+         [](const Desk& d) {
+             // The read anew once online shows the market as it is.
+             EXPECT_EQ(d.bid->text(), QStringLiteral("0.00000800"));
+             EXPECT_EQ(platform::figureState(d.bid), platform::FigureState::Current);
+             ASSERT_TRUE(d.ticket->figures().bid.current());
+             EXPECT_EQ(*d.ticket->figures().bid.value, dec("0.000008"));
          }},
         {"the connection lost", tickers,
          [](const Desk& d) {
@@ -295,13 +316,30 @@ TEST_F(DeskFiguresOrder, AHeldAnswerNeverShowsOverWhatWasClearedOrMarkedSince) {
              SandboxTrap failing = SandboxTrap::answer(500);
              failing.method = "GET";
              ex.setTrap(ex.path(balances), failing);
+             const qsizetype from = ex.requests().size();
              EXPECT_TRUE(click(d.ticket->percentButtons[0]));
+             EXPECT_TRUE(d.ticket->ReadNote->text().endsWith(QStringLiteral(" The percentage was not applied.")))
+                 << d.ticket->ReadNote->text().toStdString();
+             ASSERT_TRUE(arrived(balances, from)) << "the ticket did not read the balance again";
+             // Its failure shown before the held answer lands: only that is in flight now.
+             ASSERT_TRUE(waitUntil([] { return workers::WindowReadsInFlight() <= 1; }, 10000)) << said();
              ex.clearTraps();
              EXPECT_FALSE(d.ticket->figures().quoteBalance.current());
          },
          [](const Desk& d) {
              EXPECT_FALSE(d.ticket->figures().quoteBalance.current()) << "the held answer showed its balance as current";
              EXPECT_NE(platform::figureState(d.ticket->Label44), platform::FigureState::Current);
+         },
+         {},
+         [&](const Desk& d) {
+             // The desk's pass finds the balance unreadable: marked, the prices read.
+             SandboxTrap failing = SandboxTrap::answer(500);
+             failing.method = "GET";
+             ex.setTrap(ex.path(balances), failing);
+             timerFires(d.priceTimer);
+             ex.clearTraps();
+             ASSERT_FALSE(d.ticket->figures().quoteBalance.current());
+             ASSERT_EQ(d.bid->text(), QStringLiteral("0.00000500"));
          }},
     };
     onEveryDesk([&](const Desk& d) {
@@ -317,6 +355,7 @@ TEST_F(DeskFiguresOrder, AHeldAnswerNeverShowsOverWhatWasClearedOrMarkedSince) {
                 timerFires(d.priceTimer);
                 ASSERT_EQ(d.bid->text(), QStringLiteral("0.00000500"));
                 ASSERT_TRUE(d.ticket->figures().quoteBalance.current());
+                if (row.before) ASSERT_NO_FATAL_FAILURE(row.before(d));
 
                 SandboxTrap held = SandboxTrap::hold();
                 held.method = "GET";
@@ -408,6 +447,14 @@ TEST_F(DeskFiguresOrder, APassThatKeepsTheMarketAppliesItsRow) {
             ASSERT_TRUE(pickMarket(d.list, QStringLiteral("ADA")));
             settle();
             quoteBalanceShows(d, "0.40000000");
+            // The choice starts the ticket anew. Where it shows while the
+            // market is offline (free trading) the SELL is typed again there:
+            // TRADE stays off.
+            if (d.ticket->isVisible()) {
+                ASSERT_NO_FATAL_FAILURE(sellQuantity(d, QStringLiteral("100")));
+                EXPECT_FALSE(d.ticket->trade.isEnabled());
+                EXPECT_EQ(d.ticket->ReadNote->text(), trading::ticket::kMarketOfflineText);
+            }
         }
         {
             SCOPED_TRACE("online again");
@@ -420,6 +467,8 @@ TEST_F(DeskFiguresOrder, APassThatKeepsTheMarketAppliesItsRow) {
             EXPECT_EQ(platform::figureState(d.bid), platform::FigureState::Current);
             ASSERT_TRUE(d.ticket->figures().bid.current());
             EXPECT_EQ(*d.ticket->figures().bid.value, dec("0.000006"));
+            // A Trader card's ticket shows again: the SELL is typed there now.
+            if (d.ticket->amount().isZero()) ASSERT_NO_FATAL_FAILURE(sellQuantity(d, QStringLiteral("100")));
             EXPECT_TRUE(d.ticket->trade.isEnabled()) << d.ticket->ReadNote->text().toStdString();
             if (d.chart) EXPECT_FALSE(d.chart->series(QStringLiteral("Ask"))->data()->isEmpty());
         }

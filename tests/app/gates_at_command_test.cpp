@@ -1253,8 +1253,8 @@ TEST_P(GatesAtCommand, EachGateIsReadAgainWhenTheCommandActs) {
             ASSERT_TRUE(click(options->deposit.caption)) << said();
             TFrame38* page = options->Frame381;
             ASSERT_EQ(options->currentPage(), page) << said();
-            // Its address is read off the window thread.
-            ASSERT_TRUE(waitUntil([page] { return !page->Edit3->text().isEmpty(); })) << said();
+            // The page's address comes with its read.
+            ASSERT_TRUE(waitUntil([page] { return !page->Edit3->text().isEmpty(); }, 10000)) << said();
             const Gate running = investorColumn(QStringLiteral("automated trading running"), {QStringLiteral("c56")},
                                                 {E(QStringLiteral("false"))}, kDepositWhileRunning);
             QList<Gate> each{running};

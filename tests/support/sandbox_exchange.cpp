@@ -9,6 +9,7 @@
 
 #include "platform/seams.h"
 #include "support/fake_seams.h"
+#include "support/guard.h"
 #include "support/test_config.h"
 #include "support/tls_cert.h"
 
@@ -164,7 +165,12 @@ HeldRead::HeldRead(SandboxExchange& ex, QString path, std::function<void()> onHe
         // Every answer held until now goes in this turn, made before the
         // clock moves; a read that comes meanwhile waits for the next one.
         const sandbox::Exchange::HeldBatch batch = ex_.exchange().closeHeldBatch();
-        if (onHeld_) onHeld_();
+        if (onHeld_) {
+            // The test's own turn, on an event some loop of the program
+            // delivers (a busy window's, a modal run's).
+            const Step turn(QStringLiteral("the turn of the read held at ") + path_);
+            onHeld_();
+        }
         batch.release();
         heldSpans_.append({from_, batch.recorded});
         from_ = batch.recorded;

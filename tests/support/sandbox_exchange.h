@@ -91,8 +91,10 @@ private:
 // A read held on its way, by what it is rather than by its place in line:
 // from arm() until stop(), the exchange holds every answer to GET `path` (its
 // trap on that path), whichever part of the program asked. Each time some
-// are held, `onHeld` runs on the test thread (the network's delay: the test
-// moves the clock) and those held until then are let go; any asked later
+// are held, `onHeld` runs on the test thread as a step of the test's own
+// (the network's delay: the test moves the clock, another client acts; what
+// it reads and writes itself is no window's wait, support/guard.h) and those
+// held until then are let go; any asked later
 // are held anew and go with the next turn. Arm it before the read it is for
 // can be asked (before the step that asks it begins): that read is then held
 // whatever other reads of the path come before it or beside it.

@@ -20,7 +20,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <optional>
 #include <type_traits>
+#include <utility>
 
 using namespace fttest;
 using testing_support::fakes;
@@ -55,9 +57,18 @@ protected:
             const RDBMarket row = panel->currentRow();
             if (keptRecorded) hooks << QStringLiteral("kept %1 %2 %3").arg(sel.MarketName, row.c5, row.c4);
         };
+        // As the desks read the list again (the search, the mode ring): the
+        // read begins now and answers when the test lets it (answerListRead).
+        if (readsLikeTheDesks) host.readList = [this] { listRead = panel->beginRefresh(); };
         host.keepListOnError = keepListOnError;
         panel = std::make_unique<trading::MarketListPanel>(sel, c, std::move(host));
         panel->reset(true);
+    }
+    // The list read begun last answers: read now, applied as the desk applies it.
+    bool answerListRead() {
+        if (!listRead) return false;
+        const trading::MarketListPanel::ListRefresh refresh = *std::exchange(listRead, std::nullopt);
+        return panel->applyRefresh(refresh, trading::MarketListPanel::readRefresh(database, refresh));
     }
     QStringList shown() const {
         QStringList out;
@@ -72,6 +83,8 @@ protected:
     std::unique_ptr<trading::MarketListPanel> panel;
     QStringList hooks;
     bool keptRecorded = false;
+    bool readsLikeTheDesks = false;  // the host reads the list again off the window thread
+    std::optional<trading::MarketListPanel::ListRefresh> listRead;  // begun, not answered yet
 };
 
 TEST_F(MarketListPanelTest, OpensOnTheFirstRowAndSearchesWithItsReset) {
@@ -249,9 +262,13 @@ TEST_F(MarketListPanelTest, AQuoteWhoseListCannotBeReadLeavesThePreviousQuote) {
 // row as listed now (MarketListHost::kept), which the service changed
 // meanwhile: set offline, online again with a new minimum, the minimum
 // raised once more. The search, its reset and the quote's list read again
-// each keep ADA-BTC, the first row.
+// each keep ADA-BTC, the first row. The search and its reset filter the rows
+// read at once and read the list again as the desks do (off the window
+// thread): its answer hands the desk the row as listed now.
 TEST_F(MarketListPanelTest, AStepThatKeepsTheMarketHandsTheDeskItsRowAsListedNow) {
     keptRecorded = true;
+    readsLikeTheDesks = true;
+    build(false);
     ASSERT_TRUE(panel->open());
     ASSERT_EQ(sel.MarketName, QStringLiteral("ADA-BTC"));
     const QString markets = db::Schema::physicalName(QStringLiteral("Markets"));
@@ -278,9 +295,13 @@ TEST_F(MarketListPanelTest, AStepThatKeepsTheMarketHandsTheDeskItsRowAsListedNow
         ASSERT_TRUE(change.exec());
         hooks.clear();
         step.run();
+        if (listRead) EXPECT_TRUE(answerListRead());
         EXPECT_EQ(sel.MarketName, QStringLiteral("ADA-BTC"));
-        EXPECT_EQ(hooks, QStringList{QStringLiteral("kept ADA-BTC %1 %2").arg(QString::fromLatin1(step.status),
-                                                                              QString::fromLatin1(step.minimum))});
+        // Kept at each turn (never selected anew), and last handed the row as listed now.
+        ASSERT_FALSE(hooks.isEmpty());
+        for (const QString& hook : std::as_const(hooks)) EXPECT_TRUE(hook.startsWith(QStringLiteral("kept ADA-BTC "))) << hook.toStdString();
+        EXPECT_EQ(hooks.last(), QStringLiteral("kept ADA-BTC %1 %2").arg(QString::fromLatin1(step.status),
+                                                                         QString::fromLatin1(step.minimum)));
     }
 }
 
