@@ -101,6 +101,8 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return settings->isVisible(); }, 20000)) << said();
         EXPECT_TRUE(click(settings->ChangePasswordEntry.caption)) << said();
         EXPECT_EQ(settings->currentFrame(), QStringLiteral("frame121"));
+        // The check page's question is read off the window thread: its answer shows it.
+        EXPECT_TRUE(testing_support::waitForWindowReads()) << said();
         return settings;
     }
     // A field of a window of the recovery chain typed through its keyboard picture `key`.
