@@ -1,4 +1,5 @@
 #include "support/sandbox_exchange.h"
+#include "platform/named_waits.h"
 #include "platform/window_thread.h"
 
 #include <QMetaObject>
@@ -164,7 +165,11 @@ HeldRead::HeldRead(SandboxExchange& ex, QString path, std::function<void()> onHe
         // Every answer held until now goes in this turn, made before the
         // clock moves; a read that comes meanwhile waits for the next one.
         const sandbox::Exchange::HeldBatch batch = ex_.exchange().closeHeldBatch();
-        if (onHeld_) onHeld_();
+        if (onHeld_) {
+            // The test's own turn (what it changes, what it checks), never a window's.
+            const platform::NotTheWindows testsOwn;
+            onHeld_();
+        }
         batch.release();
         heldSpans_.append({from_, batch.recorded});
         from_ = batch.recorded;
