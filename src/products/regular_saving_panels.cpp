@@ -119,6 +119,7 @@ RegularSavingPlanPanel::RegularSavingPlanPanel(ProgramState& state, db::Database
     amountRow->addWidget(rsLabel(p + QStringLiteral("AmountCaption"), QStringLiteral("Amount"), portfolioPart));
     amountEdit = new QLineEdit(QStringLiteral("0"), portfolioPart);
     amountEdit->setObjectName(p + QStringLiteral("AmountEdit"));
+    connect(amountEdit, &QLineEdit::textEdited, this, [this] { amountTyped_ = true; });
     amountRow->addWidget(amountEdit);
     currencyLabel = rsLabel(p + QStringLiteral("CurrencyLabel"), QStringLiteral("EUR"), portfolioPart);
     amountRow->addWidget(currencyLabel);
@@ -283,6 +284,7 @@ void RegularSavingPlanPanel::Add() {
     for (QLabel* slot : slotLabels) {
         if (slot->text() != QLatin1StringView(rs::kEmptySlot)) continue;
         slot->setText(rsCell(coinList, row, 0));
+        coinsChosen_ = true;
         counter->setText(QString::number(count()));
         MinAmountLater();
         return;
@@ -293,6 +295,7 @@ void RegularSavingPlanPanel::Remove(int slot) {
     if (slot < 0 || slot >= rs::kSlotCount) return;
     if (slotLabels[slot]->text() == QLatin1StringView(rs::kEmptySlot)) return;
     slotLabels[slot]->setText(QString::fromLatin1(rs::kEmptySlot));
+    coinsChosen_ = true;
     counter->setText(QString::number(count()));
     MinAmountLater();
 }
@@ -349,6 +352,8 @@ void RegularSavingPlanPanel::LoadPlanLater(bool takeCurrency) {
     takeCurrency_ = takeCurrency;
     if (database_.CheckConnection() != 1) return;  // offline: the portfolio unchanged
     // No plan is shown to store over, and no minimum, until the answer.
+    amountTyped_ = false;
+    coinsChosen_ = false;
     shown_.reset();
     for (QLabel* slot : slotLabels) slot->setText(QString::fromLatin1(rs::kEmptySlot));
     counter->setText(QString::number(count()));
@@ -380,7 +385,15 @@ void RegularSavingPlanPanel::LoadPlanLater(bool takeCurrency) {
         },
         [this, takeCurrency](PlanRead& read) {
             if (!read.ok) return;  // the portfolio stays empty: nothing read to store over
+            // The investor's entries made while the plan was read stay over it.
+            const rs::Slots chosen = portfolio();
+            const QString typed = amountEdit->text();
             showPlan(read.plan, takeCurrency);
+            if (coinsChosen_) {
+                for (int i = 0; i < rs::kSlotCount; ++i) slotLabels[i]->setText(chosen[i]);
+                counter->setText(QString::number(count()));
+            }
+            if (amountTyped_) amountEdit->setText(typed);
             showMinimum(read.figures.markets, read.figures.tickers);
         });
 }

@@ -85,7 +85,9 @@ public:
     // The stored plan and then the minimum read off the window thread (a
     // card chosen): the answer fills the portfolio as LoadPlan does (a
     // failed read leaves it unchanged, no plan shown to store over) and
-    // computes the minimum.
+    // computes the minimum. What the investor typed or chose meanwhile stays:
+    // an amount typed keeps over the stored amount, coins added or removed
+    // keep over the stored coins (the plan read is still the one stored over).
     void LoadPlanLater(bool takeCurrency);
 
     rs::Slots portfolio() const;
@@ -104,6 +106,9 @@ public:
 private:
     void applyWidths();
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // The investor's own entries since the plan's read began (LoadPlanLater).
+    bool amountTyped_ = false;
+    bool coinsChosen_ = false;
     // What the stored plan read gave: into the portfolio; reads nothing.
     void showPlan(const std::optional<rs::Plan>& plan, bool takeCurrency);
     // The minimum computed from markets and tickers as read (nullopt: not read).

@@ -1,6 +1,7 @@
 // The product windows as the program builds them (registerAllWindows), on
 // the development database and the sandbox exchange, driven with clicks and
-// key events: amounts typed without Enter are the amounts stored, the
+// key events: amounts typed without Enter (also while the plan is still
+// being read) are the amounts stored, the
 // product windows' list columns take the width of their laid-out grids, and
 // each withdrawal window pauses only its own product window's timer.
 #include "app/all_windows.h"
@@ -30,6 +31,7 @@
 #include "shell/login_flow.h"
 #include "support/client_context.h"
 #include "support/fake_seams.h"
+#include "support/held_statement.h"
 #include "support/keyboard_typing.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_database.h"
@@ -168,12 +170,21 @@ protected:
 };
 
 TEST_F(ProductWindowsOfTheProgram, AmountsTypedWithoutEnterAreTheAmountsStored) {
-    // The regular-savings plan: the monthly amount retyped, "Update" clicked.
+    // The regular-savings plan: the monthly amount retyped while the tab's
+    // plan is still being read, "Update" clicked once it answered.
     auto* rs = window<TForm74>();
     rs->show();
-    rs->settingsEntry.caption->click();
+    {
+        testing_support::HeldStatement planRead(database(), QStringLiteral("c105, c106"));
+        rs->settingsEntry.caption->click();
+        ASSERT_TRUE(waitUntil([&planRead] { return planRead.held(); }));
+        retype(rs->plan->amountEdit, QStringLiteral("950.5"));
+        EXPECT_EQ(rs->plan->amountEdit->text(), QStringLiteral("950.5"));
+    }
+    // The answer shows the stored coins and keeps the amount typed.
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     ASSERT_EQ(rs->plan->counter->text(), QStringLiteral("5"));
-    retype(rs->plan->amountEdit, QStringLiteral("950.5"));
+    EXPECT_EQ(rs->plan->amountEdit->text(), QStringLiteral("950.5"));
     rs->updateEntry.caption->click();
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Updated")});
     EXPECT_EQ(rows(QStringLiteral("select c111, typeof(c111) from %1 where c1=?").arg(state.DB.Investors), {login()}),
@@ -252,6 +263,7 @@ TEST_F(ProductWindowsOfTheProgram, ListColumnsTakeTheWidthOfTheirShownGrids) {
         SCOPED_TRACE(entry);
         partners->menu.find(QString::fromLatin1(entry)).caption->click();
         QApplication::processEvents();
+        ASSERT_TRUE(testing_support::waitForWindowReads());
         QTableWidget* grid = QString::fromLatin1(entry) == QLatin1String("Requests for me") ? partners->StringGrid2
                                                                                              : partners->StringGrid3;
         ASSERT_GT(grid->rowCount(), 0);

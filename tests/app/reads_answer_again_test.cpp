@@ -27,6 +27,7 @@
 #include "funds/automated_trading_withdrawal_window.h"
 #include "funds/crypto_deposit_window.h"
 #include "products/account_crypto_card.h"
+#include "products/account_eur_card.h"
 #include "products/regular_saving_panels.h"
 #include "shell/product_menu_windows.h"
 #include "products/deposit_distribution_window.h"
@@ -191,6 +192,24 @@ TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswe
                 [crypto] {
                     EXPECT_NE(crypto->Memo2->toPlainText(), QString());
                     EXPECT_TRUE(crypto->copyAddress->isVisible());
+                }});
+    };
+    // An account window's EUR card chosen by its menu entry: its message to
+    // recipient is formed from the account's deposit address.
+    const auto eurCard = [&](account::EurCard* eur, QWidget* entry, const std::function<void(const Shown&)>& inside) {
+        ASSERT_TRUE(click(entry)) << said();
+        ASSERT_TRUE(waitUntil([eur] { return eur->card->isVisible(); }, 20000)) << said();
+        settle();
+        inside({eur->followTimer,
+                [eur] {
+                    EXPECT_EQ(eur->Memo1->toPlainText(), QString());
+                    EXPECT_EQ(eur->Memo1->placeholderText(), account::kAddressNotRead);
+                    EXPECT_FALSE(eur->Image28->isVisible());
+                },
+                [eur] {
+                    EXPECT_NE(eur->Memo1->toPlainText(), QString());
+                    EXPECT_EQ(eur->Memo1->placeholderText(), QString());
+                    EXPECT_TRUE(eur->Image28->isVisible());
                 }});
     };
     const struct Row {
@@ -545,6 +564,23 @@ TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswe
         {"the deposit-distribution account's Crypto card, the address not read", failing("addresses"), answering,
          [&](const auto& inside) {
              inDistributionAccount([&](TForm126* w) { cryptoCard(w->crypto, w->entry(account::Entry::Crypto), inside); });
+         }, "addresses"},
+        {"the safe box's EUR card, the address not read", failing("addresses"), answering,
+         [&](const auto& inside) {
+             auto* daily = platform::forms().get<TForm133>();
+             auto* box = platform::forms().get<TForm136>();
+             ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->safeBox, box,
+                                               [box] { return box->cards->loadsRunning() == 0; }));
+             eurCard(box->eur, box->menu.find(QStringLiteral("EUR")).caption, inside);
+             EXPECT_TRUE(click(box->Label53));
+         }, "addresses"},
+        {"the swap-balance account's EUR card, the address not read", failing("addresses"), answering,
+         [&](const auto& inside) {
+             inSwapBalanceAccount([&](TForm112* w) { eurCard(w->eur, w->entry(account::Entry::EUR).caption, inside); });
+         }, "addresses"},
+        {"the deposit-distribution account's EUR card, the address not read", failing("addresses"), answering,
+         [&](const auto& inside) {
+             inDistributionAccount([&](TForm126* w) { eurCard(w->eur, w->entry(account::Entry::EUR).caption, inside); });
          }, "addresses"},
         {"the consumer account's Crypto deposit card, the address not read", failing("addresses"), answering,
          [&](const auto& inside) {

@@ -1,4 +1,5 @@
 #include "support/sandbox_exchange.h"
+#include "platform/named_waits.h"
 #include "platform/window_thread.h"
 
 #include <QMetaObject>
