@@ -209,4 +209,10 @@ std::optional<QList<Entry>> Store::forCoin(const QString& coin) const {
     }
 }
 
+std::optional<Entry> readEntry(db::Database& database, const QString& loginKey, qint64 id) {
+    const db::ConnectionPtr connection = database.NewConnection();
+    if (!connection) return std::nullopt;
+    return Store(connection, loginKey).entry(id);
+}
+
 } // namespace addressbook

@@ -95,4 +95,8 @@ private:
     mutable QString error_;
 };
 
+// One of the owner's entries over a connection of its own (a read off the
+// window thread); nullopt when there is none, as Store::entry.
+std::optional<Entry> readEntry(db::Database& database, const QString& loginKey, qint64 id);
+
 } // namespace addressbook

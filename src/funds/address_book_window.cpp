@@ -975,11 +975,7 @@ void TForm158::ShowEntry(qint64 id) {
     db::Database* database = &this->database();
     const QString login = ProgramState::current().Investor.snapshot()->login;
     entryReads_->start<std::optional<addressbook::Entry>>(
-        [database, login, id]() -> std::optional<addressbook::Entry> {
-            const db::ConnectionPtr connection = database->NewConnection();
-            if (!connection) return std::nullopt;
-            return addressbook::Store(connection, login).entry(id);
-        },
+        [database, login, id] { return addressbook::readEntry(*database, login, id); },
         [this, id](std::optional<addressbook::Entry>& e) {
             if (selectedId() != id || cards->currentWidget() != bookCard) return;
             showEntry(e);

@@ -375,11 +375,7 @@ public:
         if (atOnce_) return showBookEntry(addressbook::Store(database->CON_4, login).entry(id));
         entryReads_->setDatabase(database);
         entryReads_->start<std::optional<addressbook::Entry>>(
-            [database, login, id]() -> std::optional<addressbook::Entry> {
-                const db::ConnectionPtr connection = database->NewConnection();
-                if (!connection) return std::nullopt;
-                return addressbook::Store(connection, login).entry(id);
-            },
+            [database, login, id] { return addressbook::readEntry(*database, login, id); },
             [this, id](std::optional<addressbook::Entry>& e) {
                 const int row = bookRows->currentRow();
                 if (last_ != WithdrawalDestination::AddressBook || row < 0 || !StringGrid1->item(row, 0) ||

@@ -752,15 +752,10 @@ void TForm77::startPricesRead(Start how) {
     if (!prices && !quoteBalanceReadAlone()) return;
     const QString market = MarketName.toUpper(), quote = marketQuoteCurrency.toUpper();
     const QString key = ftKey(), secret = ftSecret();
-    QStringList figures{trading::balanceFigure(quote)};
-    if (prices) figures << trading::pricesFigure(market);
     pricesRead_->start<trading::DeskPrices>(
-        figures,
+        trading::deskFigures(prices, market, quote),
         [market, quote, key, secret, prices] {
-            if (prices) return trading::readDeskPrices(market, quote, key, secret, trading::TickerSource::OneMarket);
-            trading::DeskPrices p;
-            p.quoteBalance = trading::readBalance(key, secret, quote);
-            return p;
+            return trading::readDeskFigures(prices, market, quote, key, secret, trading::TickerSource::OneMarket);
         },
         [this, market, quote, prices](trading::DeskPrices& p, const workers::Fresh& fresh) {
             // Only while the desk still shows the market and quote read, and

@@ -455,6 +455,20 @@ std::optional<TBalance> readBalance(const QString& key, const QString& secret, c
     return b;
 }
 
+DeskPrices readDeskFigures(bool prices, const QString& market, const QString& quote, const QString& key,
+                           const QString& secret, TickerSource source) {
+    if (prices) return readDeskPrices(market, quote, key, secret, source);
+    DeskPrices p;
+    p.quoteBalance = readBalance(key, secret, quote);
+    return p;
+}
+
+QStringList deskFigures(bool prices, const QString& market, const QString& quote) {
+    QStringList figures{balanceFigure(quote)};
+    if (prices) figures << pricesFigure(market);
+    return figures;
+}
+
 DeskPrices readDeskPrices(const QString& market, const QString& quote, const QString& key, const QString& secret,
                           TickerSource source) {
     DeskPrices p;

@@ -267,6 +267,12 @@ struct DeskPrices {
 enum class TickerSource { OneMarket, AllTickers };
 DeskPrices readDeskPrices(const QString& market, const QString& quote, const QString& key, const QString& secret,
                           TickerSource source);
+// What a desk's pass reads: both (`prices`), or the quote's free balance
+// alone while the market's prices are not read (not online); and the figures
+// that read names.
+DeskPrices readDeskFigures(bool prices, const QString& market, const QString& quote, const QString& key,
+                           const QString& secret, TickerSource source);
+QStringList deskFigures(bool prices, const QString& market, const QString& quote);
 // The two reads of it alone, on any thread.
 std::optional<TTicker> readTicker(const QString& market, TickerSource source);
 // Shows a ticker's ask and bid in a desk's two price labels, or keeps the last

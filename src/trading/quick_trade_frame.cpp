@@ -423,15 +423,10 @@ void TFrame162::startPricesRead(Start how) {
     if (!prices && !quoteBalanceReadAlone()) return;
     const QString market = MarketName.toUpper(), quote = marketQuoteCurrency.toUpper();
     const QString k = key(), s = secret();
-    QStringList figures{trading::balanceFigure(quote)};
-    if (prices) figures << trading::pricesFigure(market);
     pricesRead_->start<trading::DeskPrices>(
-        figures,
+        trading::deskFigures(prices, market, quote),
         [market, quote, k, s, prices] {
-            if (prices) return trading::readDeskPrices(market, quote, k, s, trading::TickerSource::AllTickers);
-            trading::DeskPrices p;
-            p.quoteBalance = trading::readBalance(k, s, quote);
-            return p;
+            return trading::readDeskFigures(prices, market, quote, k, s, trading::TickerSource::AllTickers);
         },
         [this, market, quote, prices](trading::DeskPrices& p, const workers::Fresh& fresh) {
             // Only while the frame still shows the market and quote read,

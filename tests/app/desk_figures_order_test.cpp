@@ -115,10 +115,6 @@ protected:
         ex.exchange().setTicker(QStringLiteral("ADA-BTC"), dec(bid), dec(bid), dec(ask));
     }
     QString plainKey(const QString& stored) const { return GetKey(running->Investor.snapshot()->prefix, stored); }
-    // The held request has reached the exchange.
-    bool arrived(const QString& relative, qsizetype from) const {
-        return waitUntil([&] { return ex.cameSince(relative, from); }, 10000);
-    }
     // The requests since `from` that ask the exchange to act.
     QStringList writesSince(qsizetype from) const { return ex.writesSince(from); }
 

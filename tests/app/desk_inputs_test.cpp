@@ -66,23 +66,6 @@ protected:
         ex.exchange().releaseHeld();
         Journeys::TearDown();
     }
-    // The exchange holds its answers to GET `relative` until released.
-    void hold(const QString& relative) {
-        SandboxTrap trap = SandboxTrap::hold();
-        trap.method = "GET";
-        ex.setTrap(ex.path(relative), trap);
-    }
-    // A request to `relative` reached the exchange since request `from`.
-    bool arrived(const QString& relative, qsizetype from) const {
-        return waitUntil([&] { return ex.cameSince(relative, from); }, 10000);
-    }
-    // The exchange answers what it held, and holds nothing more; the reads land.
-    void release() {
-        ex.clearTraps();
-        ex.exchange().releaseHeld();
-        ASSERT_TRUE(testing_support::waitForWindowReads());
-        settle();
-    }
     // The demo opens the consumer account's Trader card, then free trading;
     // both on ADA-BTC (ADA on the consumer account too).
     void openDesks() {

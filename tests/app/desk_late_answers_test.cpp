@@ -33,23 +33,6 @@ protected:
         ex.exchange().releaseHeld();
         Journeys::TearDown();
     }
-    // The exchange holds its answers to GET `relative` until released.
-    void hold(const QString& relative) {
-        SandboxTrap trap = SandboxTrap::hold();
-        trap.method = "GET";
-        ex.setTrap(ex.path(relative), trap);
-    }
-    // The held request has reached the exchange (the read waits for it).
-    bool arrived(const QString& relative, qsizetype from) const {
-        return waitUntil([&] { return ex.cameSince(relative, from); }, 10000);
-    }
-    // The exchange answers what it held, and holds nothing more; the reads land.
-    void release() {
-        ex.clearTraps();
-        ex.exchange().releaseHeld();
-        ASSERT_TRUE(testing_support::waitForWindowReads());
-        settle();
-    }
     // The summary path of a market ("markets/ada-btc/summary").
     static QString summaryOf(const QString& market) {
         return QStringLiteral("markets/") + market.toLower() + QStringLiteral("/summary");

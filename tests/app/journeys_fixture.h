@@ -960,6 +960,24 @@ protected:
         ASSERT_TRUE(timer->isActive()) << timer->objectName().toStdString() << " is not running: the window never started it";
         timerFires(timer);
     }
+    // The exchange holds its answers to GET `relative` until released.
+    void hold(const QString& relative) {
+        testing_support::SandboxTrap trap = testing_support::SandboxTrap::hold();
+        trap.method = "GET";
+        ex.setTrap(ex.path(relative), trap);
+    }
+    // A request to `relative` reached the exchange since request `from` (a
+    // held read waits for its answer there).
+    bool arrived(const QString& relative, qsizetype from) const {
+        return waitUntil([&] { return ex.cameSince(relative, from); }, 10000);
+    }
+    // The exchange answers what it held, and holds nothing more; the reads land.
+    void release() {
+        ex.clearTraps();
+        ex.exchange().releaseHeld();
+        ASSERT_TRUE(testing_support::waitForWindowReads());
+        settle();
+    }
     // The timer's next tick comes now; what it reads is still on its way.
     static void timerStarts(QTimer* timer) {
         bool fired = false;
