@@ -1,4 +1,5 @@
 #include "platform/named_waits.h"
+#include "platform/thread_sanitizer.h"
 
 #include "platform/window_thread.h"
 
@@ -112,6 +113,10 @@ QString namedWaitOpen() {
 }
 
 EventDelivery::EventDelivery(QObject* receiver, QEvent* event) {
+    // An event another thread posted was made before Qt's queue (whose locks
+    // the thread sanitizer cannot see) delivers it: taken over here, before
+    // it is read, as its receiver takes it over (platform/window_thread.h).
+    if (event) QM_HANDOFF_ACQUIRE(event);
     auto& d = deliveries();
     // Sent by the waiting code itself: inside its wait; delivered by a loop: outside.
     const NamedWaitKind* inherited = !d.empty() && d.back().loops == 0 ? d.back().wait : nullptr;

@@ -40,6 +40,8 @@ void makeClientCurrent(ProgramState& state, exchange::ExchangeCaches& caches) {
 }
 
 void clearClientCurrent() {
+    // A window's read still on its way uses the client's caches: it lands first.
+    waitForWindowReads();
     exchange::ExchangeCaches::setCurrent(nullptr);
     ProgramState::setCurrent(nullptr);
 }
