@@ -1,4 +1,5 @@
 #include "core/database.h"
+#include "platform/window_thread.h"
 
 #include "core/cipher.h"
 #include "core/sql_dialect.h"
@@ -604,6 +605,11 @@ int Database::CheckConnection() {
     }
     applyConnectionState(ok == 1);
     return ok;
+}
+
+ConnectionPtr Database::ConnectionOfThisThread() {
+    if (platform::OnWindowThread()) return CheckConnection() == 1 ? CON_4 : nullptr;
+    return ConnectionForThread() ? NewConnection() : nullptr;
 }
 
 bool Database::ConnectionForThread() const {

@@ -285,6 +285,11 @@ public:
     int CheckConnection();
     // Worker guard: CON_4 exists and is open, and the system is online.
     bool ConnectionForThread() const;
+    // The connection a read or write of the calling thread runs over: CON_4
+    // on the window thread (under CheckConnection), a new connection of its
+    // own on a worker (under ConnectionForThread), so a worker hands the
+    // window thread nothing to wait for. Null when the guard fails.
+    ConnectionPtr ConnectionOfThisThread();
     // "true", "false" or empty before the first check.
     QString net_s0() const;
 

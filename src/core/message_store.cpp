@@ -6,7 +6,6 @@
 #include "core/schema.h"
 #include "core/server_clock.h"
 #include "core/transaction.h"
-#include "core/worker.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -53,15 +52,8 @@ MessageStore::Status MessagesTable::SendMessage(const Notice& notice) {
     // On the window thread over the main connection; a worker (a control
     // that mails a notice) writes over a connection of its own and hands the
     // window thread nothing to wait for.
-    db::ConnectionPtr connection;
-    if (workers::OnWindowThread()) {
-        if (database_.CheckConnection() != 1) return Status::NoConnection;
-        connection = database_.CON_4;
-    } else {
-        if (!database_.ConnectionForThread()) return Status::NoConnection;
-        connection = database_.NewConnection();
-        if (!connection) return Status::NoConnection;
-    }
+    const db::ConnectionPtr connection = database_.ConnectionOfThisThread();
+    if (!connection) return Status::NoConnection;
     try {
         const QString date = serverclock::ServerDate_2(database_, connection);
         const QString time = serverclock::ServerTime_2(database_, connection);

@@ -24,18 +24,10 @@ bool Guard(db::Database& database) {
     return workers::OnWindowThread() ? database.CheckConnection() == 1 : database.ConnectionForThread();
 }
 
-// The connection a read of the clock runs over: the main one on the window
-// thread, a connection of its own on a worker (a worker hands no statement to
-// the window thread, which reads only inside a named wait). Null: no read.
-db::ConnectionPtr ClockConnection(db::Database& database) {
-    if (workers::OnWindowThread()) return database.CheckConnection() == 1 ? database.CON_4 : nullptr;
-    return database.ConnectionForThread() ? database.NewConnection() : nullptr;
-}
-
 // The deciphered c2 of one key.
 QString SingleKey(db::Database& database, const QString& key) {
     try {
-        const db::ConnectionPtr connection = ClockConnection(database);
+        const db::ConnectionPtr connection = database.ConnectionOfThisThread();
         if (!connection) return {};
         db::Query q(connection, QStringLiteral("select c2 from %1 where c1=?").arg(db::SettingsTableName()));
         q.bind(key);
@@ -49,7 +41,7 @@ QString SingleKey(db::Database& database, const QString& key) {
 // A reader of the clock over the connection of the thread it runs on.
 QString OverMain(db::Database& database, QString (*reader)(db::Database&, const db::ConnectionPtr&)) {
     try {
-        const db::ConnectionPtr connection = workers::OnWindowThread() ? database.CON_4 : ClockConnection(database);
+        const db::ConnectionPtr connection = workers::OnWindowThread() ? database.CON_4 : database.ConnectionOfThisThread();
         return connection ? reader(database, connection) : QString();
     } catch (const std::exception&) {
         return {};

@@ -1,5 +1,4 @@
 #include "support/sandbox_exchange.h"
-#include "platform/named_waits.h"
 #include "platform/window_thread.h"
 
 #include <QMetaObject>
