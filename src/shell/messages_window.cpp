@@ -290,7 +290,7 @@ void TForm34::refillList(const QList<messages::MessageRow>& all) {
     });
 }
 
-void TForm34::readPass(workers::WindowRead::Start how, bool again) { startRead(passRead_, how, again); }
+void TForm34::readPass(workers::WindowRead::Start how) { startRead(passRead_, how, false); }
 
 void TForm34::readChoice(bool again) { startRead(choiceRead_, workers::WindowRead::Start::Anew, again); }
 
@@ -355,9 +355,9 @@ void TForm34::applyPass(messages::PassRead& answer, const workers::Fresh& fresh,
     refillList(answer.list);
     // A row whose thread was not read became current (an opening that waited
     // for this fill): its thread is read the same way, once.
-    if (applying_->readAgain && !again)
-        QMetaObject::invokeMethod(
-            this, [this] { readChoice(true); }, Qt::QueuedConnection);
+    // Started here, so that it counts as on its way as soon as this answer
+    // has been applied (nothing waits for the end of reads in between).
+    if (applying_->readAgain && !again) readChoice(true);
 }
 
 void TForm34::Load_History(int index) { loadHistory(index, false); }

@@ -115,7 +115,7 @@ private:
     // body read with it; a row whose thread it did not read (one that became
     // current meanwhile by an opening) empties the timeline and is read once
     // more the same way.
-    void readPass(workers::WindowRead::Start how, bool again = false);
+    void readPass(workers::WindowRead::Start how);
     // The investor's choice read at once, off the window thread.
     void readChoice(bool again = false);
     void keepShownThroughSearch();
