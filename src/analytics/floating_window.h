@@ -17,6 +17,8 @@
 
 #include <QPointer>
 
+#include <atomic>
+
 class QComboBox;
 class QTabWidget;
 
@@ -63,6 +65,22 @@ public:
         });
         return ran;
     }
+
+    // A pass of a window's loop, counted among the window's running passes
+    // from the moment it takes its generation (on the window thread) until
+    // its worker has applied or dropped its rows, as a one-off pass is.
+    class CountedPass {
+    public:
+        void begin(std::shared_ptr<std::atomic<int>> count) {
+            count_ = std::move(count);
+            ++*count_;
+        }
+        ~CountedPass() {
+            if (count_) --*count_;
+        }
+    private:
+        std::shared_ptr<std::atomic<int>> count_;
+    };
 
     // The loop periods of the floating windows (ms); tests shorten them.
     static void SetPeriods(int fiveSecondsMs, int minuteMs, int hourMs);

@@ -111,11 +111,13 @@ protected:
         portfolio::PassInput in;
         quint64 generation = 0;
         bool enabled = false;
+        FloatingWindow::CountedPass counted;
         FloatingWindow::OnWindow(window_, [&](TForm146* w) {
             enabled = w->Enabled.load();
             if (!enabled) return;
             in = w->passInput();
             generation = w->nextGeneration();
+            counted.begin(w->passCount());
         });
         if (enabled) runPass(env_, window_, generation, in);
     }

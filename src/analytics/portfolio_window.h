@@ -78,6 +78,8 @@ public:
     QString title() const;
     // Passes started and not yet ended (for tests and benchmarks).
     int runningPasses() const { return running_->load(); }
+    // The count runningPasses reads, which the loop's passes join too.
+    std::shared_ptr<std::atomic<int>> passCount() const { return running_; }
     void StartWorker();
 
     // What a pass needs (thread-safe snapshots of the program state).

@@ -118,11 +118,13 @@ protected:
         TForm149::PassInput in;
         quint64 generation = 0;
         bool enabled = false;
+        FloatingWindow::CountedPass counted;
         FloatingWindow::OnWindow(window_, [&](TForm149* w) {
             enabled = w->Enabled.load();
             if (enabled) {
                 in = w->passInput();
                 generation = w->nextGeneration();
+                counted.begin(w->passCount());
             }
         });
         if (enabled) runPass(window_, generation, in);

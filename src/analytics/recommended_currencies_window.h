@@ -64,6 +64,8 @@ public:
     void Timer();
     // Passes started and not yet applied (for tests).
     int runningPasses() const { return running_->load(); }
+    // The count runningPasses reads, which the loop's passes join too.
+    std::shared_ptr<std::atomic<int>> passCount() const { return running_; }
     // A pass's rows in `view` (the coin, or the bank currency the figures are
     // in); nullopt when what they are worked out of could not be read (the
     // currencies, the tickers, a figure the answers lacked): the rows shown

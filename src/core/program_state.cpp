@@ -42,10 +42,18 @@ void ProgramState::endWorkers() {
 
 // ---- WorkerSlots --------------------------------------------------------------
 
+namespace {
+// The slots hold and hand out names of their own: a name shared with a
+// worker's thread object would be freed by whichever thread lets go of it
+// last (the window thread deleting the thread object, inside Qt), and the
+// slots' own copy is let go of on the worker's thread.
+QString ownCopy(const QString& name) { return QString(name.constData(), name.size()); }
+}
+
 void WorkerSlots::take(int number, const QString& name) {
     if (number < 1 || number > Count) return;
     std::lock_guard lock(mutex_);
-    names_[number] = name;
+    names_[number] = ownCopy(name);
     ++users_[number];
 }
 
@@ -58,14 +66,14 @@ void WorkerSlots::release(int number) {
 QString WorkerSlots::at(int number) const {
     if (number < 1 || number > Count) return {};
     std::lock_guard lock(mutex_);
-    return names_[number];
+    return ownCopy(names_[number]);
 }
 
 QList<std::pair<int, QString>> WorkerSlots::occupied() const {
     std::lock_guard lock(mutex_);
     QList<std::pair<int, QString>> out;
     for (int i = 1; i <= Count; ++i)
-        if (!names_[i].isEmpty()) out.append({i, names_[i]});
+        if (!names_[i].isEmpty()) out.append({i, ownCopy(names_[i])});
     return out;
 }
 
