@@ -108,9 +108,11 @@ protected:
     void Pass() override {
         QStringList markets;
         bool enabled = false;
+        quint64 number = 0;
         FloatingWindow::OnWindow(window_, [&](TForm147* w) {
             enabled = w->Enabled.load();
             for (const rates::RCrypto& c : w->CryptoList) markets << c.market;
+            number = w->beginRead();
         });
         if (!enabled || markets.isEmpty()) return;
         TQuillmontApi api;
@@ -119,7 +121,7 @@ protected:
         rates::TCryptoList fresh;
         for (const QString& m : markets) fresh << rates::FromTickers(m, tickers);
         FloatingWindow::OnWindow(window_, [&](TForm147* w) {
-            if (w->Enabled.load()) w->ApplyRates(fresh, read);
+            if (w->Enabled.load()) w->ApplyRates(fresh, read, number);
         });
     }
 
@@ -258,6 +260,7 @@ void TForm147::Label5Click() {
     firstReads_.insert(market);
     RefreshTable(chosen);
     const QStringList markets(firstReads_.begin(), firstReads_.end());
+    const quint64 number = beginRead();
     struct Answer {
         TTickers tickers;
         bool read = false;
@@ -270,10 +273,10 @@ void TForm147::Label5Click() {
             a.read = api.lastStatus() == exchange::CallStatus::Ok;
             return a;
         },
-        [this, markets](Answer& a) {
+        [this, markets, number](Answer& a) {
             rates::TCryptoList fresh;
             for (const QString& m : markets) fresh << rates::FromTickers(m, a.tickers);
-            ApplyRates(fresh, a.read);
+            ApplyRates(fresh, a.read, number);
         });
     platform::ShowInfo(QStringLiteral("New market added"));
 }
@@ -355,11 +358,16 @@ void TForm147::fitTable() {
     setClientSize(qMax(412, width), qMax(175, int(CryptoList.size()) + 30 + gridHeight));
 }
 
-void TForm147::ApplyRates(const rates::TCryptoList& fresh, bool read) {
+void TForm147::ApplyRates(const rates::TCryptoList& fresh, bool read, quint64 readNumber) {
+    if (readNumber == 0) readNumber = beginRead();
     // Rows are matched by market: a market added after the pass began keeps
-    // what it shows, one deleted meanwhile is gone.
+    // what it shows, one deleted meanwhile is gone, one a later read has
+    // applied keeps that read's figures.
     QHash<QString, rates::RCrypto> byMarket;
     for (const rates::RCrypto& f : fresh) {
+        quint64& applied = appliedRead_[f.market];
+        if (applied > readNumber) continue;
+        applied = readNumber;
         byMarket.insert(f.market, read ? f : rates::RCrypto{f.market, f.quoteCurrency});
         firstReads_.remove(f.market);  // its first read has ended: the note judges it
     }

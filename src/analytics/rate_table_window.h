@@ -5,6 +5,7 @@
 #include "exchange/exchange_records.h"
 #include "platform/read_state.h"
 
+#include <QHash>
 #include <QSet>
 
 class QComboBox;
@@ -91,8 +92,12 @@ public:
     // One refresh pass's result for the markets it read, on the window
     // thread; `read` false: the tickers could not be read. Each row of
     // those markets takes its figures (rates::AfterRead), then the table
-    // is shown anew.
-    void ApplyRates(const rates::TCryptoList& fresh, bool read = true);
+    // is shown anew. `readNumber` (beginRead, taken as the read began) keeps
+    // the order of the reads: a market a later read has applied keeps its
+    // figures when an earlier read ends after it; 0 is a read begun now.
+    void ApplyRates(const rates::TCryptoList& fresh, bool read = true, quint64 readNumber = 0);
+    // The number of a read of the tickers beginning now (window thread).
+    quint64 beginRead() { return ++readsBegun_; }
     // Under the table: a figure shown is not current or was not read.
     platform::ReadNote* pricesNote = nullptr;
     QStringList LayoutValues() const override;
@@ -114,4 +119,7 @@ private:
     // markets whose first read is on its way.
     workers::WindowRead* tickersRead_ = nullptr;
     QSet<QString> firstReads_;
+    // Reads begun, and the number of the read each market's figures came from.
+    quint64 readsBegun_ = 0;
+    QHash<QString, quint64> appliedRead_;
 };

@@ -621,6 +621,26 @@ TEST_F(ScreenLayout, RateTableShowsEveryPriceWhole) {
     EXPECT_EQ(w.StringGrid1->item(0, 2)->text(), QStringLiteral("12345.0355  1234  5678"));
 }
 
+// Two reads of the tickers on their way (a market's first read, a pass):
+// the one that began first and ends last leaves the figures of the later one
+// as they are; a market it alone read takes its figures.
+TEST_F(ScreenLayout, ARateTableReadEndingAfterALaterOneKeepsTheLaterFigures) {
+    TForm147 w(state, database);
+    w.show();
+    w.CryptoList << rates::RCrypto{"ETH-BTC", "BTC"} << rates::RCrypto{"BTC-USD", "USD"};
+    w.RefreshTable();
+    const quint64 earlier = w.beginRead();
+    const quint64 later = w.beginRead();
+    w.ApplyRates({rates::RCrypto{"ETH-BTC", "BTC", "0.0500", "0.0490"}}, true, later);
+    w.ApplyRates({rates::RCrypto{"ETH-BTC", "BTC", "0.0400", "0.0390"}, rates::RCrypto{"BTC-USD", "USD", "92046.12", "91954"}},
+                 true, earlier);
+    EXPECT_EQ(w.CryptoList[0].ask, "0.0500");
+    EXPECT_EQ(w.CryptoList[1].ask, "92046.12");
+    // A read that failed and ended late marks nothing the later one read.
+    w.ApplyRates({rates::RCrypto{"ETH-BTC", "BTC"}}, false, earlier);
+    EXPECT_EQ(platform::cellState(w.StringGrid1->item(0, 1)), platform::FigureState::Current);
+}
+
 TEST_F(ScreenLayout, AddRefusesTheSixteenthMarket) {
     TForm147 w(state, database);
     w.show();
