@@ -47,7 +47,6 @@ namespace apptest {
 namespace stale_forms {
 namespace {
 
-QString E(const QString& plain) { return Encipher(plain); }
 QString demoKey() { return investor::loginKey(QStringLiteral("demo")); }
 QString investors() { return db::Schema::physicalName(QStringLiteral("Investors")); }
 QString addressBook() { return db::Schema::physicalName(QStringLiteral("AddressBook")); }

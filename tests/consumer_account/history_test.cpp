@@ -8,6 +8,7 @@
 #include "consumer_account/payment_details_window.h"
 #include "consumer_account/standing_orders.h"
 #include "consumer_account/standing_orders_card.h"
+#include "platform/current_row.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
@@ -34,6 +35,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QPointer>
+#include <QTest>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -652,6 +654,38 @@ TEST_F(HistoryOnDatabase, StandingListsShowWaitingRepeatsOfTheirKindAndPartyNeve
     EXPECT_EQ(DeleteStanding(database.CON_4, table, StandingKind::Encashments, login, "DEMO0001", drawn, tr),
               StandingDelete::Deleted);
     EXPECT_EQ(MessageOf(StandingKind::Encashments, StandingDelete::Deleted), kStandingEncashmentDeleted);
+}
+
+// A list that had the focus when a fill emptied (and hid) it takes the focus
+// back as a later fill shows it again: that gives it no current row but the
+// one the fill chose (the view's own pick of a first row on focus is none).
+TEST_F(HistoryOnDatabase, AListTakingTheFocusBackAsAFillShowsItGetsNoRowUnasked) {
+    clearOrders();
+    const auto order = [&](const char* name) {
+        return addRow({{"c1", login}, {"c2", "BTC"}, {"c41", "0.01"}, {"c10", "pending"}, {"c18", "Landlord"},
+                       {"c30", name}, {"c20", "repeat"}, {"c21", "20260403"}, {"c22", "weekly"}, {"c23", "iteration"},
+                       {"c24", "12"}, {"c25", Encipher("false")}, {"c28", qint64(20260403)}, {"c29", 20260301}});
+    };
+    order("Rent");
+    host = std::make_unique<QWidget>();
+    new QVBoxLayout(host.get());
+    StandingOrdersCard card(host.get(), StandingKind::Orders, &database);
+    host->show();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    card.Print();
+    ASSERT_TRUE(waitUntil([&] { return card.loadsShown() == 1; }, 10000));
+    card.grid->setFocus();
+    ASSERT_TRUE(card.grid->hasFocus());
+    clearOrders();
+    card.Print();
+    ASSERT_TRUE(waitUntil([&] { return card.loadsShown() == 2; }, 10000));
+    ASSERT_TRUE(card.grid->isHidden());
+    const qint64 second = order("Second rent");
+    card.Print();
+    ASSERT_TRUE(waitUntil([&] { return card.loadsShown() == 3; }, 10000));
+    EXPECT_EQ(card.listedIds(), QList<qint64>{second});
+    EXPECT_TRUE(platform::rowsMadeCurrentUnasked().isEmpty()) << platform::rowsMadeCurrentUnasked().join(u'\n').toStdString();
 }
 
 TEST_F(HistoryOnDatabase, StandingDetailsShowTheFiatLinesAndTheBreak) {
