@@ -51,17 +51,12 @@ void onCommand(platform::ClickLabel* caption, QObject* context, std::function<bo
 
 bool resetGrid(QTableWidget* grid, std::initializer_list<int> widths, int rows) {
     grid->clearContents();
+    grid->setRowCount(1);
     if (rows <= 0) {
-        // Hidden while it lists no row: a list with the focus passes it on as
-        // it hides, and one with rows would first move its current cell as a
-        // Tab key does, onto its blank row.
-        grid->setRowCount(0);
-        grid->hide();
-        grid->setRowCount(1);
         grid->setCurrentCell(-1, -1);  // its blank row is no row to show or act on
+        grid->hide();
         return false;
     }
-    grid->setRowCount(1);
     grid->show();
     int c = 0;
     for (const int width : widths) {

@@ -161,6 +161,12 @@ bool CurrentRowFollower::eventFilter(QObject* watched, QEvent* event) {
             view_->setCurrentIndex(QModelIndex());
         }
     }
+    // The view itself hidden while it has the focus (not with its window or
+    // card): Qt passes the focus on as a Tab key does, and a table with
+    // tab-key navigation takes that Tab itself and moves its current cell. The
+    // focus leaves the view instead: no row becomes current by a hiding.
+    if (watched == viewObject_ && event->type() == QEvent::Hide && view_->isHidden() && view_->hasFocus())
+        view_->clearFocus();
     if (watched == viewport_) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:

@@ -656,10 +656,10 @@ TEST_F(HistoryOnDatabase, StandingListsShowWaitingRepeatsOfTheirKindAndPartyNeve
     EXPECT_EQ(MessageOf(StandingKind::Encashments, StandingDelete::Deleted), kStandingEncashmentDeleted);
 }
 
-// A list that had the focus when a fill emptied (and hid) it takes the focus
-// back as a later fill shows it again: that gives it no current row but the
-// one the fill chose (the view's own pick of a first row on focus is none).
-TEST_F(HistoryOnDatabase, AListTakingTheFocusBackAsAFillShowsItGetsNoRowUnasked) {
+// A list with the focus, emptied (and hidden) by a fill and shown again by
+// a later one: no row becomes current that the fill did not choose (Qt passes
+// the focus of a hidden table on as a Tab key, which the table takes itself).
+TEST_F(HistoryOnDatabase, AListWithTheFocusHiddenByAFillGetsNoRowUnasked) {
     clearOrders();
     const auto order = [&](const char* name) {
         return addRow({{"c1", login}, {"c2", "BTC"}, {"c41", "0.01"}, {"c10", "pending"}, {"c18", "Landlord"},
