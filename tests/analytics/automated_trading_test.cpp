@@ -23,6 +23,7 @@
 #include "support/test_config.h"
 #include "support/test_database.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 #include "platform/icons.h"
 
 #include <QJsonArray>
@@ -363,9 +364,9 @@ TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
 
     // Countdown: 58 steps down to 2, the next tick reloads.
     window->ProgressBar1->setValue(60);
-    for (int i = 0; i < 58; ++i) window->Timer4Timer();
+    for (int i = 0; i < 58; ++i) testing_support::handled([&] { return window->Timer4Timer(); });
     EXPECT_EQ(window->ProgressBar1->value(), 2);
-    window->Timer4Timer();
+    testing_support::handled([&] { return window->Timer4Timer(); });
     EXPECT_EQ(window->ProgressBar1->value(), 60);
     settle();
     // Two reloads started one after the other: only the newer one applies.
@@ -383,7 +384,7 @@ TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
     EXPECT_EQ(column(window->ControlList4, 0), (QStringList{"ETH"}));
     EXPECT_FALSE(window->Timer4->isActive());
     window->ProgressBar1->setValue(2);
-    window->Timer4Timer();
+    testing_support::handled([&] { return window->Timer4Timer(); });
     EXPECT_EQ(window->ProgressBar1->value(), 2);
 }
 
@@ -540,7 +541,7 @@ TEST_F(AutomatedTradingWindow, SelectedPositionChartAlertsAndDetails) {
 
     // Offline: commands do nothing.
     testing_support::fakes().internet.setOnline(false);
-    window->Timer1Timer();
+    testing_support::handled([&] { return window->Timer1Timer(); });
     EXPECT_FALSE(window->Label39->isVisible());
 }
 
@@ -780,7 +781,7 @@ TEST_F(AutomatedTradingWindow, WithdrawSelectedGatesInOrderThenTheProfitWindow) 
         return out;
     };
     testing_support::fakes().dialogs.clear();
-    window->WithdrawSelected();
+    testing_support::handled([&] { return window->WithdrawSelected(); });
     EXPECT_EQ(texts(), (QStringList{"Too early for withdraw. Minimum 1 months from date of automated trading start.",
                                     "Withdrawal is temporary disabled by administrator. Try again later", "Coin refused"}));
     EXPECT_EQ(recorded, QStringLiteral("tssOn"));
@@ -792,12 +793,12 @@ TEST_F(AutomatedTradingWindow, WithdrawSelectedGatesInOrderThenTheProfitWindow) 
     setSetting("S_DT3", "1");
     setSetting("M_TS9", "tssOn");
     window->withdrawalControl = [](const QString&) { return QStringLiteral("true"); };
-    window->WithdrawSelected();
+    testing_support::handled([&] { return window->WithdrawSelected(); });
     EXPECT_TRUE(texts().isEmpty());
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(window->ToggleSwitch1->isChecked());   // back when the withdrawal window closes
     window->withdrawalsUnlocked = [] { return false; };
-    window->WithdrawSelected();
+    testing_support::handled([&] { return window->WithdrawSelected(); });
     EXPECT_EQ(codes, 1);
     EXPECT_EQ(recorded, QStringLiteral("tssOff"));
 

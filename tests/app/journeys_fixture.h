@@ -942,7 +942,7 @@ protected:
         settle();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible()) EXPECT_TRUE(w->isMinimized()) << w->objectName().toStdString() << " was not hidden to the tray";
-        main->TrayIcon1Click();
+        testing_support::handled([&] { return main->TrayIcon1Click(); });
         settle();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible()) EXPECT_FALSE(w->isMinimized()) << w->objectName().toStdString() << " did not come back";

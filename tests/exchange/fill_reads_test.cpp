@@ -18,16 +18,20 @@
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
+#include "platform/window_thread.h"
+#include "support/threads.h"
 #include "support/wait.h"
 #include "support/window_input.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
+#include <source_location>
 #include <thread>
 
 namespace {
@@ -216,13 +220,15 @@ TEST_F(FillReads, AnExchangeCallOrAStatementInAFollowersPassOrAReadsApplyIsKeptN
 
 
 // The window thread waits for the exchange or the database only in a named
-// wait: inside an event it delivers (a key, a click, a timer), an exchange
-// call, a statement or a new connection outside one is kept, naming the
-// event, its receiver and the wait; the same inside a named wait, in an
-// event the waiting code sends itself (a window it shows), outside any
-// delivery (the test's own code) or on another thread is not. A loop run
-// inside a wait (a modal window's run, events let run) delivers outside it,
-// and a follower's pass inside a wait is still no place to read.
+// wait: inside an event it delivers (a key, a click's release, a timer, a
+// worker's hand-off), an exchange call, a statement or a new connection to
+// either catalog outside one is kept, naming the event, its receiver and the
+// wait; the same inside a named wait, in an event the waiting code sends
+// itself (a window it shows), in the test's own code or on another thread is
+// not. A loop run inside a wait (a modal window's run, events let run)
+// delivers outside it, and a follower's pass inside a wait is still no place
+// to read. Input the test drives by a control's own call (click(), setText)
+// or a handler it runs itself (handled) is watched as delivered input.
 TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
     const QString call = QStringLiteral("an exchange call: GET ") + sandbox->path(QStringLiteral("currencies"));
     const QString select = QStringLiteral("a database statement: select count(*) from ") +
@@ -246,6 +252,18 @@ TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
     } showWatch;
     showWatch.run = &onShow;
     card->installEventFilter(&showWatch);
+    auto* button = new QPushButton(QStringLiteral("Send"), &window);
+    button->setObjectName(QStringLiteral("Button1"));
+    window.layout()->addWidget(button);
+    button->show();
+    std::function<void()> onClick;
+    QObject::connect(button, &QPushButton::clicked, [&] { if (onClick) onClick(); });
+    auto* timer = new QTimer(&window);
+    timer->setObjectName(QStringLiteral("Timer1"));
+    timer->setSingleShot(true);
+    timer->setInterval(1);
+    std::function<void()> onTick;
+    QObject::connect(timer, &QTimer::timeout, [&] { if (onTick) onTick(); });
     const QString typedTo = QStringLiteral("a KeyPress to Form900.Edit1 (QLineEdit): ");
     const auto typeA = [&] {
         testing_support::click(box);
@@ -258,6 +276,27 @@ TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
         EXPECT_TRUE(testing_support::waitUntil([&ran] { return ran; }, 5000));
     };
     const QString timerTo = QStringLiteral("a MetaCall to Form900 (QWidget): ");
+    // A timer with an interval ticks as a Timer event (one of no interval
+    // runs as a MetaCall, above).
+    const auto tick = [&](std::function<void()> inTick) {
+        bool ran = false;
+        onTick = [&] { inTick(); ran = true; };
+        timer->start();
+        EXPECT_TRUE(testing_support::waitUntil([&ran] { return ran; }, 5000));
+        onTick = {};
+    };
+    // A worker hands `handed` over to the window thread.
+    const auto handOff = [&](std::function<void()> handed) {
+        bool ran = false;
+        QThread* worker = testing_support::startThread(
+            [&] { platform::PostToWindowThread([&] { handed(); ran = true; }); });
+        worker->setObjectName(QStringLiteral("TReadWorker"));
+        EXPECT_TRUE(testing_support::waitUntil([&ran] { return ran; }, 5000));
+        EXPECT_TRUE(testing_support::joinThread(worker));
+    };
+    const QString clickedOn = QStringLiteral("a MouseButtonRelease to Form900.Button1 (QPushButton): ");
+    // The place of the test's own call below, for its name.
+    const std::source_location calledAt = std::source_location::current();
     const struct Case {
         const char* name;
         std::function<void()> act;
@@ -268,6 +307,55 @@ TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
         {"typing that opens a connection", [&] { onType = [&] { database.NewConnection(); }; typeA(); },
          {typedTo + QStringLiteral("a new database connection")}},
         {"a timer's read", [&] { inTimer([] { exchangeCall(); }); }, {timerTo + call}},
+        {"a click's release that calls the exchange",
+         [&] {
+             onClick = [] { exchangeCall(); };
+             testing_support::click(button);
+         },
+         {clickedOn + call}},
+        {"a tick of a timer with an interval", [&] { tick([] { exchangeCall(); }); },
+         {QStringLiteral("a Timer to Form900.Timer1 (QTimer): ") + call}},
+        {"a worker's hand-off", [&] { handOff([&] { statement(); }); },
+         {QStringLiteral("a hand-off from TReadWorker: ") + select}},
+        {"typing that opens a connection to the second catalog",
+         [&] { onType = [&] { database.NewConnection6(); }; typeA(); },
+         {typedTo + QStringLiteral("a new database connection (second catalog)")}},
+        {"a button clicked by the test's own call",
+         [&] {
+             onClick = [] { exchangeCall(); };
+             button->click();
+         },
+         {QStringLiteral("a clicked(bool) of Form900.Button1 (QPushButton): ") + call}},
+        {"text set by the test's own call", [&] { onType = [&] { statement(); }; box->setText(QStringLiteral("b")); },
+         {QStringLiteral("a textChanged(QString) of Form900.Edit1 (QLineEdit): ") + select}},
+        {"a handler the test runs itself",
+         [&] { testing_support::handled([] { exchangeCall(); }, calledAt); },
+         {QStringLiteral("the test's call at fill_reads_test.cpp:%1: ").arg(calledAt.line()) + call}},
+        {"a handler the test runs itself inside a named wait of its own",
+         [&] {
+             testing_support::handled([] {
+                 const platform::NamedWait wait(platform::WaitFor::Command);
+                 exchangeCall();
+             });
+         },
+         {}},
+        {"text set by the program's code inside its named wait, called from the test",
+         [&] {
+             onType = [&] { statement(); };
+             const platform::NamedWait wait(platform::WaitFor::Opening);
+             box->setText(QStringLiteral("c"));
+         },
+         {}},
+        {"a test's step inside a delivery that clicks a button itself",
+         [&] {
+             onClick = [] { exchangeCall(); };
+             inTimer([&] {
+                 const platform::NotTheWindows tests;
+                 statement();  // the test's own check: not kept
+                 button->click();
+             });
+         },
+         {QStringLiteral("a clicked(bool) of Form900.Button1 (QPushButton): ") + call}},
         {"inside a named wait",
          [&] {
              onType = [&] {
@@ -356,6 +444,7 @@ TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
         c.act();
         onType = {};
         onShow = {};
+        onClick = {};
         EXPECT_FALSE(platform::waitWouldBeKept()) << "a delivery still counts as running after it ended";
         EXPECT_EQ(platform::takeReadsOutsideNamedWaits(), c.kept);
     }

@@ -9,6 +9,7 @@
 #include "core/busy_window.h"
 #include "core/server_clock.h"
 #include "support/threads.h"
+#include "support/window_input.h"
 #include "devdb/seed.h"
 #include "platform/window_base.h"
 #include "products/dialog_parts.h"
@@ -81,7 +82,7 @@ protected:
         w->request = c.toolbar->request;
         w->show();
         w->CheckBox1->setChecked(tick);
-        const dd::Status s = w->Confirm();
+        const dd::Status s = testing_support::handled([&] { return w->Confirm(); });
         c.idle();
         return s;
     }
@@ -223,7 +224,7 @@ TEST_F(DepositDistribution, RowsHoldTheBaselineAndEveryColumnAsWritten) {
 
     // Without a completed deposit the baseline is "-1" three times.
     sandbox->addAccount(Demo().key, Demo().secret, {});
-    demo.toolbar->CloseCommand();
+    testing_support::handled([&] { return demo.toolbar->CloseCommand(); });
     for (const QString& table : {requests(), partners()}) fixture->open().exec(QStringLiteral("delete from %1").arg(table));
     const qint64 second = createRequest("BTC", "1");
     const auto b = rows(QStringLiteral("select c9,c10,c13 from %1 where id=%2").arg(requests()).arg(second));
@@ -490,7 +491,7 @@ TEST_F(DepositDistribution, WritesOutOfTurnChangeNothing) {
     // Bob's client naming Alice's row: only one's own row is confirmed.
     dd::RRequest bobs = bob.toolbar->request;
     bobs.ID = alice.toolbar->request.ID;
-    EXPECT_EQ(bob.toolbar->Store().Confirm(bob.database.CON_4, bobs), dd::Status::Changed);
+    EXPECT_EQ(testing_support::handled([&] { return bob.toolbar->Store().Confirm(bob.database.CON_4, bobs); }), dd::Status::Changed);
     EXPECT_EQ(participantStates(id), (QStringList{"ready", "pending", "pending"}));
 
     EXPECT_EQ(confirmAs(alice), dd::Status::Stored);

@@ -12,6 +12,7 @@
 #include "shell/password_recovery_windows.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
+#include "support/window_input.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -83,7 +84,7 @@ protected:
     StoreStatus submit(TForm17* w, const QString& password, const QString& retype) {
         w->Edit1->setText(password);
         w->Edit2->setText(retype);
-        return w->Continue();
+        return testing_support::handled([&] { return w->Continue(); });
     }
 
     testing_support::TestDatabase fixture;

@@ -5,6 +5,7 @@
 
 #include "trading/order_progress_window.h"
 #include "trading/order_window.h"
+#include "support/window_input.h"
 
 #include <QCloseEvent>
 #include <QJsonObject>
@@ -47,12 +48,12 @@ protected:
         fakes().dialogs.setModalHandler([this](QDialog* d) {
             modals << d->objectName();
             if (auto* w = qobject_cast<OrderWindow*>(d)) {
-                w->FormShow();
+                testing_support::asOpening([&] { return w->FormShow(); });
                 QCloseEvent early;
                 QCoreApplication::sendEvent(w, &early);
                 closedEarly = closedEarly || early.isAccepted();
                 const int before = requestsTo(QStringLiteral("orders/open"));
-                w->Timer1Timer();
+                testing_support::handled([&] { return w->Timer1Timer(); });
                 landed();  // the lists' refresh reads off the window thread
                 refreshedAtClose = requestsTo(QStringLiteral("orders/open")) > before;
                 closedAtTick = w->ClosePriznak && w->result() == QDialog::Accepted;
@@ -111,7 +112,7 @@ TEST_F(OrderTicketTest, EachSideAndTypeSendsExactlyOneValidOrder) {
         closedEarly = refreshedAtClose = closedAtTick = false;
         popupText.clear();
         clearMessagesOnly();
-        ft->Label38Click();
+        testing_support::handled([&] { return ft->Label38Click(); });
         const auto posts = orderPosts();
         ASSERT_EQ(posts.size(), before + 1);
         const auto& r = posts.last();
@@ -205,10 +206,10 @@ TEST_F(OrderTicketTest, ASellOfTheWholeBalanceIsCutATypedOneAboveItRefused) {
     ticket()->Set_MARKET();
     ticket()->Set_SELL();
     ASSERT_TRUE(select(QStringLiteral("ETH")));  // the coin's balance read anew
-    ticket()->Label45Click();
+    testing_support::handled([&] { return ticket()->Label45Click(); });
     EXPECT_EQ(ticket()->amount(), dec("0.123456789"));
     EXPECT_EQ(ticket()->planTerms().basis, trading::ticket::PlanBasis::CutToBalance);
-    ft->Label38Click();
+    testing_support::handled([&] { return ft->Label38Click(); });
     ASSERT_EQ(orderPosts().size(), 1);
     EXPECT_EQ(bodyOf(orderPosts().last()).value(QStringLiteral("quantity")).toString(), QStringLiteral("0.12345678"));
     EXPECT_EQ(orderPosts().last().status, 201);
@@ -219,7 +220,7 @@ TEST_F(OrderTicketTest, ASellOfTheWholeBalanceIsCutATypedOneAboveItRefused) {
     ex.exchange().setBalance(kFtKey, QStringLiteral("ETH"), dec("0.5"), dec("0.5"));
     enterQuantity(Side::Sell, "0.6");
     EXPECT_EQ(ticket()->planTerms().basis, trading::ticket::PlanBasis::AsShown);
-    ft->Label38Click();
+    testing_support::handled([&] { return ft->Label38Click(); });
     EXPECT_EQ(orderPosts().size(), 1) << "a typed quantity above the balance was sent";
     EXPECT_EQ(shownTexts(), QStringList{*trading::ticket::sellAboveBalance(QStringLiteral("0.6"), QStringLiteral("ETH"), dec("0.5"))});
     EXPECT_TRUE(popupText.isEmpty());
@@ -233,7 +234,7 @@ TEST_F(OrderTicketTest, ASellWhoseBalanceCannotBeReadIsNotCutToZero) {
     testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
     fails.method = "GET";
     ex.setTrap(ex.path(QStringLiteral("balances")), fails);
-    ft->Label38Click();
+    testing_support::handled([&] { return ft->Label38Click(); });
     ex.clearTraps();
     ASSERT_EQ(orderPosts().size(), 1) << shownTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(bodyOf(orderPosts().last()).value(QStringLiteral("quantity")).toString(), QStringLiteral("0.2"));
@@ -246,7 +247,7 @@ TEST_F(OrderTicketTest, ARefusedOrderGivesTheErrorBoxNeverThePopup) {
     ex.setTrap(ex.path(QStringLiteral("orders")), sandbox::Trap::answer(400, R"({"code":"MIN_TRADE_REQUIREMENT_NOT_MET"})"));
     enterQuantity(Side::Buy, "0.05");
     ticket()->Set_MARKET();
-    ft->Label38Click();
+    testing_support::handled([&] { return ft->Label38Click(); });
     ASSERT_EQ(orderPosts().size(), 1);
     EXPECT_EQ(orderPosts().last().status, 400);
     EXPECT_FALSE(modals.contains(QStringLiteral("Form107")));
@@ -255,7 +256,7 @@ TEST_F(OrderTicketTest, ARefusedOrderGivesTheErrorBoxNeverThePopup) {
     clearMessagesOnly();
     ex.setTrap(ex.path(QStringLiteral("orders")), sandbox::Trap::answer(403, R"({"code":"ACCOUNT_DISABLED"})"));
     enterQuantity(Side::Buy, "0.05");
-    ft->Label38Click();
+    testing_support::handled([&] { return ft->Label38Click(); });
     EXPECT_TRUE(popupText.isEmpty());
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Order was not accepted by the exchange (ACCOUNT_DISABLED)")});
 }
@@ -286,13 +287,13 @@ TEST_F(OrderTicketTest, AShowingEndedBeforeItsCloseLeavesNothingToTheNextOrder) 
     });
     ticket()->Set_MARKET();
     enterQuantity(Side::Buy, "0.05");
-    ft->Label38Click();
+    testing_support::handled([&] { return ft->Label38Click(); });
     ASSERT_EQ(orderPosts().size(), 1);
 
     endFromOutside = false;
     popupText.clear();
     enterQuantity(Side::Buy, "0.07");
-    ft->Label38Click();
+    testing_support::handled([&] { return ft->Label38Click(); });
     const auto posts = orderPosts();
     ASSERT_EQ(posts.size(), 2) << shownTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(bodyOf(posts[1]).value(QStringLiteral("quantity")).toString(), QStringLiteral("0.07"));
@@ -327,7 +328,7 @@ TEST_F(OrderTicketTest, AShowingEndedBeforeItsOrderLeavesSendsNothing) {
     });
     ticket()->Set_MARKET();
     enterQuantity(Side::Buy, "0.05");
-    ft->Label38Click();
+    testing_support::handled([&] { return ft->Label38Click(); });
     EXPECT_TRUE(inFirstPass) << "the showing ended before its first event pass";
     EXPECT_TRUE(orderPosts().isEmpty()) << orderPosts().size() << " order(s) sent";
     EXPECT_TRUE(popupText.isEmpty());
@@ -338,26 +339,26 @@ TEST_F(OrderTicketTest, TradeChecksTheLockTheConnectionTheQuantityAndTheOpenOrde
     enterQuantity(Side::Buy, "0.05");
     // Exactly the lock: refused; one second later: accepted.
     setInvestor([](RInvestor& r) { r.TradeTimeStamp = fakes().clock.read().later(-30000); });
-    ft->Label38Click();
+    testing_support::handled([&] { return ft->Label38Click(); });
     EXPECT_EQ(shownTexts(), QStringList{trading::ticket::tradeTimeLockMessage(30)});
     EXPECT_TRUE(orderPosts().isEmpty());
     setInvestor([](RInvestor& r) { r.TradeTimeStamp = fakes().clock.read().later(-31000); });
     clearMessagesOnly();
-    ft->Label38Click();
+    testing_support::handled([&] { return ft->Label38Click(); });
     EXPECT_EQ(orderPosts().size(), 1);
 
     // Offline.
     clearMessagesOnly();
     enterQuantity(Side::Buy, "0.05");
     fakes().internet.setOnline(false);
-    ft->Label38Click();
+    testing_support::handled([&] { return ft->Label38Click(); });
     fakes().internet.setOnline(true);
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Internet connection failed. Can not place order")});
 
     // An amount that gives no quantity has nothing to send, and says so.
     clearMessagesOnly();
     ticket()->setAmount(Decimal());
-    ft->Label38Click();
+    testing_support::handled([&] { return ft->Label38Click(); });
     EXPECT_EQ(shownTexts(), QStringList{trading::ticket::kNoQuantityText});
     EXPECT_EQ(orderPosts().size(), 1);
 
@@ -367,17 +368,17 @@ TEST_F(OrderTicketTest, TradeChecksTheLockTheConnectionTheQuantityAndTheOpenOrde
     enterQuantity(Side::Buy, "0.05");
     ticket()->Set_LIMIT();
     ticket()->setLimitPrice(dec("0.0001"));
-    ft->Label38Click();
+    testing_support::handled([&] { return ft->Label38Click(); });
     EXPECT_EQ(orderPosts().size(), 2);
     enterQuantity(Side::Buy, "0.05");
-    ft->Label38Click();
+    testing_support::handled([&] { return ft->Label38Click(); });
     EXPECT_EQ(orderPosts().size(), 2);
     EXPECT_EQ(shownTexts().last(), trading::ticket::openOrderLimitMessage(1));
     // Other markets do not count.
     ASSERT_TRUE(select(QStringLiteral("ADA")));
     enterQuantity(Side::Buy, "30");
     ticket()->Set_MARKET();
-    ft->Label38Click();
+    testing_support::handled([&] { return ft->Label38Click(); });
     EXPECT_EQ(orderPosts().size(), 3);
 }
 
@@ -390,10 +391,10 @@ TEST_F(OrderTicketTest, FeeGateAndPercentages) {
     EXPECT_TRUE(ticket()->trade.isEnabled());
     EXPECT_FALSE(ticket()->Image11->isHidden());
     clearMessagesOnly();
-    ft->Label38Click();
+    testing_support::handled([&] { return ft->Label38Click(); });
     EXPECT_EQ(shownTexts(), QStringList{trading::ticket::kNoQuantityText});
     EXPECT_TRUE(orderPosts().isEmpty());
-    ticket()->Image11Click();
+    testing_support::handled([&] { return ticket()->Image11Click(); });
     EXPECT_EQ(shownTexts().last(), QStringLiteral("Monthly fee is not paid. Trading is limited only on SELL orders and BUY ADA"));
 
     // 100 % of the BTC balance (0.75) for "Total plus fee": the balance the
@@ -410,20 +411,20 @@ TEST_F(OrderTicketTest, FeeGateAndPercentages) {
     EXPECT_EQ(requestsTo(QStringLiteral("balances")), before);
     // The limit price never steps below 0.00000001.
     ticket()->setLimitPrice(dec("0.00000001"));
-    ticket()->Label49Click();
+    testing_support::handled([&] { return ticket()->Label49Click(); });
     EXPECT_EQ(ticket()->limitPrice(), dec("0.00000001"));
 }
 
 TEST(OrderProgressPopup, RunsDownFromFiveAndClosesOnTheSixthTick) {
     TForm107 popup;
     EXPECT_EQ(popup.Label1->text(), QStringLiteral("Cryptocurrency"));
-    popup.FormShow();
+    testing_support::asOpening([&] { return popup.FormShow(); });
     EXPECT_TRUE(popup.Timer1->isActive());
     for (int tick = 1; tick <= 5; ++tick) {
-        popup.Timer1Timer();
+        testing_support::handled([&] { return popup.Timer1Timer(); });
         EXPECT_EQ(popup.ProgressBar1->value(), 5 - tick);
     }
-    popup.Timer1Timer();
+    testing_support::handled([&] { return popup.Timer1Timer(); });
     EXPECT_FALSE(popup.Timer1->isActive());
     EXPECT_EQ(popup.ProgressBar1->value(), 5);
     EXPECT_EQ(popup.result(), int(QDialog::Accepted));
