@@ -65,7 +65,11 @@ struct Delivery {
 // main before its loop, a test's own code): not watched, but a named wait it
 // opens or a loop it runs holds for what it sends or emits as in a delivery.
 std::vector<Delivery>& deliveries() {
-    thread_local std::vector<Delivery> d{Delivery{.watched = false}};
+    thread_local std::vector<Delivery> d = [] {
+        Delivery outside;
+        outside.watched = false;
+        return std::vector<Delivery>{outside};
+    }();
     return d;
 }
 
@@ -126,11 +130,13 @@ EventDelivery::EventDelivery(QObject* receiver, QEvent* event) {
     auto& d = deliveries();
     // Sent by the waiting code itself: inside its wait; delivered by a loop: outside.
     const NamedWaitKind* inherited = d.back().loops == 0 ? d.back().wait : nullptr;
-    d.push_back(Delivery{.receiver = receiver,
-                         .receiverClass = receiver ? receiver->metaObject()->className() : nullptr,
-                         .type = event ? event->type() : QEvent::None,
-                         .wait = inherited,
-                         .handOffFrom = handOffFrom(event)});
+    Delivery delivery;
+    delivery.receiver = receiver;
+    delivery.receiverClass = receiver ? receiver->metaObject()->className() : nullptr;
+    delivery.type = event ? event->type() : QEvent::None;
+    delivery.wait = inherited;
+    delivery.handOffFrom = handOffFrom(event);
+    d.push_back(std::move(delivery));
 }
 
 EventDelivery::~EventDelivery() { deliveries().pop_back(); }
@@ -146,10 +152,12 @@ std::size_t beginTestInput(QObject* sender, QString what) {
     // As an event sent from there: inside the wait of the code that drives it
     // (the program's own code a test called), outside it when a loop runs.
     const NamedWaitKind* inherited = d.back().loops == 0 ? d.back().wait : nullptr;
-    d.push_back(Delivery{.receiver = sender,
-                         .receiverClass = sender ? sender->metaObject()->className() : nullptr,
-                         .wait = inherited,
-                         .input = std::move(what)});
+    Delivery input;
+    input.receiver = sender;
+    input.receiverClass = sender ? sender->metaObject()->className() : nullptr;
+    input.wait = inherited;
+    input.input = std::move(what);
+    d.push_back(std::move(input));
     return depth;
 }
 

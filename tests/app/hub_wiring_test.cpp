@@ -138,7 +138,7 @@ TEST_F(HubWiring, OpenCommandsShowTheProductWindowsTheirWay) {
     hub->Open_FT();  // not modal
     EXPECT_TRUE(forms.get<TForm77>()->isVisible());
     EXPECT_TRUE(testing_support::fakes().dialogs.texts().isEmpty());
-    forms.get<TForm77>testing_support::handled([&] { return ()->CloseWindow(); });
+    testing_support::handled([&] { return forms.get<TForm77>()->CloseWindow(); });
     database.releaseConnections();
     ProgramState::setCurrent(nullptr);
 }

@@ -326,8 +326,9 @@ TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
              button->click();
          },
          {QStringLiteral("a clicked(bool) of Form900.Button1 (QPushButton): ") + call}},
+        // (the box's text is its line control's, whose signal the box passes on)
         {"text set by the test's own call", [&] { onType = [&] { statement(); }; box->setText(QStringLiteral("b")); },
-         {QStringLiteral("a textChanged(QString) of Form900.Edit1 (QLineEdit): ") + select}},
+         {QStringLiteral("a textChanged(QString) of Form900.Edit1 (QWidgetLineControl): ") + select}},
         {"a handler the test runs itself",
          [&] { testing_support::handled([] { exchangeCall(); }, calledAt); },
          {QStringLiteral("the test's call at fill_reads_test.cpp:%1: ").arg(calledAt.line()) + call}},

@@ -373,10 +373,15 @@ TEST_F(MarketListPanelTest, TheDesksMarketIsTheListsCurrentRowWhoeverChangesTheL
 TEST_F(MarketListPanelTest, TheDesksMarketChoiceCoversTheInvestorsChoiceOfARowOrAQuoteOnly) {
     readsLikeTheDesks = true;
     build(false);
+    auto* layout = new QVBoxLayout(column.get());
+    layout->addWidget(c.ControlList1, 1);
+    layout->addWidget(tabs);
+    column->resize(320, 480);
     column->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(column.get()));
     ASSERT_TRUE(panel->open());
     hooksRead = true;
+    keptRecorded = true;
     const QString read = QStringLiteral(": a database statement: select 1");
     // The list read again by a pass off the window thread, its answer handed over.
     const auto listPass = [this] {
@@ -404,6 +409,7 @@ TEST_F(MarketListPanelTest, TheDesksMarketChoiceCoversTheInvestorsChoiceOfARowOr
         {"a list pass", listPass, QStringLiteral("a hand-off from TListPass")},
         {"a search",
          [&] {
+             testing_support::clickTab(tabs, 1);
              testing_support::retype(c.Edit1, QStringLiteral("a"));
              testing_support::key(c.Edit1, Qt::Key_Return);
          },
@@ -428,4 +434,5 @@ TEST_F(MarketListPanelTest, TheDesksMarketChoiceCoversTheInvestorsChoiceOfARowOr
         }
     }
     hooksRead = false;
+    keptRecorded = false;
 }
