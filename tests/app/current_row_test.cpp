@@ -1490,7 +1490,7 @@ TEST_F(CurrentRows, EveryFollowedListKeepsTheInvestorsRow) {
                      << publicChat->ControlList1->count() << " messages / " << said();
                  check(publicChat->ControlList1);
              },
-         .refill = [&] { testing_support::handled([&] { return publicChat->Refresh(); }); },  // the worker's pass
+         .refill = [&] { testing_support::asOpening([&] { return publicChat->Refresh(); }); },  // the worker's pass
          .showAgain =
              [&] {
                  publicChat->close();

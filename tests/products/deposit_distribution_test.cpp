@@ -491,7 +491,7 @@ TEST_F(DepositDistribution, WritesOutOfTurnChangeNothing) {
     // Bob's client naming Alice's row: only one's own row is confirmed.
     dd::RRequest bobs = bob.toolbar->request;
     bobs.ID = alice.toolbar->request.ID;
-    EXPECT_EQ(testing_support::handled([&] { return bob.toolbar->Store().Confirm(bob.database.CON_4, bobs); }), dd::Status::Changed);
+    EXPECT_EQ(bob.toolbar->Store().Confirm(bob.database.CON_4, bobs), dd::Status::Changed);
     EXPECT_EQ(participantStates(id), (QStringList{"ready", "pending", "pending"}));
 
     EXPECT_EQ(confirmAs(alice), dd::Status::Stored);

@@ -609,14 +609,14 @@ TEST_F(PartnerLinks, SwapToolbarsOfBothClientsShowTheRequestAndOnlyOneWritesRead
     const QString table = demo.state.DB.SBRequests;
     TForm109 demoPanel(demo.state, demo.database);
     TForm109 alicePanel(alice.state, alice.database);
-    testing_support::handled([&] { return demoPanel.Timer1Timer(); });
+    testing_support::asOpening([&] { return demoPanel.Timer1Timer(); });
     EXPECT_EQ(demoPanel.Title->text(), "Swap balance [no request]");
     qint64 id = 0;
     ASSERT_EQ(sbreq::InsertRequest(demo.database.CON_4, table, demo.state.DB.Investors,
                                    {key(demo), key(alice), "12.12.2026", "18:05:07", "20261212"}, &id),
               sbreq::InsertStatus::Stored);
-    testing_support::handled([&] { return demoPanel.Timer1Timer(); });
-    testing_support::handled([&] { return alicePanel.Timer1Timer(); });
+    testing_support::asOpening([&] { return demoPanel.Timer1Timer(); });
+    testing_support::asOpening([&] { return alicePanel.Timer1Timer(); });
     EXPECT_EQ(demoPanel.Title->text(), "Swap balance [new request]");
     EXPECT_EQ(demoPanel.id_glob, QString::number(id));
     EXPECT_FALSE(demoPanel.look().confirmRequest);
@@ -658,7 +658,7 @@ TEST_F(PartnerLinks, SwapToolbarsOfBothClientsShowTheRequestAndOnlyOneWritesRead
     ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(alicePanel.Title->text(), "Swap balance [waiting for realisation]");
-    testing_support::handled([&] { return demoPanel.Timer1Timer(); });
+    testing_support::asOpening([&] { return demoPanel.Timer1Timer(); });
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(demoPanel.Title->text(), "Swap balance [waiting for realisation]");
     EXPECT_FALSE(demoPanel.look().cancel);

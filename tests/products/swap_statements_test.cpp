@@ -209,15 +209,15 @@ protected:
     QStringList messages() { return testing_support::fakes().dialogs.texts(); }
     void accept() {
         ASSERT_EQ(sbreq::RequestConfirm(alice.database.CON_4, table(), QString::number(id), key(alice)), sbreq::Status::Stored);
-        testing_support::handled([&] { return demoPanel->Timer1Timer(); });
-        testing_support::handled([&] { return alicePanel->Timer1Timer(); });
+        testing_support::asOpening([&] { return demoPanel->Timer1Timer(); });
+        testing_support::asOpening([&] { return alicePanel->Timer1Timer(); });
     }
     std::unique_ptr<TForm109> demoPanel, alicePanel;
     qint64 id = 0;
 };
 
 TEST_F(SwapStatements, FourConfirmationsOfTwoClientsEndReadyAndNothingIsWrittenOutOfTurn) {
-    testing_support::handled([&] { return demoPanel->Timer1Timer(); });
+    testing_support::asOpening([&] { return demoPanel->Timer1Timer(); });
     TForm115 demoOwn, aliceOwn;
     TForm116 demoPartner, alicePartner;
     demoOwn.Form109 = demoPartner.Form109 = demoPanel.get();
@@ -255,9 +255,9 @@ TEST_F(SwapStatements, FourConfirmationsOfTwoClientsEndReadyAndNothingIsWrittenO
 
     aliceOwn.CheckBox1->setChecked(true);
     aliceOwn.CheckBox2->setChecked(true);
-    testing_support::handled([&] { return alicePanel->Timer1Timer(); });
+    testing_support::asOpening([&] { return alicePanel->Timer1Timer(); });
     EXPECT_EQ(confirm(aliceOwn, *alicePanel), sbreq::Status::Stored);
-    testing_support::handled([&] { return demoPanel->Timer1Timer(); });
+    testing_support::asOpening([&] { return demoPanel->Timer1Timer(); });
     testing_support::fakes().dialogs.clear();
     EXPECT_EQ(confirm(demoPartner, *demoPanel), sbreq::Status::Changed);
     EXPECT_EQ(messages(), QStringList{"Please confirm statement"});
@@ -271,13 +271,13 @@ TEST_F(SwapStatements, FourConfirmationsOfTwoClientsEndReadyAndNothingIsWrittenO
     alicePanel->closeAccountWindows = [&] { ++closed; };
     demoPanel->closeAccountWindows = [&] { ++closed; };
     alicePartner.CheckBox1->setChecked(true);
-    testing_support::handled([&] { return alicePanel->Timer1Timer(); });
+    testing_support::asOpening([&] { return alicePanel->Timer1Timer(); });
     EXPECT_EQ(confirm(alicePartner, *alicePanel), sbreq::Status::Stored);
     EXPECT_EQ(closed, 1);
     const QString tr = Decipher(demo.state.sc.snapshot()->TR);
     EXPECT_EQ(flags(), (QStringList{"ready", "true", "true", "true", "true", tr, tr}));
     EXPECT_EQ(alicePanel->Title->text(), "Swap balance [waiting for realisation]");
-    testing_support::handled([&] { return demoPanel->Timer1Timer(); });
+    testing_support::asOpening([&] { return demoPanel->Timer1Timer(); });
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(demoPanel->Title->text(), "Swap balance [waiting for realisation]");
 

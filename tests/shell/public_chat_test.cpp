@@ -127,7 +127,7 @@ TEST_F(PublicChat, TwoInvestorsChatThroughTheSharedTableUnderTheirNicknames) {
     EXPECT_TRUE(demoWindow.Memo1->toPlainText().isEmpty());
     EXPECT_EQ(demoWindow.Label8->text(), "0");
 
-    testing_support::handled([&] { return aliceWindow.Refresh(); });
+    testing_support::asOpening([&] { return aliceWindow.Refresh(); });
     ASSERT_EQ(aliceWindow.Messages().size(), 1);
     const ChatMessage first = aliceWindow.Messages().first();
     EXPECT_EQ(first.text, "Hello from demo");
@@ -139,7 +139,7 @@ TEST_F(PublicChat, TwoInvestorsChatThroughTheSharedTableUnderTheirNicknames) {
 
     aliceWindow.Memo1->setPlainText(QStringLiteral("Hi demo, this is Alice"));
     EXPECT_EQ(aliceWindow.Send(), chat::SendStatus::Sent);
-    testing_support::handled([&] { return demoWindow.Refresh(); });
+    testing_support::asOpening([&] { return demoWindow.Refresh(); });
     EXPECT_EQ(texts(demoWindow.Messages()), (QStringList{"Hello from demo", "Hi demo, this is Alice"}));
     EXPECT_EQ(demoWindow.Messages().last().nickname, "Alice");
     // The newest message when the list first had one stays chosen when
@@ -345,7 +345,7 @@ TEST_F(PublicChat, AFailedRefreshKeepsTheListAndIsReportedUnderProcess13) {
     ASSERT_TRUE(q.exec(QStringLiteral("alter table %1 rename to chat_gone").arg(table())));
     ASSERT_TRUE(waitUntil([] { return testing_support::fakes().dialogs.texts().contains("Process #13 error"); }));
     // The window's own refresh fails quietly; the list keeps its messages.
-    testing_support::handled([&] { return w.Refresh(); });
+    testing_support::asOpening([&] { return w.Refresh(); });
     EXPECT_EQ(texts(w.Messages()), QStringList{"kept"});
     // The worker goes on and picks the table up again.
     ASSERT_TRUE(q.exec(QStringLiteral("alter table chat_gone rename to %1").arg(table())));

@@ -25,8 +25,10 @@ const QRegularExpression kHandlerDeclared(QStringLiteral(
     R"(\b([A-Z]\w*(?:Click|DblClick|Change|Timer|Show|Hide|KeyPress|KeyDown|KeyUp|Select|Exit|Enter|Execute|Activate|Close|MouseDown|MouseUp|MouseEnter|MouseLeave|Resize|Changing|SelectCell|CloseQuery|Scroll))\s*\()"));
 // connect(sender, &Sender::signal, receiver, &Window::Handler)
 const QRegularExpression kConnectedTo(QStringLiteral(R"(\bconnect\s*\([^;]*,\s*&\w+::([A-Z]\w*)\s*\))"));
-// A member called on an object: "->Name(" or ".Name(".
-const QRegularExpression kMemberCall(QStringLiteral(R"((?:->|\.)\s*([A-Z]\w*)\s*\()"));
+// A member called on an object a name holds: "w->Name(", "form.Name(" (a
+// member of what a call returned, "Store().Confirm(", is a store's, never a
+// window's handler).
+const QRegularExpression kMemberCall(QStringLiteral(R"([\w\]]\s*(?:->|\.)\s*([A-Z]\w*)\s*\()"));
 // The watched forms, opened before the call on its line.
 const QRegularExpression kWatched(QStringLiteral(R"(\b(?:handled|asOpening)\s*\()"));
 
@@ -84,6 +86,7 @@ TEST(TestInputSources, NoTestCallsAWindowsHandlerOutsideTheWatchedForms) {
                        "    testing_support::asOpening([&] { return w->FormShow(); });\n"
                        "    w->Edit1->setText(QString());  // w->Timer1Timer() in a comment\n"
                        "    window.Timer1Timer();\n"
+                       "    toolbar->Store().Label38Click();\n"
                        "}\n"))};
     EXPECT_EQ(directCalls(examples, {QStringLiteral("Label38Click"), QStringLiteral("FormShow"), QStringLiteral("Timer1Timer")}),
               (QStringList{QStringLiteral("example_test.cpp:2: Label38Click"), QStringLiteral("example_test.cpp:6: Timer1Timer")}));

@@ -154,7 +154,8 @@ protected:
         for (int i = 0; i < rows.size(); ++i) {
             if (rows[i].c2 != coin) continue;
             ft->ControlList1->setCurrentRow(i);
-            testing_support::handled([&] { return ft->ControlList1ItemClick(); });
+            // The desk's choice of that market, as the list's row choice runs it.
+            testing_support::handled([&] { const platform::NamedWait choice(platform::WaitFor::MarketChoice); ft->ControlList1ItemClick(); });
             return true;
         }
         return false;

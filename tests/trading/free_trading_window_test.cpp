@@ -199,7 +199,7 @@ TEST_F(FreeTradingWindow, RingsSearchAndRefreshKeepTheirPlace) {
 TEST_F(FreeTradingWindow, SelectionChecksShowTheirIconsAndLines) {
     showWindow();
     ft->ComboBox1->setCurrentIndex(2);  // All
-    testing_support::handled([&] { return ft->ComboBox1Change(); });
+    testing_support::asOpening([&] { return ft->ComboBox1Change(); });  // the list read for it, as the opening reads it
     auto* withdrawAlert = forms.get<TForm98>();
     auto* depositAlert = forms.get<TForm155>();
     struct Case {
@@ -429,7 +429,7 @@ TEST_F(FreeTradingWindow, OrderListsCancelAndTheActiveTab) {
 TEST_F(FreeTradingWindow, InfoIconsTellWhyOrOpenTheirWindows) {
     showWindow();
     ft->ComboBox1->setCurrentIndex(2);  // All
-    testing_support::handled([&] { return ft->ComboBox1Change(); });
+    testing_support::asOpening([&] { return ft->ComboBox1Change(); });  // the list read for it, as the opening reads it
     ASSERT_TRUE(select(QStringLiteral("DOGE")));
     clearMessages();
     ft->Image8->click();

@@ -181,6 +181,9 @@ TEST_F(MarketListPanelTest, TheSearchBoxHoldsWhatIsTyped) {
 }
 
 TEST_F(MarketListPanelTest, RingsRunTheDeskHooksAroundTheNewList) {
+    // The mode ring reads the list as the desks do: off the window thread.
+    readsLikeTheDesks = true;
+    build(false);
     panel->open();
     c.Edit1->setText(QStringLiteral("et"));
     testing_support::handled([&] { return panel->Image20Click(); });
@@ -208,6 +211,8 @@ TEST_F(MarketListPanelTest, RingsRunTheDeskHooksAroundTheNewList) {
 // chosen, never the market of the quote before; the next list read selects
 // its first row anew.
 TEST_F(MarketListPanelTest, AQuoteWithoutMarketsLeavesNoneChosen) {
+    readsLikeTheDesks = true;  // the mode ring reads as the desks' does
+    build(false);
     panel->open();
     c.Image47->click();  // previous of BTC: USD
     ASSERT_EQ(c.Label93->text(), QStringLiteral("USD"));
@@ -217,18 +222,25 @@ TEST_F(MarketListPanelTest, AQuoteWithoutMarketsLeavesNoneChosen) {
     EXPECT_TRUE(sel.MarketName.isEmpty());
     EXPECT_EQ(sel.ControlListCount, -1);
     c.Image48->click();  // the mode "Withdrawable": USD lists markets now
+    ASSERT_TRUE(answerListRead());
     EXPECT_EQ(hooks.last(), QStringLiteral("select BTC-USD"));
 }
 
 TEST_F(MarketListPanelTest, AFailingReadKeepsTheListOrGoesToTheGuard) {
+    readsLikeTheDesks = true;  // the mode ring reads as the desks' does
+    build(false);
     panel->open();
     const QStringList before = shown();
     QSqlQuery drop(fixture->open());
     ASSERT_TRUE(drop.exec(QStringLiteral("DROP TABLE ") + db::Schema::physicalName(QStringLiteral("Markets"))));
     hooks.clear();
+    // The mode ring's read (off the window thread, as the desks read it) fails:
+    // the list stays as it was.
     c.Image48->click();
-    EXPECT_EQ(hooks, QStringList{QStringLiteral("error")});
+    EXPECT_FALSE(answerListRead());
+    EXPECT_TRUE(hooks.isEmpty());
     EXPECT_EQ(shown(), before);
+    readsLikeTheDesks = false;
 
     build(true);
     hooks.clear();

@@ -170,7 +170,8 @@ TEST_F(QuickTradeFrameTest, MarketOrderWithTheHostsPair) {
             if (frame->shownRows()[i].c2 == QLatin1String("ETH")) return i;
         return -1;
     }());
-    testing_support::handled([&] { return frame->ControlList1ItemClick(); });
+    // The desk's choice of that market, as the list's row choice runs it.
+    testing_support::handled([&] { const platform::NamedWait choice(platform::WaitFor::MarketChoice); frame->ControlList1ItemClick(); });
     ASSERT_EQ(frame->MarketName, QStringLiteral("ETH-BTC"));
     frame->Ticket->buy.caption->click();
     EXPECT_TRUE(logged.contains(QStringLiteral("Deposit distribution - Set BUY command")));
