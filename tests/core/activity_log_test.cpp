@@ -11,6 +11,7 @@
 #include "core/transaction.h"
 #include "core/worker.h"
 #include "support/fake_seams.h"
+#include "support/held_statement.h"
 #include "support/https_json_peer.h"
 #include "support/test_database.h"
 #include "support/tls_cert.h"
@@ -122,8 +123,8 @@ TEST_F(ActivityDb, LogRowCarriesTheServerClockAndPurgesOlderYears) {
 }
 
 // A registration's rows name nobody until its investor is stored, then him
-// with his registration data: those written before the store, one logged
-// before it and written after it, and those logged after it. A registration
+// with his registration data: those written before the store, one on its
+// way while he is stored, and those logged after it. A registration
 // never stored leaves its rows nobody's.
 TEST_F(ActivityDb, ARegistrationsRowsNameItsInvestorOnceStored) {
     state.Investor.replace(RInvestor{});  // at the login window, nobody logged in
@@ -148,8 +149,15 @@ TEST_F(ActivityDb, ARegistrationsRowsNameItsInvestorOnceStored) {
     nora.org = Encipher("AS0 Example");
     nora.timezone = Encipher("Europe/Vienna");
     nora.IP_Country = Encipher("AT");
-    ASSERT_EQ(ClaimRegistrationRows(state, database.CON_4, nora), ClaimStatus::Named);
-    ASSERT_NO_FATAL_FAILURE(written(onItsWay));
+    {
+        // Its insert waits until the investor is stored.
+        testing_support::HeldStatement insert(database, QStringLiteral("insert into ") + state.DB.LogTable);
+        onItsWay.start();
+        ASSERT_TRUE(waitUntil([&] { return insert.held(); }));
+        ASSERT_EQ(ClaimRegistrationRows(state, database.CON_4, nora), ClaimStatus::Named);
+    }
+    ASSERT_TRUE(onItsWay.wait(10000));
+    ASSERT_EQ(onItsWay.status(), workers::BodyStatus::Done);
     TInsertLogThread after("Welcome", env());
     ASSERT_NO_FATAL_FAILURE(written(after));
     const QStringList ofNora{nora.login, nora.ip, nora.org, nora.timezone, nora.IP_Country};
