@@ -184,9 +184,12 @@ TEST_F(ProgramWindows, RecoveryChainNeverLeavesTheInvestorWithoutAWindow) {
     ASSERT_NE(chainWindow<TForm15>(), nullptr);
     typed = {QStringLiteral("Second-2026!")};
     run("recovery - the secondary password", [&] { label(chainWindow<TForm15>(), "Image3")->click(); });
+    // Checked by a read off the window thread; the question read likewise.
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     ASSERT_NE(chainWindow<TForm16>(), nullptr);
     typed = {QStringLiteral("vienna")};
     run("recovery - the answer", [&] { label(chainWindow<TForm16>(), "Image3")->click(); });
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     ASSERT_NE(chainWindow<TForm17>(), nullptr);
     typed = {QStringLiteral("Fresh-2026!")};
     run("recovery - the new password", [&] { label(chainWindow<TForm17>(), "Image3")->click(); });
