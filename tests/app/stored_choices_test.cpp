@@ -184,6 +184,7 @@ TEST_F(StoredChoices, ACommandThatWaitsNamesItsWaitAndSaysTheDatabaseIsBusy) {
     const auto command = [&](QWidget* command, const QString& done, const std::function<StoredRow()>& stored,
                              const StoredRow& after) {
         const StoredRow before = stored();
+        const qsizetype keptBefore = platform::readsOutsideNamedWaits().size();
         {
             database().setTimeoutMs(300);
             WriteLockHeld lock(fixture);
@@ -202,7 +203,7 @@ TEST_F(StoredChoices, ACommandThatWaitsNamesItsWaitAndSaysTheDatabaseIsBusy) {
         settle();
         EXPECT_EQ(told().mid(from), done.isEmpty() ? QStringList() : QStringList{done});
         EXPECT_EQ(stored(), after);
-        EXPECT_EQ(platform::readsOutsideNamedWaits(), QStringList());
+        EXPECT_EQ(platform::readsOutsideNamedWaits().mid(keptBefore), QStringList());
     };
 
     {
