@@ -14,7 +14,11 @@
 #include "consumer_account/autotrade_deposits.h"
 #include "consumer_account/consumer_account_window.h"
 #include "onboarding/banned_countries_window.h"
+#include "onboarding/company_registration_window.h"
+#include "onboarding/consent_window.h"
 #include "onboarding/legislative_toolbar_window.h"
+#include "onboarding/personal_registration_window.h"
+#include "onboarding/registration_type_window.h"
 #include "products/partners_window.h"
 #include "products/swap_balance_toolbar_window.h"
 #include "shell/individual_options.h"
@@ -311,6 +315,53 @@ TEST_F(StoredChoices, AWindowRestoredByTheWindowSystemReadsNothing) {
             return names.join(QLatin1Char('|'));
         });
         click(banned->closeEntry.caption);
+    }
+}
+
+// A registration's consent and form restored by the window system (a
+// spontaneous show) keep what the newcomer ticked and typed: the box stays
+// ticked, the name stays in its field.
+TEST_F(StoredChoices, ARegistrationRestoredByTheWindowSystemKeepsWhatWasEntered) {
+    struct Kind {
+        const char* name;
+        platform::MenuEntry TForm89::*entry;
+        std::function<QLineEdit*()> nameField;
+        std::function<platform::MenuEntry*()> cancel;
+    };
+    const Kind kinds[] = {
+        {"personal", &TForm89::personal, [] { return showing<TForm2>() ? showing<TForm2>()->EditName : nullptr; },
+         [] { return showing<TForm2>() ? &showing<TForm2>()->cancel : nullptr; }},
+        {"company", &TForm89::company, [] { return showing<TForm90>() ? showing<TForm90>()->EditName : nullptr; },
+         [] { return showing<TForm90>() ? &showing<TForm90>()->cancel : nullptr; }},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        ASSERT_NO_FATAL_FAILURE(toLoginCard());
+        ASSERT_TRUE(click(main->Login->Label4));
+        auto* kind = showing<TForm89>();
+        ASSERT_NE(kind, nullptr) << said();
+        bool consented = false;
+        onModal[QStringLiteral("Form152")] = [&](QDialog* d) {
+            auto* consent = static_cast<TForm152*>(d);
+            tick(consent->CheckBox1);
+            EXPECT_TRUE(testing_support::minimiseAndRestore(consent));
+            EXPECT_TRUE(consent->CheckBox1->isChecked()) << "the consent box was unticked by a restore";
+            consented = consent->continueEntry.caption->isEnabled();
+            click(consent->continueEntry.caption);
+            return int(QDialog::Accepted);
+        };
+        ASSERT_TRUE(click((kind->*k.entry).caption));
+        onModal.erase(QStringLiteral("Form152"));
+        EXPECT_TRUE(consented);
+        QLineEdit* name = k.nameField();
+        ASSERT_NE(name, nullptr) << said();
+        ASSERT_TRUE(click(name));
+        ASSERT_TRUE(testing_support::type(name, QStringLiteral("Nora")));
+        ASSERT_EQ(name->text(), QStringLiteral("Nora")) << said();
+        ASSERT_TRUE(testing_support::minimiseAndRestore(name));
+        EXPECT_EQ(name->text(), QStringLiteral("Nora"));
+        ASSERT_TRUE(click(k.cancel()->caption));
+        settle();
     }
 }
 
