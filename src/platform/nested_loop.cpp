@@ -16,10 +16,8 @@ void NestedLoop::quit() { loop_.quit(); }
 void RunEventsFor(int ms, QEventLoop::ProcessEventsFlags flags) {
     if (ms <= 0) return;
     NestedLoop loop;
-    QTimer ends;  // gone with the loop, should the loop end otherwise
-    ends.setSingleShot(true);
-    QObject::connect(&ends, &QTimer::timeout, [&loop] { loop.quit(); });
-    ends.start(ms);
+    const QObject pause;  // the end's context: gone with the loop, should the loop end otherwise
+    QTimer::singleShot(ms, &pause, [&loop] { loop.quit(); });
     loop.exec(flags);
 }
 
