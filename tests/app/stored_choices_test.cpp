@@ -136,10 +136,12 @@ TEST_F(StoredChoices, AChoiceAppliesAtOnceIsStoredOffTheWindowThreadAndAFailedSt
                 QAbstractButton* control = c.other();
                 return qobject_cast<QRadioButton*>(control) ? tick(control) : click(control);
             };
-            // Stored once the other client lets go.
-            const QString before = c.shows();
-            const StoredRow storedBefore = option(c.key);
-            {
+            // Stored once the other client lets go: a new row, then the row
+            // stored updated.
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round == 0 ? "first store" : "the stored row updated");
+                const QString before = c.shows();
+                const StoredRow storedBefore = option(c.key);
                 WriteLockHeld lock(fixture);
                 ASSERT_TRUE(lock.held);
                 const qsizetype from = told().size();
