@@ -326,7 +326,10 @@ void FreeTradingChart::showCandles(const QString& market, const QString& candleI
                                    const std::optional<TCandles>& answer) {
     const CandleRead read = ReadCandleAnswer(answer, candleInterval, pointsPerPage(), true, CandleKey::Position);
     switch (reads_.take(market.toUpper() + QLatin1Char(' ') + candleInterval, read.answer, CandlesNote)) {
-    case CandleChartState::Step::Draw: drawLoose(read.candles); break;
+    case CandleChartState::Step::Draw:
+        drawLoose(read.candles);
+        stretchPriceLines();
+        break;
     case CandleChartState::Step::Clear: drawLoose({}); break;
     case CandleChartState::Step::Keep: break;
     }
@@ -566,6 +569,13 @@ void FreeTradingChart::ChangeTimeInterval(const QString& interval) {
     refreshMarkets();
     form_.TimeInterval = interval;
     if (!form_.Ticket->shownMarket().chosen()) return showNoMarket();  // nothing to read the candles of
+    // Until then the candles of another period are none of this one: the
+    // chart shows no candle, its title marked as not current.
+    const QString market = form_.marketBaseCurrency.toLower() + QLatin1Char('-') + form_.marketQuoteCurrency.toLower();
+    if (reads_.choose(market.toUpper() + QLatin1Char(' ') + interval, CandlesNote)) {
+        drawLoose({});
+        DBChart1->setCurrent(false);
+    }
     readCandles();
     form_.startPricesRead(TForm77::Start::Anew);
 }
@@ -802,6 +812,14 @@ void FreeTradingChart::clearAskBid() {
     for (const char* line : {"Ask", "Bid", "AVG Price", "AVG Price point"})
         graphs_[QString::fromLatin1(line)]->data()->clear();
     replot();
+}
+
+void FreeTradingChart::stretchPriceLines() {
+    // Lines drawn over the candles before (or over none) reach the last candle drawn now.
+    const QCPGraph* ask = graphs_.value(QStringLiteral("Ask"));
+    const QCPGraph* bid = graphs_.value(QStringLiteral("Bid"));
+    if (!ask || !bid || ask->data()->isEmpty() || bid->data()->isEmpty()) return;
+    setAskBid(ask->data()->constBegin()->value, bid->data()->constBegin()->value);
 }
 
 void FreeTradingChart::setAskBid(double ask, double bid) {

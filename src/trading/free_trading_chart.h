@@ -124,6 +124,8 @@ public:
     // The ask, bid and average-price lines of the price refresh (the order
     // ticket's ask and bid refresh calls it with the ticker's rates).
     void setAskBid(double ask, double bid);
+    // The price lines drawn (none: nothing) drawn again to the last candle shown.
+    void stretchPriceLines();
     // No ask, bid or average-price line (the market's prices are not read).
     void clearAskBid();
     // Points per page and the price pane's start from the window's placement.
