@@ -99,7 +99,6 @@
 #include "products/account_crypto_card.h"
 #include "products/account_eur_card.h"
 #include "products/account_rules.h"
-#include "products/dd_requests.h"
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/deposit_distribution_window.h"
 #include "products/partner_request_store.h"
