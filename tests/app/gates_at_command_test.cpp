@@ -328,7 +328,8 @@ protected:
         auto lock = std::make_shared<std::function<void(bool)>>();
         return {QStringLiteral("the own statement confirmed"),
                 [=, this] {
-                    *lock = swapLockByAnotherClient();
+                    // Made once: turned again, the lock's way back is still the statement as it stood.
+                    if (!*lock) *lock = swapLockByAnotherClient();
                     (*lock)(true);
                 },
                 [=] { (*lock)(false); }, says};
@@ -340,7 +341,7 @@ protected:
         auto lock = std::make_shared<std::function<void(bool)>>();
         return {QStringLiteral("the distribution request ready"),
                 [=, this] {
-                    *lock = distributionLockByAnotherClient();
+                    if (!*lock) *lock = distributionLockByAnotherClient();
                     (*lock)(true);
                 },
                 [=] { (*lock)(false); }, account::kDdActive};
