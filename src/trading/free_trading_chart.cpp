@@ -328,7 +328,7 @@ void FreeTradingChart::showCandles(const QString& market, const QString& candleI
     switch (reads_.take(market.toUpper() + QLatin1Char(' ') + candleInterval, read.answer, CandlesNote)) {
     case CandleChartState::Step::Draw:
         drawLoose(read.candles);
-        stretchPriceLines();
+        drawPriceLines();
         break;
     case CandleChartState::Step::Clear: drawLoose({}); break;
     case CandleChartState::Step::Keep: break;
@@ -397,6 +397,7 @@ void FreeTradingChart::showFigures(bool drawn) {
 
 void FreeTradingChart::showNoMarket() {
     reads_.reset(CandlesNote);
+    priceLines_.reset();
     DBChart1->setTitle(QString());
     DBChart1->setCurrent(true);
     drawLoose({});
@@ -809,21 +810,26 @@ void FreeTradingChart::DBChart1MouseMove(const QPointF& at) {
 }
 
 void FreeTradingChart::clearAskBid() {
-    for (const char* line : {"Ask", "Bid", "AVG Price", "AVG Price point"})
-        graphs_[QString::fromLatin1(line)]->data()->clear();
-    replot();
-}
-
-void FreeTradingChart::stretchPriceLines() {
-    // Lines drawn over the candles before (or over none) reach the last candle drawn now.
-    const QCPGraph* ask = graphs_.value(QStringLiteral("Ask"));
-    const QCPGraph* bid = graphs_.value(QStringLiteral("Bid"));
-    if (!ask || !bid || ask->data()->isEmpty() || bid->data()->isEmpty()) return;
-    setAskBid(ask->data()->constBegin()->value, bid->data()->constBegin()->value);
+    priceLines_.reset();
+    drawPriceLines();
 }
 
 void FreeTradingChart::setAskBid(double ask, double bid) {
-    const double lastKey = Series1->count() > 0 ? Series1->points().last().key : 0;
+    priceLines_ = std::make_pair(ask, bid);
+    drawPriceLines();
+}
+
+void FreeTradingChart::drawPriceLines() {
+    for (const char* line : {"Ask", "Bid", "AVG Price", "AVG Price point"})
+        graphs_[QString::fromLatin1(line)]->data()->clear();
+    // The lines span the candles drawn: none over an empty chart (a period
+    // whose candles are still read), drawn once they are.
+    if (!priceLines_ || Series1->count() == 0) {
+        replot();
+        return;
+    }
+    const auto [ask, bid] = *priceLines_;
+    const double lastKey = Series1->points().last().key;
     const double avg = RoundTo((bid + ask) / 2, -12);
     graphs_[QStringLiteral("Ask")]->data()->set({QCPGraphData(0, ask), QCPGraphData(lastKey, ask)}, true);
     graphs_[QStringLiteral("Bid")]->data()->set({QCPGraphData(0, bid), QCPGraphData(lastKey, bid)}, true);

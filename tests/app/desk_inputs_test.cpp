@@ -273,11 +273,18 @@ TEST_F(DeskInputs, ASideAModeASearchAndAPeriodShowAtOnceAndTheirFiguresWhenRead)
         ASSERT_TRUE(click(chart->Label65)) << said();
         EXPECT_EQ(chart->Series1->count(), 0);
         ASSERT_TRUE(arrived(candles, from));
+        // Its prices, read meanwhile, draw no line over the empty chart.
+        settle();
+        EXPECT_TRUE(chart->series(QStringLiteral("Ask"))->data()->isEmpty()) << "a price line over no candle";
         ASSERT_NO_FATAL_FAILURE(release());
         EXPECT_EQ(chart->candleReads().subject(), QStringLiteral("ADA-BTC HOUR_1"));
         EXPECT_TRUE(chart->candleReads().current());
         EXPECT_GT(chart->Series1->count(), 0);
         EXPECT_TRUE(chart->DBChart1->current());
+        // The prices' lines reach the last candle of the period.
+        const QCPGraph* ask = chart->series(QStringLiteral("Ask"));
+        ASSERT_FALSE(ask->data()->isEmpty()) << "the price lines did not come with the candles";
+        EXPECT_DOUBLE_EQ((ask->data()->constEnd() - 1)->key, chart->Series1->points().last().key);
         {
             SCOPED_TRACE("the period's read failing");
             const QString days = QStringLiteral("markets/ada-btc/candles/TRADE/DAY_1/recent");
