@@ -590,6 +590,7 @@ void EncashmentCard::applyOwnAddresses(const OwnAddresses& answer) {
 void EncashmentCard::listCoins() {
     const QList<RAddress94>& list = window_->EncashAddress;
     const QString chosen = ComboBox7->currentText();
+    const int chosenAt = ComboBox7->currentIndex();
     {
         const QSignalBlocker b(ComboBox7);
         ComboBox7->clear();
@@ -600,13 +601,18 @@ void EncashmentCard::listCoins() {
         Control_1_Encash();     // and the commands say why
         return;
     }
-    // The coin chosen stays (and the amount typed for it), otherwise the first.
+    // The coin chosen stays (and the amount typed for it), at its own entry
+    // (a coin with two addresses keeps the one chosen); otherwise the first.
     int at = 0;
-    for (int i = 0; i < list.size(); ++i)
-        if (!chosen.isEmpty() && list[i].Currency == chosen) {
-            at = i;
-            break;
-        }
+    if (!chosen.isEmpty() && chosenAt >= 0 && chosenAt < list.size() && list[chosenAt].Currency == chosen) {
+        at = chosenAt;
+    } else {
+        for (int i = 0; i < list.size(); ++i)
+            if (!chosen.isEmpty() && list[i].Currency == chosen) {
+                at = i;
+                break;
+            }
+    }
     {
         const QSignalBlocker b(ComboBox7);
         ComboBox7->setCurrentIndex(at);
