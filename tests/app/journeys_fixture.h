@@ -45,6 +45,7 @@
 #include "platform/read_state.h"
 #include "products/account_cards.h"
 #include "products/balance_statement_windows.h"
+#include "products/dd_requests.h"
 #include "products/deposit_distribution_window.h"
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/partners_window.h"
@@ -687,9 +688,11 @@ protected:
     // The demo investor, signed in, withdraws `coin` from his free-trading
     // account (Free trading, Balance, the coin's row, Withdraw, the mailed
     // code); `inWindow` runs in the withdrawal window.
-    // `beforeWithdraw` runs once the coin's row is chosen, before Withdraw.
+    // `beforeWithdraw` runs once the coin's row is chosen, before Withdraw;
+    // `codeShown` once the code window shows, before the code is entered.
     void withdrawFromFreeTrading(const QString& coin, const std::function<void(WithdrawalWindow*)>& inWindow,
-                                 const std::function<void()>& beforeWithdraw = {}) {
+                                 const std::function<void()>& beforeWithdraw = {},
+                                 const std::function<void(TForm80*, TForm52*)>& codeShown = {}) {
         auto* code = platform::forms().get<TForm52>();
         bool opened = false;
         onModal[QStringLiteral("Form86")] = [&](QDialog* d) {
@@ -703,6 +706,10 @@ protected:
             if (!chooseHoldingsRow(holdings, coin)) return int(QDialog::Rejected);
             if (beforeWithdraw) beforeWithdraw();
             EXPECT_TRUE(click(holdings->withdrawEntry.caption)) << said();
+            if (codeShown) {
+                EXPECT_TRUE(waitUntil([code] { return code->isVisible(); }, 10000)) << said();
+                codeShown(holdings, code);
+            }
             enterCode(code, devdb::Demo().secondaryPassword);
             settle();
             return int(QDialog::Rejected);
@@ -1079,6 +1086,53 @@ protected:
         ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
         for (const QVariant& v : values) q.addBindValue(v);
         ASSERT_TRUE(q.exec()) << sql.toStdString();
+    }
+
+    // The locks of the demo's partner account windows as another client of
+    // his sets them: each returns the switch of its lock (on, off). The
+    // swap-balance window's: his own balance of his swap-balance request
+    // (he is its requester) confirmed; off, the statement as it stood.
+    std::function<void(bool on)> swapLockByAnotherClient() {
+        const QString table = db::Schema::physicalName(QStringLiteral("SBRequests"));
+        const auto demo = clientOf(QStringLiteral("demo"));
+        const sbreq::RRequest r = sbreq::Load_SBRequest(demo->connection(), table, demo->login());
+        EXPECT_TRUE(r.found);
+        EXPECT_EQ(r.from, demo->login()) << "the demo is not the request's requester";
+        const QString saved =
+            testing_support::storedRow(fixture.open(), table, QStringLiteral("c7"), QStringLiteral("id=?"), {r.id.toLongLong()})
+                .value(0)
+                .value;
+        return [this, table, id = r.id, saved](bool on) {
+            if (!on) return run(QStringLiteral("update %1 set c7=? where id=?").arg(table), {saved, id.toLongLong()});
+            const auto demo = clientOf(QStringLiteral("demo"));
+            EXPECT_EQ(sbreq::ConfirmOwnBalance(demo->connection(), table, id, sbreq::Role::Requester, demo->login()),
+                      sbreq::Status::Stored);
+        };
+    }
+    // The deposit-distribution window's: a distribution request of his own
+    // (his part in Paula's distribution done first), "ready" (what the last
+    // partner's confirmation writes); off, "null".
+    std::function<void(bool on)> distributionLockByAnotherClient() {
+        const auto demo = clientOf(QStringLiteral("demo"));
+        const ProgramState& state = demo->state;
+        const dd::Store store(state.DB.DDRequests, state.DB.DDPartners, state.DB.Investors, demo->login());
+        run(QStringLiteral("update %1 set c4=? where c2=?").arg(db::Schema::physicalName(QStringLiteral("DDPartners"))),
+            {Encipher(QStringLiteral("done")), demo->login()});
+        const auto investor = state.Investor.snapshot();
+        dd::NewRequest values;
+        values.date = QStringLiteral("15.12.2026");
+        values.time = QStringLiteral("10:00:00");
+        values.dayIndex = DateToIndex2(QStringLiteral("2026"), QStringLiteral("12"), QStringLiteral("15"));
+        values.ownerFullName = Decipher(investor->name) + QLatin1Char(' ') + Decipher(investor->Surname);
+        values.ownerReferralCode = investor->MyReferalCode;
+        values.amount = Encipher(QStringLiteral("0.5"));
+        values.currency = Encipher(QStringLiteral("ETH"));
+        qint64 id = 0;
+        EXPECT_EQ(store.InsertRequest(demo->connection(), values, &id), dd::Status::Stored);
+        return [this, id](bool on) {
+            run(QStringLiteral("update %1 set c5=? where id=?").arg(db::Schema::physicalName(QStringLiteral("DDRequests"))),
+                {Encipher(on ? QStringLiteral("ready") : QStringLiteral("null")), id});
+        };
     }
 
     // What the partners' clients do with the swap-balance request `chosen`
