@@ -174,7 +174,8 @@ TEST_F(DeskInputs, APercentageOfABalanceNotCurrentIsAppliedWhenItsReadAnswers) {
         ASSERT_TRUE(arrived(QStringLiteral("balances"), from)) << "the balance was not read again";
         ASSERT_NO_FATAL_FAILURE(release());
         ASSERT_TRUE(t->figures().coinBalance.current());
-        EXPECT_TRUE(t->ReadNote->isHidden()) << t->ReadNote->text().toStdString();
+        EXPECT_FALSE(t->ReadNote->text().contains(QStringLiteral("ADA"))) << t->ReadNote->text().toStdString();
+        EXPECT_FALSE(t->shareWaiting());
         const Decimal all = percentAmount(100, ex.exchange().available(d.accountKey, QStringLiteral("ADA")));
         EXPECT_EQ(t->amount(), all) << "the choice forgotten when its read answered";
         ASSERT_TRUE(click(t->percentButtons[3])) << said();
