@@ -771,13 +771,8 @@ void TForm77::startPricesRead(Start how) {
 }
 
 void TForm77::startBalanceRead(const QStringList& currencies) {
-    const QString quote = marketQuoteCurrency.toUpper(), coin = marketBaseCurrency.toUpper();
     // Those asked before that are still the desk's, and these.
-    QStringList wanted;
-    for (const QString& c : balancesAsked_ + currencies)
-        if (!c.isEmpty() && (c.toUpper() == quote || c.toUpper() == coin) && !wanted.contains(c.toUpper()))
-            wanted << c.toUpper();
-    balancesAsked_ = wanted;
+    const QStringList wanted = balancesAsked_ = Ticket->ownBalances(balancesAsked_ + currencies);
     if (wanted.isEmpty() || database().CheckConnection() != 1) return;
     QStringList figures;
     for (const QString& c : wanted) figures << trading::balanceFigure(c);
@@ -803,18 +798,10 @@ void TForm77::startBalanceRead(const QStringList& currencies) {
 }
 
 void TForm77::followMove(const platform::BalanceMove& move) {
-    const QString quote = marketQuoteCurrency.toUpper(), coin = marketBaseCurrency.toUpper();
-    const QStringList moved =
-        move.movedOf(ProgramState::current().Investor.snapshot()->AK_FT_ReadTrade, {quote, coin});
+    // Marked now (an answer of a read started before the move is older).
+    const QStringList moved = Ticket->followMove(move, ProgramState::current().Investor.snapshot()->AK_FT_ReadTrade, this);
     if (moved.isEmpty()) return;
-    // Marked now: an answer of a read started before the move is older.
-    QStringList figures;
-    for (const QString& c : moved) figures << trading::balanceFigure(c);
-    workers::FigureReads::of(this).shownNow(figures);
-    for (const QString& c : moved) {
-        Ticket->balanceMoved(c);
-        if (c == quote) platform::markMoved(Label23);
-    }
+    if (moved.contains(marketQuoteCurrency.toUpper())) platform::markMoved(Label23);
     // Read at once while the desk shows (its next showing reads them anyway).
     if (isVisible()) startBalanceRead(moved);
 }

@@ -2,7 +2,9 @@
 
 #include "core/cipher.h"
 #include "core/program_state.h"
+#include "core/window_read.h"
 #include "platform/icons.h"
+#include "trading/market_list_panel.h"
 #include "platform/seams.h"
 
 #include <QBoxLayout>
@@ -705,6 +707,26 @@ void OrderTicket::balanceMoved(const QString& currency) {
     }
     showNote();
     CoinAmmount();
+}
+
+QStringList OrderTicket::followMove(const platform::BalanceMove& move, const QString& account, QWidget* desk) {
+    const QStringList moved = ownBalances(move.movedOf(account, {market_.quote, market_.coin}));
+    if (moved.isEmpty()) return moved;
+    QStringList figures;
+    for (const QString& c : moved) figures << trading::balanceFigure(c);
+    workers::FigureReads::of(desk).shownNow(figures);
+    for (const QString& c : moved) balanceMoved(c);
+    return moved;
+}
+
+QStringList OrderTicket::ownBalances(const QStringList& currencies) const {
+    QStringList own;
+    for (const QString& c : currencies) {
+        const QString currency = c.toUpper();
+        if (currency.isEmpty() || own.contains(currency)) continue;
+        if (currency == market_.quote.toUpper() || currency == market_.coin.toUpper()) own << currency;
+    }
+    return own;
 }
 
 void OrderTicket::orderEnded() {

@@ -10,6 +10,7 @@
 // owner (prices, balances, the TRADE command) comes through the hooks below.
 #include "core/numeric.h"
 #include "core/share_choice.h"
+#include "platform/balance_moves.h"
 #include "platform/window_base.h"
 #include "trading/ticket_rules.h"
 
@@ -180,6 +181,16 @@ public:
     // refusal is worked out from it meanwhile. Another currency than its
     // market's quote or coin is not its figure.
     void balanceMoved(const QString& currency);
+    // A move published by a command (platform/balance_moves.h) of the
+    // account `account` the ticket's desk trades: its quote and coin the move
+    // concerns marked (balanceMoved), and counted as shown now among the
+    // figures of `desk` (workers::FigureReads: an answer of a read started
+    // before is older). The currencies marked, for the desk to read again.
+    QStringList followMove(const platform::BalanceMove& move, const QString& account, QWidget* desk);
+    // Of `currencies` (any case, repeated), those that are the market's quote
+    // or coin now, upper case, once each: the balances a desk's read of them
+    // shows on the ticket.
+    QStringList ownBalances(const QStringList& currencies) const;
     // The order the ticket handed on ended (whatever its outcome): the
     // amount 0 and the choice of a share ended.
     void orderEnded();

@@ -443,13 +443,8 @@ void TFrame162::startPricesRead(Start how) {
 }
 
 void TFrame162::startBalanceRead(const QStringList& currencies) {
-    const QString quote = marketQuoteCurrency.toUpper(), coin = marketBaseCurrency.toUpper();
     // Those asked before that are still the card's, and these.
-    QStringList wanted;
-    for (const QString& c : balancesAsked_ + currencies)
-        if (!c.isEmpty() && (c.toUpper() == quote || c.toUpper() == coin) && !wanted.contains(c.toUpper()))
-            wanted << c.toUpper();
-    balancesAsked_ = wanted;
+    const QStringList wanted = balancesAsked_ = Ticket->ownBalances(balancesAsked_ + currencies);
     if (wanted.isEmpty() || database().CheckConnection() != 1) return;
     QStringList figures;
     for (const QString& c : wanted) figures << trading::balanceFigure(c);
@@ -475,14 +470,9 @@ void TFrame162::startBalanceRead(const QStringList& currencies) {
 }
 
 void TFrame162::followMove(const platform::BalanceMove& move) {
-    const QString quote = marketQuoteCurrency.toUpper(), coin = marketBaseCurrency.toUpper();
-    const QStringList moved = move.movedOf(AK_Glob, {quote, coin});
+    // Marked now (an answer of a read started before the move is older).
+    const QStringList moved = Ticket->followMove(move, AK_Glob, this);
     if (moved.isEmpty()) return;
-    // Marked now: an answer of a read started before the move is older.
-    QStringList figures;
-    for (const QString& c : moved) figures << trading::balanceFigure(c);
-    workers::FigureReads::of(this).shownNow(figures);
-    for (const QString& c : moved) Ticket->balanceMoved(c);
     // Read at once while the card shows (its next showing reads them anyway).
     if (isVisible()) startBalanceRead(moved);
 }
