@@ -1539,6 +1539,9 @@ void TForm77::PlaceOrder() {
         }
         return {};
     };
+    // The choice of a share ends with the order (what it moves is read
+    // again while its window and pop-up show, and works out no share).
+    Ticket->orderHandedOn();
     // A session that ended meanwhile leaves the window as it is: nothing is
     // read for the next one.
     if (trading::placeOrder(sellWindow, buyWindow, forms_ ? forms_->get<TForm107>() : nullptr,

@@ -729,6 +729,8 @@ QStringList OrderTicket::ownBalances(const QStringList& currencies) const {
     return own;
 }
 
+void OrderTicket::orderHandedOn() { endShare(); }
+
 void OrderTicket::orderEnded() {
     setAmount(Decimal());
     endShare();

@@ -191,6 +191,10 @@ public:
     // or coin now, upper case, once each: the balances a desk's read of them
     // shows on the ticket.
     QStringList ownBalances(const QStringList& currencies) const;
+    // The order the ticket shows was handed to the order window: the choice
+    // of a share ends there (what the order moves is no longer the balance
+    // it was a share of), the amount stays until the order ended.
+    void orderHandedOn();
     // The order the ticket handed on ended (whatever its outcome): the
     // amount 0 and the choice of a share ended.
     void orderEnded();

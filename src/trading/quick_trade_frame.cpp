@@ -883,6 +883,9 @@ void TFrame162::PlaceOrder() {
         return ticket::marketRefusal(Markets->currentRow(), symbol, quantity, coin);
     };
     order.gate = [this] { return orderRefusalNow(); };
+    // The choice of a share ends with the order (what it moves is read
+    // again while its window and pop-up show, and works out no share).
+    Ticket->orderHandedOn();
     // A session that ended meanwhile leaves the frame as it is: nothing is
     // read for the next one.
     if (placeOrder(hostForms().get<TForm78>(), hostForms().get<TForm79>(), hostForms().get<TForm107>(),
