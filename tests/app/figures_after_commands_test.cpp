@@ -71,6 +71,7 @@ TEST_F(FiguresAfterCommands, AWithdrawalsFeeOrdersShowInTheWindowItWasSentFromAt
                      listsAsTheExchange(platform::forms().get<TForm80>()->BalanceGrid, key, ltc);
                      held.emplace();
                  },
+                 {},
                  [&](TForm80* holdings) {
                      ASSERT_LT(ex.exchange().available(key, ltc), Decimal(20)) << "no fee order sold LTC";
                      listsAsTheExchange(holdings->BalanceGrid, key, ltc);
