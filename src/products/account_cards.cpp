@@ -238,6 +238,9 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
     connect(refresh, &platform::ClickLabel::clicked, this, [this] {
         if (!connected || connected()) ShowBalances();
     });
+    // An order of the account's Trader card, a withdrawal with its fee orders:
+    // the balances shown move with them.
+    platform::followBalanceMoves(this, [this](const platform::BalanceMove& move) { followMove(move); });
     // The investor's own filter reads the balances again: the coin he chose
     // (also while the read ran) stays chosen while it is listed.
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { ShowBalances(); });
@@ -487,6 +490,7 @@ void AccountCards::ShowBalances(Read read) {
             return f;
         },
         [this](const Fetched& f) {
+            if (f.ok) movedCoins_.clear();
             availableShown_ = f.figures;
             acFill(StringGrid2, {QStringLiteral("Currency"), QStringLiteral("Balance"), QStringLiteral("Available")},
                    f.rows);
@@ -517,6 +521,7 @@ void AccountCards::judgeRow(const StateInput& lockNow) {
     in.kind = kind;
     in.currency = cell(0);
     if (const auto it = availableShown_.constFind(in.currency); it != availableShown_.constEnd()) in.available = *it;
+    in.availableMoved = movedCoins_.contains(in.currency, Qt::CaseInsensitive);
     // The state first: a pass replaces its list before its state.
     exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
     judgedFailing_ = caches.CurrenciesState.get().failing();
@@ -530,6 +535,16 @@ void AccountCards::judgeRow(const StateInput& lockNow) {
     Label11->setText(in.currency);
     lastCheck = runCurrencyCheck(in);
     setCommands(statesWith(lockNow));
+}
+
+void AccountCards::followMove(const platform::BalanceMove& move) {
+    if (!window_ || !window_->isVisible()) return;
+    const QString account = wrappedPair(kind).key;
+    if (!move.touches(account)) return;
+    movedCoins_ << platform::markMovedRows(StringGrid2, move, account);
+    // The coin chosen is judged again without its moved balance.
+    if (!Label11->text().isEmpty() && movedCoins_.contains(Label11->text(), Qt::CaseInsensitive)) judgeRow(lockState());
+    if (!connected || connected()) ShowBalances();
 }
 
 StateInput AccountCards::lockState() const {

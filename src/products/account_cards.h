@@ -3,6 +3,7 @@
 // balance grid, currency line with Deposit and Withdraw), the open orders,
 // the open and closed deposits and withdrawals, and the window's 60-second
 // Timer1 with its auto-refresh boxes. Configured by the account kind.
+#include "platform/balance_moves.h"
 #include "platform/current_row.h"
 #include "platform/link.h"
 #include "platform/read_state.h"
@@ -231,6 +232,11 @@ public:
     QWidget* balanceNavigation = nullptr;
     // Sets Deposit, Withdraw and their alert icons from states().
     void refreshCommands();
+    // A command of this program moved balances of the account
+    // (platform/balance_moves.h): their rows are marked as not current at
+    // once, the coin chosen is judged without its balance, and the balances
+    // are read again now.
+    void followMove(const platform::BalanceMove& move);
     // Safe box: the selected rows of the closed and open deposits (sg1, sg3)
     // and withdrawals (sg4, sg5), stored by a click, a row picture or a
     // reload that keeps the entry (the grids keep their entries between
@@ -270,6 +276,9 @@ private:
     // The available balance of each coin the balances grid lists, as its read
     // gave it: Withdraw is judged by these, never by a cell's text.
     QHash<QString, Decimal> availableShown_;
+    // The coins whose balances a command moved since the read shown, until
+    // the read started for them answers.
+    QStringList movedCoins_;
     workers::WindowRead *balancesRead_ = nullptr, *ordersRead_ = nullptr, *openDepositsRead_ = nullptr,
                         *openWithdrawalsRead_ = nullptr, *closedDepositsRead_ = nullptr, *closedWithdrawalsRead_ = nullptr;
 };

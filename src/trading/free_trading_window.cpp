@@ -371,7 +371,10 @@ void TForm77::buildOrderPanel() {
     // A side switch and a percentage read nothing on the window thread: the
     // ticket shows what it holds, and these reads bring it anew.
     Ticket->refreshPrices = [this] { startPricesRead(Start::Anew); };
-    Ticket->readBalance = [this](const QString& currency) { startBalanceRead(currency); };
+    Ticket->readBalance = [this](const QString& currency) { startBalanceRead({currency}); };
+    // A command of this program that moves the free-trading account's money
+    // (an order here, a withdrawal with its fee orders) moves the figures shown.
+    platform::followBalanceMoves(this, [this](const platform::BalanceMove& move) { followMove(move); });
     Ticket->tradeCommand = [this] { Label38Click(); };
     Ticket->sideCommand = [](OrderTicket::Side side) {
         platform::logActivity(side == OrderTicket::Side::Buy ? QStringLiteral("Free trading - Set buy command")
@@ -768,21 +771,40 @@ void TForm77::startPricesRead(Start how) {
         how);
 }
 
-void TForm77::startBalanceRead(const QString& currency) {
-    const QString wanted = currency.toUpper(), key = ftKey(), secret = ftSecret();
+void TForm77::startBalanceRead(const QStringList& currencies) {
+    // Those asked before that are still the desk's, and these.
+    const QStringList wanted = balancesAsked_ = Ticket->ownBalances(balancesAsked_ + currencies);
     if (wanted.isEmpty() || database().CheckConnection() != 1) return;
-    balanceRead_->start<std::optional<TBalance>>(
-        {trading::balanceFigure(wanted)}, [wanted, key, secret] { return trading::readBalance(key, secret, wanted); },
-        [this, wanted](std::optional<TBalance>& balance, const workers::Fresh& fresh) {
+    QStringList figures;
+    for (const QString& c : wanted) figures << trading::balanceFigure(c);
+    const QString key = ftKey(), secret = ftSecret();
+    balanceRead_->start<QList<std::optional<TBalance>>>(
+        figures, [wanted, key, secret] { return trading::readBalances(key, secret, wanted); },
+        [this, wanted](QList<std::optional<TBalance>>& balances, const workers::Fresh& fresh) {
+            for (const QString& c : wanted) balancesAsked_.removeAll(c);
             // Only a balance of the desk's market now, and what no newer read showed.
-            if (!fresh.any()) return;
-            if (wanted == marketQuoteCurrency.toUpper()) {
-                applyQuoteBalance(wanted, balance);
-            } else if (wanted == marketBaseCurrency.toUpper()) {
-                Ticket->showCoinBalance(wanted, balance ? std::optional<Decimal>(balance->Available) : std::nullopt,
-                                        OrderTicket::BalanceText::Plain);
+            for (qsizetype i = 0; i < wanted.size() && i < balances.size(); ++i) {
+                const QString& currency = wanted[i];
+                if (!fresh(trading::balanceFigure(currency))) continue;
+                const std::optional<TBalance>& balance = balances[i];
+                if (currency == marketQuoteCurrency.toUpper()) {
+                    applyQuoteBalance(currency, balance);
+                } else if (currency == marketBaseCurrency.toUpper()) {
+                    Ticket->showCoinBalance(currency,
+                                            balance ? std::optional<Decimal>(balance->Available) : std::nullopt,
+                                            OrderTicket::BalanceText::Plain);
+                }
             }
         });
+}
+
+void TForm77::followMove(const platform::BalanceMove& move) {
+    // Marked now (an answer of a read started before the move is older).
+    const QStringList moved = Ticket->followMove(move, ProgramState::current().Investor.snapshot()->AK_FT_ReadTrade, this);
+    if (moved.isEmpty()) return;
+    if (moved.contains(marketQuoteCurrency.toUpper())) platform::markMoved(Label23);
+    // Read at once while the desk shows (its next showing reads them anyway).
+    if (isVisible()) startBalanceRead(moved);
 }
 
 void TForm77::startListRead(Start how) {
@@ -1518,13 +1540,17 @@ void TForm77::PlaceOrder() {
         }
         return {};
     };
+    // The choice of a share ends with the order (what it moves is read
+    // again while its window and pop-up show, and works out no share).
+    Ticket->orderHandedOn();
     // A session that ended meanwhile leaves the window as it is: nothing is
     // read for the next one.
     if (trading::placeOrder(sellWindow, buyWindow, forms_ ? forms_->get<TForm107>() : nullptr,
                             forms_ ? forms_->get<TForm58>() : nullptr, order) == trading::PlaceStatus::SessionEnded)
         return;
-    Ticket->setAmount(Decimal());
-    Ticket->CoinAmmount();
+    // The order ends the amount and the share chosen (its balances were
+    // marked and are read again as its outcome moved them).
+    Ticket->orderEnded();
     // Both lists refresh now, whichever is in front.
     const bool open = OpenOrders, closed = ClosedOrders;
     OpenOrders = ClosedOrders = true;

@@ -153,8 +153,8 @@ TEST_F(DeskInputs, APercentageTakesItsShareOfTheBalanceTheDeskHolds) {
 
 // A balance the desk holds that is not current (its read failed): the
 // percentage is not applied, the note says so, and the balance is read again
-// off the window thread; its answer makes the next click a share of it.
-TEST_F(DeskInputs, APercentageOfABalanceNotCurrentReadsItAgainForTheNextClick) {
+// off the window thread; the choice stays lit and its answer applies it.
+TEST_F(DeskInputs, APercentageOfABalanceNotCurrentIsAppliedWhenItsReadAnswers) {
     ASSERT_NO_FATAL_FAILURE(openDesks());
     for (const InputDesk& d : desks) {
         SCOPED_TRACE(d.name);
@@ -170,15 +170,18 @@ TEST_F(DeskInputs, APercentageOfABalanceNotCurrentReadsItAgainForTheNextClick) {
         const qsizetype from = ex.requests().size();
         ASSERT_TRUE(click(t->percentButtons[3])) << said();
         EXPECT_EQ(t->amount(), Decimal());
-        EXPECT_NE(t->percentChoice(), 100);
+        EXPECT_EQ(t->percentChoice(), 100) << "the choice stands, waiting for the balance";
         EXPECT_TRUE(t->ReadNote->text().endsWith(QStringLiteral(" The percentage was not applied.")))
             << t->ReadNote->text().toStdString();
         ASSERT_TRUE(arrived(QStringLiteral("balances"), from)) << "the balance was not read again";
         ASSERT_NO_FATAL_FAILURE(release());
         ASSERT_TRUE(t->figures().coinBalance.current());
         EXPECT_FALSE(t->ReadNote->text().contains(QStringLiteral("ADA"))) << t->ReadNote->text().toStdString();
+        EXPECT_FALSE(t->shareWaiting());
+        const Decimal all = percentAmount(100, ex.exchange().available(d.accountKey, QStringLiteral("ADA")));
+        EXPECT_EQ(t->amount(), all) << "the choice forgotten when its read answered";
         ASSERT_TRUE(click(t->percentButtons[3])) << said();
-        EXPECT_EQ(t->amount(), percentAmount(100, ex.exchange().available(d.accountKey, QStringLiteral("ADA"))));
+        EXPECT_EQ(t->amount(), all);
     }
 }
 

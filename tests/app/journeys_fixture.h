@@ -50,6 +50,7 @@
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/partners_window.h"
 #include "products/regular_saving_window.h"
+#include "products/safe_box_window.h"
 #include "products/swap_balance_toolbar_window.h"
 #include "products/swap_balance_window.h"
 #include "products/swap_panel.h"
@@ -64,6 +65,7 @@
 #include "support/window_input.h"
 
 #include <QLineEdit>
+#include "trading/free_trading_chart.h"
 #include "trading/free_trading_window.h"
 #include "trading/holdings_window.h"
 #include "trading/quick_trade_frame.h"
@@ -192,6 +194,23 @@ struct OtherClient {
     ~OtherClient() { database.releaseConnections(); }
     QString login() const { return state.Investor.snapshot()->login; }
     const db::ConnectionPtr& connection() const { return database.CON_4; }
+};
+
+// One trading desk as the investor reaches it: the free-trading desk or a
+// Trader card (Journeys::onEveryDesk).
+struct TradingDesk {
+    QListWidget* list;
+    OrderTicket* ticket;
+    QLabel* ask;
+    QLabel* bid;
+    QLabel* minimum;              // "Min trade size"
+    QWidget* offlineMark;
+    QList<QWidget*> pricesShownIn;  // hidden while the market is OFFLINE
+    QTimer* priceTimer;
+    QTimer* listTimer;
+    QString accountKey;           // the plain key of the account it trades
+    QList<QLabel*> quoteBalanceShownIn;  // the free balance of the quote, BTC
+    FreeTradingChart* chart = nullptr;  // the chart its price lines are drawn on (free trading)
 };
 
 class Journeys : public ProgramTest {
@@ -514,6 +533,71 @@ protected:
         openTraderCard(account->entry(account::Entry::Trader).caption, account->Frame1601, {}, moreThan);
         return account->Frame1601;
     }
+    // The plain key of a product account whose key pair is stored as `stored`.
+    QString plainKey(const QString& stored) const { return GetKey(running->Investor.snapshot()->prefix, stored); }
+
+    // A Trader card as a desk.
+    TradingDesk frameDesk(TFrame162* f) {
+        return {f->ControlList1, f->Ticket, f->Label20, f->Label22, f->Label61, f->IconOffline, {f->TicketColumn},
+                f->Timer1, f->Timer2, plainKey(f->AK_Glob), {f->Ticket->Label44}};
+    }
+    // `check` on each desk, opened on ADA-BTC. The demo signs in with the
+    // safe box's extension.
+    void onEveryDesk(const std::function<void(const TradingDesk&)>& check) {
+        ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("demo"), devdb::Demo().password + QStringLiteral("Box7")));
+        auto* daily = platform::forms().get<TForm133>();
+        {
+            SCOPED_TRACE("the consumer account's Trader card");
+            auto* ca = platform::forms().get<TForm94>();
+            ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
+            auto* frame = ca->findChild<TFrame162*>();
+            ASSERT_TRUE(frame);
+            ASSERT_NO_FATAL_FAILURE(
+                openTraderCard(ca->entry(consumer_account::Entry::Trader).caption, frame, QStringLiteral("ADA")));
+            check(frameDesk(frame));
+            EXPECT_TRUE(click(ca->Label140));
+            settle();
+        }
+        {
+            SCOPED_TRACE("the safe box's Trader card");
+            auto* box = platform::forms().get<TForm136>();
+            ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->safeBox, box,
+                                              [box] { return box->cards->loadsRunning() == 0; }));
+            ASSERT_NO_FATAL_FAILURE(
+                openTraderCard(box->menu.find(QStringLiteral("Trader")).caption, box->Frame1571, QStringLiteral("ADA")));
+            check(frameDesk(box->Frame1571));
+            EXPECT_TRUE(click(box->Label53));
+            settle();
+        }
+        {
+            SCOPED_TRACE("the swap-balance account's Trader card");
+            if (daily->isVisible()) click(daily->closeCommand.caption);
+            inSwapBalanceAccount([&](TForm112* sb) {
+                ASSERT_NO_FATAL_FAILURE(
+                    openTraderCard(sb->entry(account::Entry::Trader).caption, sb->Frame1591, QStringLiteral("ADA")));
+                check(frameDesk(sb->Frame1591));
+            });
+        }
+        {
+            SCOPED_TRACE("the deposit-distribution account's Trader card");
+            inDistributionAccount([&](TForm126* dd) {
+                ASSERT_NO_FATAL_FAILURE(
+                    openTraderCard(dd->entry(account::Entry::Trader).caption, dd->Frame1601, QStringLiteral("ADA")));
+                check(frameDesk(dd->Frame1601));
+            });
+        }
+        {
+            SCOPED_TRACE("the free-trading desk");
+            auto* ft = platform::forms().get<TForm77>();
+            onlyHub();
+            ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
+            check({ft->ControlList1, ft->Ticket, ft->Label20, ft->Label22, ft->Label61, ft->Image5,
+                   {ft->Panel2, ft->Panel3}, ft->Timer1, ft->Timer2,
+                   plainKey(running->Investor.snapshot()->AK_FT_ReadTrade), {ft->Label44, ft->Label23}, ft->Chart});
+            EXPECT_TRUE(click(ft->closeEntry.caption));
+            settle();
+        }
+    }
     // The keys of the grid's rows as its follower reads them.
     static QStringList gridKeys(QTableWidget* grid) {
         QStringList out;
@@ -689,10 +773,12 @@ protected:
     // account (Free trading, Balance, the coin's row, Withdraw, the mailed
     // code); `inWindow` runs in the withdrawal window.
     // `beforeWithdraw` runs once the coin's row is chosen, before Withdraw;
-    // `codeShown` once the code window shows, before the code is entered.
+    // `codeShown` once the code window shows, before the code is entered;
+    // `afterWithdrawal` in the holdings once the withdrawal window closed.
     void withdrawFromFreeTrading(const QString& coin, const std::function<void(WithdrawalWindow*)>& inWindow,
                                  const std::function<void()>& beforeWithdraw = {},
-                                 const std::function<void(TForm80*, TForm52*)>& codeShown = {}) {
+                                 const std::function<void(TForm80*, TForm52*)>& codeShown = {},
+                                 const std::function<void(TForm80*)>& afterWithdrawal = {}) {
         auto* code = platform::forms().get<TForm52>();
         bool opened = false;
         onModal[QStringLiteral("Form86")] = [&](QDialog* d) {
@@ -712,6 +798,7 @@ protected:
             }
             enterCode(code, devdb::Demo().secondaryPassword);
             settle();
+            if (afterWithdrawal) afterWithdrawal(holdings);
             return int(QDialog::Rejected);
         };
         ASSERT_NO_FATAL_FAILURE(openHoldingsFromFreeTrading());

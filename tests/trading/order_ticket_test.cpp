@@ -83,6 +83,14 @@ protected:
         ticket()->setAmount(dec(quantity));
     }
 
+    // TRADE; the balances an order moved are read again before the next step
+    // (the desk marks them and reads them at once: until they answer the
+    // ticket refuses what it would compute from them).
+    void trade() {
+        ft->Label38Click();
+        landed();
+    }
+
     bool closedEarly = false, refreshedAtClose = false, closedAtTick = false;
     QString popupText;
 };
@@ -111,7 +119,7 @@ TEST_F(OrderTicketTest, EachSideAndTypeSendsExactlyOneValidOrder) {
         closedEarly = refreshedAtClose = closedAtTick = false;
         popupText.clear();
         clearMessagesOnly();
-        ft->Label38Click();
+        trade();
         const auto posts = orderPosts();
         ASSERT_EQ(posts.size(), before + 1);
         const auto& r = posts.last();
@@ -208,7 +216,7 @@ TEST_F(OrderTicketTest, ASellOfTheWholeBalanceIsCutATypedOneAboveItRefused) {
     ticket()->Label45Click();
     EXPECT_EQ(ticket()->amount(), dec("0.123456789"));
     EXPECT_EQ(ticket()->planTerms().basis, trading::ticket::PlanBasis::CutToBalance);
-    ft->Label38Click();
+    trade();
     ASSERT_EQ(orderPosts().size(), 1);
     EXPECT_EQ(bodyOf(orderPosts().last()).value(QStringLiteral("quantity")).toString(), QStringLiteral("0.12345678"));
     EXPECT_EQ(orderPosts().last().status, 201);
@@ -219,7 +227,7 @@ TEST_F(OrderTicketTest, ASellOfTheWholeBalanceIsCutATypedOneAboveItRefused) {
     ex.exchange().setBalance(kFtKey, QStringLiteral("ETH"), dec("0.5"), dec("0.5"));
     enterQuantity(Side::Sell, "0.6");
     EXPECT_EQ(ticket()->planTerms().basis, trading::ticket::PlanBasis::AsShown);
-    ft->Label38Click();
+    trade();
     EXPECT_EQ(orderPosts().size(), 1) << "a typed quantity above the balance was sent";
     EXPECT_EQ(shownTexts(), QStringList{*trading::ticket::sellAboveBalance(QStringLiteral("0.6"), QStringLiteral("ETH"), dec("0.5"))});
     EXPECT_TRUE(popupText.isEmpty());
@@ -233,7 +241,7 @@ TEST_F(OrderTicketTest, ASellWhoseBalanceCannotBeReadIsNotCutToZero) {
     testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
     fails.method = "GET";
     ex.setTrap(ex.path(QStringLiteral("balances")), fails);
-    ft->Label38Click();
+    trade();
     ex.clearTraps();
     ASSERT_EQ(orderPosts().size(), 1) << shownTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(bodyOf(orderPosts().last()).value(QStringLiteral("quantity")).toString(), QStringLiteral("0.2"));
@@ -246,7 +254,7 @@ TEST_F(OrderTicketTest, ARefusedOrderGivesTheErrorBoxNeverThePopup) {
     ex.setTrap(ex.path(QStringLiteral("orders")), sandbox::Trap::answer(400, R"({"code":"MIN_TRADE_REQUIREMENT_NOT_MET"})"));
     enterQuantity(Side::Buy, "0.05");
     ticket()->Set_MARKET();
-    ft->Label38Click();
+    trade();
     ASSERT_EQ(orderPosts().size(), 1);
     EXPECT_EQ(orderPosts().last().status, 400);
     EXPECT_FALSE(modals.contains(QStringLiteral("Form107")));
@@ -255,7 +263,7 @@ TEST_F(OrderTicketTest, ARefusedOrderGivesTheErrorBoxNeverThePopup) {
     clearMessagesOnly();
     ex.setTrap(ex.path(QStringLiteral("orders")), sandbox::Trap::answer(403, R"({"code":"ACCOUNT_DISABLED"})"));
     enterQuantity(Side::Buy, "0.05");
-    ft->Label38Click();
+    trade();
     EXPECT_TRUE(popupText.isEmpty());
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Order was not accepted by the exchange (ACCOUNT_DISABLED)")});
 }
@@ -286,13 +294,13 @@ TEST_F(OrderTicketTest, AShowingEndedBeforeItsCloseLeavesNothingToTheNextOrder) 
     });
     ticket()->Set_MARKET();
     enterQuantity(Side::Buy, "0.05");
-    ft->Label38Click();
+    trade();
     ASSERT_EQ(orderPosts().size(), 1);
 
     endFromOutside = false;
     popupText.clear();
     enterQuantity(Side::Buy, "0.07");
-    ft->Label38Click();
+    trade();
     const auto posts = orderPosts();
     ASSERT_EQ(posts.size(), 2) << shownTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(bodyOf(posts[1]).value(QStringLiteral("quantity")).toString(), QStringLiteral("0.07"));
@@ -327,7 +335,7 @@ TEST_F(OrderTicketTest, AShowingEndedBeforeItsOrderLeavesSendsNothing) {
     });
     ticket()->Set_MARKET();
     enterQuantity(Side::Buy, "0.05");
-    ft->Label38Click();
+    trade();
     EXPECT_TRUE(inFirstPass) << "the showing ended before its first event pass";
     EXPECT_TRUE(orderPosts().isEmpty()) << orderPosts().size() << " order(s) sent";
     EXPECT_TRUE(popupText.isEmpty());
@@ -338,26 +346,26 @@ TEST_F(OrderTicketTest, TradeChecksTheLockTheConnectionTheQuantityAndTheOpenOrde
     enterQuantity(Side::Buy, "0.05");
     // Exactly the lock: refused; one second later: accepted.
     setInvestor([](RInvestor& r) { r.TradeTimeStamp = fakes().clock.read().later(-30000); });
-    ft->Label38Click();
+    trade();
     EXPECT_EQ(shownTexts(), QStringList{trading::ticket::tradeTimeLockMessage(30)});
     EXPECT_TRUE(orderPosts().isEmpty());
     setInvestor([](RInvestor& r) { r.TradeTimeStamp = fakes().clock.read().later(-31000); });
     clearMessagesOnly();
-    ft->Label38Click();
+    trade();
     EXPECT_EQ(orderPosts().size(), 1);
 
     // Offline.
     clearMessagesOnly();
     enterQuantity(Side::Buy, "0.05");
     fakes().internet.setOnline(false);
-    ft->Label38Click();
+    trade();
     fakes().internet.setOnline(true);
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Internet connection failed. Can not place order")});
 
     // An amount that gives no quantity has nothing to send, and says so.
     clearMessagesOnly();
     ticket()->setAmount(Decimal());
-    ft->Label38Click();
+    trade();
     EXPECT_EQ(shownTexts(), QStringList{trading::ticket::kNoQuantityText});
     EXPECT_EQ(orderPosts().size(), 1);
 
@@ -367,17 +375,17 @@ TEST_F(OrderTicketTest, TradeChecksTheLockTheConnectionTheQuantityAndTheOpenOrde
     enterQuantity(Side::Buy, "0.05");
     ticket()->Set_LIMIT();
     ticket()->setLimitPrice(dec("0.0001"));
-    ft->Label38Click();
+    trade();
     EXPECT_EQ(orderPosts().size(), 2);
     enterQuantity(Side::Buy, "0.05");
-    ft->Label38Click();
+    trade();
     EXPECT_EQ(orderPosts().size(), 2);
     EXPECT_EQ(shownTexts().last(), trading::ticket::openOrderLimitMessage(1));
     // Other markets do not count.
     ASSERT_TRUE(select(QStringLiteral("ADA")));
     enterQuantity(Side::Buy, "30");
     ticket()->Set_MARKET();
-    ft->Label38Click();
+    trade();
     EXPECT_EQ(orderPosts().size(), 3);
 }
 
@@ -390,7 +398,7 @@ TEST_F(OrderTicketTest, FeeGateAndPercentages) {
     EXPECT_TRUE(ticket()->trade.isEnabled());
     EXPECT_FALSE(ticket()->Image11->isHidden());
     clearMessagesOnly();
-    ft->Label38Click();
+    trade();
     EXPECT_EQ(shownTexts(), QStringList{trading::ticket::kNoQuantityText});
     EXPECT_TRUE(orderPosts().isEmpty());
     ticket()->Image11Click();
