@@ -1,4 +1,6 @@
 #include "consumer_account/consumer_account_window.h"
+
+#include "platform/balance_moves.h"
 #include "consumer_account/for_signature_card.h"
 #include "consumer_account/payment_card.h"
 #include "consumer_account/payment_workers.h"
@@ -99,6 +101,15 @@ TForm94::TForm94(QWidget* parent) : platform::WindowBase(QStringLiteral("Form94"
     setMinimumSize(1000 + 2 * shadowMargin(), 600 + 2 * shadowMargin());
 
     balancesRead_ = new workers::WindowRead(this, {36, QStringLiteral("Form94.TShowBalancesThread.Execute")});
+    // A payment or encashment stored, an order of the Trader card: the
+    // Balance card's balances move with them (read again while it shows;
+    // its showing reads them anyway).
+    platform::followBalanceMoves(this, [this](const platform::BalanceMove& move) {
+        const QString account = ProgramState::current().Investor.snapshot()->AK_CA_ReadTrade;
+        if (!isVisible() || !Card9->isVisible() || !move.touches(account)) return;
+        platform::markMovedRows(StringGrid6, move, account);
+        ShowBalances();
+    });
 
     const ProductWindowFrame frame = buildProductWindowFrame(this);
     CardPanel1 = frame.cardPanel;

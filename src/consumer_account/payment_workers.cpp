@@ -1,5 +1,7 @@
 #include "consumer_account/payment_workers.h"
 
+#include "platform/balance_moves.h"
+
 #include "consumer_account/encashment_card_rules.h"
 #include "consumer_account/service_fee.h"
 #include "core/cipher.h"
@@ -65,6 +67,11 @@ void TOrderThread::Execute() {
             platform::ShowError(message.text);
             return;
         }
+        // The order stored moves the coin's money on the consumer account
+        // (its reserved balance now, the balance once the service carries it
+        // out): every window showing it reads it again.
+        if (stored.status == StoreStatus::Stored && values)
+            platform::balancesMoved({env_.S().Investor.snapshot()->AK_CA_ReadTrade, {values->coin}});
         platform::ShowInfo(message.text);
         if (hooks_.reset) hooks_.reset(reserved);
     });

@@ -1,4 +1,6 @@
 #include "funds/automated_trading_withdrawal_window.h"
+
+#include "platform/balance_moves.h"
 #include "platform/named_waits.h"
 
 #include "core/cipher.h"
@@ -563,6 +565,8 @@ atwithdrawal::StoreStatus TForm49::Label32Click(bool* ran) {
         WithDrawalConfirmation2_Mail(mailer, r.investorKey, Decipher(investor->name), Decipher(investor->Surname),
                                      Decipher(investor->Mail), {}, r.share,
                                      r.defaultCurrency ? feeCurrency() : Coin, r.address, r.tag, Coin);
+        // The request stored moves the automated-trading account's money.
+        platform::balancesMoved({investor->AK, {}});
         platform::ShowInfo(QStringLiteral("Withdrawal request sent"));
         break;
     }

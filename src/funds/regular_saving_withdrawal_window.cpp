@@ -1,4 +1,6 @@
 #include "funds/regular_saving_withdrawal_window.h"
+
+#include "platform/balance_moves.h"
 #include "platform/named_waits.h"
 
 #include "core/cipher.h"
@@ -319,6 +321,8 @@ rswithdrawal::SendStatus TForm75::Label28Click() {
         platform::ShowError(QStringLiteral("The withdrawal request could not be stored. Try again later."));
         return status;
     }
+    // The request stored moves the regular-savings account's money.
+    platform::balancesMoved({investor->AK_RS_ROnly, {}});
     platform::ShowInfo(QStringLiteral("Witdrawal request done"));
     close();
     return status;

@@ -1,5 +1,7 @@
 #include "funds/withdrawal_fee.h"
 
+#include "platform/balance_moves.h"
+
 #include "exchange/coin_helpers.h"
 #include "exchange/exchange_caches.h"
 
@@ -188,5 +190,7 @@ MinimumCheck MinimalAmount(const Decimal& blockchainFee, const Decimal& serviceF
     out.alert = hundredPercent ? kBelowMinimumAtAll : kBelowMinimum;
     return out;
 }
+
+QString balanceBeingReadText() { return platform::kBalanceBeingRead + QStringLiteral(". Try again when it shows."); }
 
 } // namespace withdrawal

@@ -148,6 +148,11 @@ inline const QString kFeeNotComputed =
 // nothing can be sent from a balance nobody read.
 inline const QString kBalanceNotRead =
     QStringLiteral("The balance could not be read (the exchange did not answer). Try again later.");
+// The window's word while the balance it withdraws from is read again after
+// a command of this program moved it (platform/balance_moves.h): nothing is
+// sent, and the share chosen is worked out, until that read answers.
+// (platform::kBalanceBeingRead, and when to try again).
+QString balanceBeingReadText();
 // An amount typed while the balance covered it, which a balance read since
 // no longer covers: it stays as typed and nothing is sent until the balance
 // covers it again (or the investor changes it).

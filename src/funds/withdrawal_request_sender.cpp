@@ -1,4 +1,6 @@
 #include "funds/withdrawal_request_sender.h"
+
+#include "platform/balance_moves.h"
 #include "platform/named_waits.h"
 
 #include "core/busy_window.h"
@@ -37,7 +39,10 @@ QString sendLogText(const QString& product) {
 class WorkingScope {
 public:
     explicit WorkingScope(WithdrawalWindow& w) : w_(w) { w_.working = true; }
-    ~WorkingScope() { w_.working = false; }
+    ~WorkingScope() {
+        w_.working = false;
+        w_.submissionEnded();
+    }
     WorkingScope(const WorkingScope&) = delete;
     WorkingScope& operator=(const WorkingScope&) = delete;
 
@@ -191,9 +196,13 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     platform::RunEvents();
 
     // The claim, the fee orders through the SELL and BUY windows, the rows.
+    bool ordersMoved = false;  // a fee order stands, or may
     const PlaceFeeOrder place = [&](const FeeOrder& order) {
         OrderWindow* window = order.sell ? static_cast<OrderWindow*>(env.sell) : static_cast<OrderWindow*>(env.buy);
-        return runOrder(window, shown, investor->prefix, order);
+        FeeOrderResult result = runOrder(window, shown, investor->prefix, order);
+        if (result.outcome == exchange::OrderOutcome::Placed || result.outcome == exchange::OrderOutcome::Unknown)
+            ordersMoved = true;
+        return result;
     };
     std::function<void()> afterPurchase;
     if (member.product == QLatin1String("FT")) afterPurchase = env.refreshFreeTradingOrders;
@@ -204,6 +213,9 @@ SendStatus SendWithdrawalRequest(WithdrawalWindow& w, const SenderEnv& env) {
     };
     const SubmissionOutcome outcome =
         submitRequest(database, *investor, *options, shown, place, afterPurchase, offWindow);
+    // The outcome moved the account's money (the fee orders, the request
+    // stored): every window showing its balances reads them again now.
+    if (ordersMoved || outcome.status == SendStatus::Stored) platform::balancesMoved({shown.ak, {}});
     if (outcome.status != SendStatus::Stored) {
         keepUnresolved(env, shown, outcome.unknownOrders);
         busy.reset();

@@ -25,6 +25,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // Registered by the withdrawal commands at start-up, checked with the program.
@@ -113,7 +115,10 @@ WithdrawalWindow::WithdrawalWindow(const WithdrawalMember& member, QWidget* pare
       stopOpenerTimers(this, "stopOpenerTimers", mayBeEmptyUnless(member.pausesOpener)),
       restartOpenerTimers(this, "restartOpenerTimers", mayBeEmptyUnless(member.pausesOpener)),
       onClosing(this, "onClosing", mayBeEmptyUnless(member.closesOtherWindows)),
-      member_(member) {
+      member_(member),
+      share_([](int percent, const Decimal& balance) {
+          return withdrawal::shareAmount(balance, kShares[size_t(std::clamp(percent / 25, 1, 4) - 1)]);
+      }) {
     setClientSize(700, 600);
     setOpeningLog(member.openingLog);
     setWindowTitle(QStringLiteral("Withdraw cryptocurrency"));
@@ -143,13 +148,18 @@ WithdrawalWindow::WithdrawalWindow(const WithdrawalMember& member, QWidget* pare
     amountRow->addWidget(Image3);
     column->addLayout(amountRow);
     connect(NumberBox1, &QLineEdit::textEdited, this, [this](const QString& text) {
+        // An amount typed is the investor's own: no share is chosen any more.
+        endShare();
         const Decimal typed = withdrawal::lineValue(text);
         if (typed == amount_) return;
         amount_ = typed;
         NumberBox1Change();
     });
     connect(NumberBox1, &QLineEdit::editingFinished, this, [this] { NumberBox1->setText(FormatFixed(amount_, 8)); });
-    connect(Image3, &platform::ClickLabel::clicked, this, [this] { setAmount(Decimal()); });
+    connect(Image3, &platform::ClickLabel::clicked, this, [this] {
+        endShare();
+        setAmount(Decimal());
+    });
 
     auto* shareRow = new QHBoxLayout;
     const QString shareTexts[4] = {QStringLiteral("25 %"), QStringLiteral("50 %"), QStringLiteral("75 %"),
@@ -163,7 +173,7 @@ WithdrawalWindow::WithdrawalWindow(const WithdrawalMember& member, QWidget* pare
         shareRow->addWidget(r);
         shareRow->addWidget(l);
         shareRow->addSpacing(14);
-        connect(r, &QRadioButton::clicked, this, [this] { CalculateProfit(); });
+        connect(r, &QRadioButton::clicked, this, [this, i] { chooseShare(i); });
         connect(l, &platform::ClickLabel::clicked, this, [this, i] { chooseShare(i); });
     }
     shareButtons[3]->setChecked(true);
@@ -304,6 +314,9 @@ WithdrawalWindow::WithdrawalWindow(const WithdrawalMember& member, QWidget* pare
     ownAddressReads_ = new workers::WindowRead(meCard, {103, member_.componentName + QStringLiteral(".TOwnAddressRead.Execute")});
     followTimer = platform::followWhileShown(this, kFeesFollowMs, QStringLiteral("FollowTimer"),
                                              [this] { followSharedReads(); });
+    // A command of this program that moves the account's money (its own fee
+    // orders, an order elsewhere) moves the balance the amount is judged by.
+    platform::followBalanceMoves(this, [this](const platform::BalanceMove& move) { followMove(move); });
     connect(cancel.caption, &platform::ClickLabel::clicked, this, [this] {
         // The caption logs; its picture cancels without a log line.
         const QString& p = member_.product;
@@ -384,6 +397,8 @@ void WithdrawalWindow::FormShow() {
     fiatBtcMinimum_ = Decimal();
     // A new showing: nothing of an earlier one is shown or held.
     ownReads_->drop();
+    balanceMoved_ = false;
+    readAfterSubmission_ = false;
     fees_ = {};
     serviceFee_.reset();
     totalText_.clear();
@@ -577,6 +592,8 @@ void WithdrawalWindow::applyFee(withdrawal::FeeVariant variant) {
                          serviceFee_ ? std::optional<QString>(MyFloatToStr(*serviceFee_)) : std::nullopt,
                          fees_.current);
     platform::showFigure(Label6, subject, feeComputed_ ? std::optional<QString>(totalText_) : std::nullopt, fees_.current);
+    // The total is capped at a balance a command moved: not current until it is read.
+    if (balanceMoved_) platform::markMoved(Label6);
     if (variant == withdrawal::FeeVariant::AmountChange && feeSteps) feeSteps->setSteps(r.lines);
 }
 
@@ -599,7 +616,7 @@ void WithdrawalWindow::followSharedReads() {
     startOwnReads();
 }
 
-void WithdrawalWindow::startOwnReads() {
+void WithdrawalWindow::startOwnReads(bool anew) {
     const auto investor = ProgramState::current().Investor.snapshot();
     const WithdrawalKey& k = Keys[size_t(member_.keyIndex)];
     const QString coin = Coin.toUpper();
@@ -618,7 +635,8 @@ void WithdrawalWindow::startOwnReads() {
             if (api.lastStatus() == exchange::CallStatus::Ok) out.tickers = std::move(tickers);
             return out;
         },
-        [this](OwnReads& reads) { takeOwnReads(reads); }, workers::WindowRead::Start::IfIdle);
+        [this](OwnReads& reads) { takeOwnReads(reads); },
+        anew ? workers::WindowRead::Start::Anew : workers::WindowRead::Start::IfIdle);
 }
 
 void WithdrawalWindow::takeOwnReads(const OwnReads& reads) {
@@ -632,19 +650,18 @@ void WithdrawalWindow::takeOwnReads(const OwnReads& reads) {
         takeFiatAsk(tickers_ ? tickers_->GetTicker(QStringLiteral("BTC-") + Coin.toUpper()).AskRate : exchange::Figure());
     if (reads.balanceAsked) {
         balanceRead_ = reads.balance.has_value();
+        balanceMoved_ = false;
         if (reads.balance) {
             const Decimal available = reads.balance->isNegative() ? Decimal() : *reads.balance;
-            if (available != withdrawal::lineValue(MaxQuantity)) {
-                // An amount the share chosen gave (not one typed since) is
-                // that share of the balance read now; a typed amount stays as
-                // typed, refused while the balance does not cover it.
-                const bool share = amount_ == withdrawal::lineValue(WithDrawalAmount);
-                MaxQuantity = MyFloatToStr(available);
-                if (share) {
-                    CalculateProfit();
-                    return;
-                }
-            }
+            MaxQuantity = MyFloatToStr(available);
+        }
+        // The share chosen is that share of the balance read now (a choice
+        // that waited for it included); a typed amount stays as typed,
+        // refused while the balance does not cover it.
+        const ShareChoice::Outcome outcome = share_.balanceRead(heldBalance());
+        if (outcome.applied()) {
+            applyShare(outcome);
+            return;
         }
     }
     applyFee(lastVariant_);
@@ -671,6 +688,7 @@ void WithdrawalWindow::judge(const Decimal& amount) {
     const withdrawal::MinimumCheck check = withdrawal::MinimalAmount(
         coinFee, serviceFee_.value_or(Decimal()), minimal, amount, shareButtons[3]->isChecked());
     refusal_ = !balanceRead_       ? withdrawal::kBalanceNotRead
+               : balanceMoved_     ? withdrawal::balanceBeingReadText()
                : amount > withdrawal::lineValue(MaxQuantity) ? withdrawal::kAboveBalance
                : !fees_.usable()   ? withdrawal::feesRefusal(fees_)
                : !feeComputed_     ? withdrawal::kFeeNotComputed
@@ -695,15 +713,36 @@ void WithdrawalWindow::NumberBox1Change() {
 void WithdrawalWindow::chooseShare(int index) {
     if (index < 0 || index > 3) return;
     shareButtons[size_t(index)]->setChecked(true);
-    CalculateProfit();
+    // The share of the balance as read now; not current, the choice waits
+    // for its read (Send refused meanwhile, the alert line says why).
+    applyShare(share_.choose({(index + 1) * 25, false}, heldBalance()));
 }
 
 void WithdrawalWindow::CalculateProfit() {
-    int checked = 3;
+    int checked = -1;
     for (int i = 0; i < 4; ++i)
         if (shareButtons[size_t(i)]->isChecked()) checked = i;
+    if (checked >= 0) chooseShare(checked);
+}
+
+std::optional<Decimal> WithdrawalWindow::heldBalance() const {
+    if (!balanceRead_ || balanceMoved_) return std::nullopt;
+    return withdrawal::lineValue(MaxQuantity);
+}
+
+void WithdrawalWindow::applyShare(const ShareChoice::Outcome& outcome) {
+    if (outcome.applied()) {
+        takeShare(outcome.amount);
+        return;
+    }
+    // Nothing worked out: the amount stays, judged as it is.
+    applyFee(lastVariant_);
+    judge(amount_);
+}
+
+void WithdrawalWindow::takeShare(const Decimal& amount) {
     const Decimal max = withdrawal::lineValue(MaxQuantity);
-    WithDrawalAmount = MyFloatToStr(withdrawal::shareAmount(max, kShares[checked]));
+    WithDrawalAmount = MyFloatToStr(amount);
     Decimal box = withdrawal::lineValue(WithDrawalAmount);
     if (box > max) box = max;
     const bool wasSettingUp = settingUp_;
@@ -712,6 +751,38 @@ void WithdrawalWindow::CalculateProfit() {
     settingUp_ = wasSettingUp;
     applyFee(withdrawal::FeeVariant::ShareChoice);
     MinimalAmount();
+}
+
+void WithdrawalWindow::endShare() {
+    share_.end();
+    // No share is left chosen: every button off (an exclusive group keeps
+    // one on unless it is let go for the moment).
+    for (QRadioButton* r : shareButtons) {
+        if (!r->isChecked()) continue;
+        r->setAutoExclusive(false);
+        r->setChecked(false);
+        r->setAutoExclusive(true);
+    }
+}
+
+void WithdrawalWindow::followMove(const platform::BalanceMove& move) {
+    if (!isVisible() || !move.touches(Keys[size_t(member_.keyIndex)].ak, Coin)) return;
+    // Not current from now on: nothing is sent and no share is worked out
+    // from it until its read answers; a read on its way is older.
+    balanceMoved_ = true;
+    platform::markMoved(Label6);
+    judge(amount_);
+    if (working || settingUp_) {
+        readAfterSubmission_ = true;
+        return;
+    }
+    startOwnReads(true);
+}
+
+void WithdrawalWindow::submissionEnded() {
+    if (!readAfterSubmission_) return;
+    readAfterSubmission_ = false;
+    if (isVisible()) startOwnReads(true);
 }
 
 void WithdrawalWindow::MinimalAmount() { judge(withdrawal::lineValue(WithDrawalAmount)); }

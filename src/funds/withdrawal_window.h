@@ -18,7 +18,9 @@
 // program's request sender: both are registered by the code that owns them.
 #include "core/numeric.h"
 #include "core/program_state.h"
+#include "core/share_choice.h"
 #include "funds/withdrawal_fee.h"
+#include "platform/balance_moves.h"
 #include "platform/link.h"
 #include "platform/window_base.h"
 
@@ -192,8 +194,27 @@ public:
     void NumberBox1Change();
     void CalculateProfit();
     void MinimalAmount();
-    // Chooses a share (0..3: 25, 50, 75, 100 %) as its radio button would.
+    // Chooses a share (0..3: 25, 50, 75, 100 %) as its radio button would
+    // (core/share_choice.h): the amount is that share of the balance as read
+    // now, worked out again when it is chosen again and at every newer read
+    // of the balance while it stands; while the balance is not current the
+    // choice waits for its read. An amount typed (or cleared) ends it: no
+    // share is left chosen.
     void chooseShare(int index);
+    // The share chosen (nullopt: none, the amount is the investor's own) and
+    // whether it waits for its balance to be read.
+    const std::optional<ShareChoice::Choice>& shareChosen() const { return share_.chosen(); }
+    bool shareWaiting() const { return share_.waiting(); }
+    // The balance the amount is judged by, as read now (nullopt: not
+    // current: its read failed, or a command moved it and its read is on its way).
+    std::optional<Decimal> heldBalance() const;
+    // A command of this program moved balances (platform/balance_moves.h):
+    // the window's own balance marked as not current and read again at once
+    // (after the submission when one runs).
+    void followMove(const platform::BalanceMove& move);
+    // The submission that held `working` ended: a balance moved meanwhile
+    // is read now.
+    void submissionEnded();
     void Image7Click();
     // The own-account destination: the deposit address of `Coin` of account
     // `i`, read off the window thread (none filled until it answers).
@@ -235,8 +256,15 @@ private:
         std::optional<Decimal> balance;
         std::optional<TTickers> tickers;
     };
-    void startOwnReads();
+    // `anew`: a read on its way is dropped (its answer is older than a move).
+    void startOwnReads(bool anew = false);
     void takeOwnReads(const OwnReads& reads);
+    // The share chosen worked out to `amount`: the amount box, the fee and the
+    // minimum check of a share choice.
+    void takeShare(const Decimal& amount);
+    void applyShare(const ShareChoice::Outcome& outcome);
+    // No share chosen: no radio button checked.
+    void endShare();
 
     const WithdrawalMember& member_;
     db::Database* database_ = nullptr;
@@ -244,6 +272,9 @@ private:
     bool sendAllowed_ = false;
     QString refusal_;
     bool balanceRead_ = true;  // false: the account's balance could not be read (its last read failed)
+    bool balanceMoved_ = false;  // a command moved the balance since its last read; its read is on its way
+    bool readAfterSubmission_ = false;  // moved while a submission ran: read once it ended
+    ShareChoice share_;
     bool feeComputed_ = true;
     withdrawal::SharedFees fees_;          // as last taken from the shared read
     std::optional<Decimal> serviceFee_;    // computed from them (nullopt: not computed)

@@ -18,7 +18,7 @@ const char* const kState = "qmFigureState";
 const char* const kSubject = "qmFigureSubject";
 const int kCellState = Qt::UserRole + 0x51;
 
-void mark(QLabel* figure, bool notCurrent) {
+void mark(QLabel* figure, bool notCurrent, const QString& tip = kNotCurrentTip) {
     QFont font = figure->font();
     if (font.italic() != notCurrent) {
         font.setItalic(notCurrent);
@@ -30,10 +30,10 @@ void mark(QLabel* figure, bool notCurrent) {
             faded->setOpacity(0.5);
             figure->setGraphicsEffect(faded);
         }
-        figure->setToolTip(kNotCurrentTip);
+        figure->setToolTip(tip);
     } else {
         if (qobject_cast<QGraphicsOpacityEffect*>(figure->graphicsEffect())) figure->setGraphicsEffect(nullptr);
-        if (figure->toolTip() == kNotCurrentTip) figure->setToolTip(QString());
+        if (figure->toolTip() == kNotCurrentTip || figure->toolTip() == kMovedTip) figure->setToolTip(QString());
     }
 }
 
@@ -67,6 +67,12 @@ FigureState showFigure(QLabel* figure, const QString& subject, const std::option
     return text && !current ? showFigure(figure, subject, std::nullopt) : state;
 }
 
+void markMoved(QLabel* figure) {
+    if (!figure || figureState(figure) == FigureState::NotRead) return;
+    figure->setProperty(kState, int(FigureState::NotCurrent));
+    mark(figure, true, kMovedTip);
+}
+
 void clearFigure(QLabel* figure) {
     if (!figure) return;
     figure->clear();
@@ -85,6 +91,12 @@ void markCell(QTableWidgetItem* cell, FigureState state) {
     colour.setAlphaF(notCurrent ? 0.5f : 1.0f);
     cell->setForeground(colour);
     cell->setToolTip(notCurrent ? kNotCurrentTip : QString());
+}
+
+void markCellMoved(QTableWidgetItem* cell) {
+    if (!cell || (cellState(cell) == FigureState::NotRead && cell->text().isEmpty())) return;
+    markCell(cell, FigureState::NotCurrent);
+    cell->setToolTip(kMovedTip);
 }
 
 FigureState cellState(const QTableWidgetItem* cell) {

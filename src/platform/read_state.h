@@ -41,6 +41,12 @@ FigureState figureState(const QLabel* figure);
 QString figureSubject(const QLabel* figure);
 // The tooltip of a figure whose last read failed.
 inline const QString kNotCurrentTip = QStringLiteral("Not current: the exchange did not answer its last read");
+// A figure a command of this program changed (platform/balance_moves.h): the
+// text shown stays, marked as not current, its tooltip saying why, until its
+// next read shows it. A figure never read for its subject stays as it is.
+void markMoved(QLabel* figure);
+// The tooltip of such a figure.
+inline const QString kMovedTip = QStringLiteral("Not current: changed by your last command; it is being read again");
 
 // A grid cell that shows a figure, in the state its row's figure is in: the
 // text the caller gives (nothing when NotRead), marked as a figure label is
@@ -48,6 +54,9 @@ inline const QString kNotCurrentTip = QStringLiteral("Not current: the exchange 
 // its state; the cell only shows them.
 void markCell(QTableWidgetItem* cell, FigureState state);
 FigureState cellState(const QTableWidgetItem* cell);
+// A cell whose figure a command of this program changed: NotCurrent, its
+// tooltip kMovedTip (markMoved).
+void markCellMoved(QTableWidgetItem* cell);
 
 // The word under a list (or a group of figures) on its last read: hidden
 // while the read answered; after a read that failed, "<what> could not be

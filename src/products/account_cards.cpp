@@ -238,6 +238,9 @@ AccountCards::AccountCards(Kind k, QStackedWidget* panel, QWidget* window)
     connect(refresh, &platform::ClickLabel::clicked, this, [this] {
         if (!connected || connected()) ShowBalances();
     });
+    // An order of the account's Trader card, a withdrawal with its fee orders:
+    // the balances shown move with them.
+    platform::followBalanceMoves(this, [this](const platform::BalanceMove& move) { followMove(move); });
     // The investor's own filter reads the balances again: the coin he chose
     // (also while the read ran) stays chosen while it is listed.
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { ShowBalances(); });
@@ -422,13 +425,16 @@ ListResult AccountCards::load(workers::WindowRead* reader, platform::CurrentRowF
     platform::ReadNote* note = noteOf(rows);
     auto refill = [this, rows, note, apply = std::move(apply)](const Fetched& f) {
         // The locks read with the balances judge the commands from now on,
-        // whether or not the balances answered.
+        // whether or not the balances answered (the rows stay: the commands
+        // follow the locks read), unless a newer read of them was taken.
         if (f.locks) {
-            locksShown_ = f.locks;
-            if (!f.ok) {
-                // The rows stay: the commands follow the locks read.
-                if (balanceRows->currentRow() >= 0) StringGrid2Click();
-                else refreshCommands();
+            if (f.ok) {
+                if (f.locksRead > locksTaken_) {
+                    locksTaken_ = f.locksRead;
+                    locksShown_ = f.locks;
+                }
+            } else {
+                takeLocks(f.locksRead, *f.locks);
             }
         }
         if (note) note->readEnded(f.ok);
@@ -463,9 +469,10 @@ void AccountCards::ShowBalances(Read read) {
     // The currency line shows the coin current after the fill (balanceRows).
     // The locks are read with them (on the balances' thread).
     std::function<StateInput()> lockRead = locksRead ? locksRead() : std::function<StateInput()>();
+    const quint64 lockNumber = lockRead ? ++locksStarted_ : 0;
     load(
         balancesRead_, balanceRows,
-        [pair = unwrapPair(kind), filter, showZero, lockRead] {
+        [pair = unwrapPair(kind), filter, showZero, lockRead, lockNumber] {
             QHash<QString, Decimal> available;
             Fetched f = acFetch(
                 pair, [](TQuillmontApi& api, const Pair& p) { return api.GetBalances(p.key, p.secret); },
@@ -476,10 +483,14 @@ void AccountCards::ShowBalances(Read read) {
                 },
                 [](const TBalance& b) { return b.Currency; });
             f.figures = std::move(available);
-            if (lockRead) f.locks = lockRead();
+            if (lockRead) {
+                f.locks = lockRead();
+                f.locksRead = lockNumber;
+            }
             return f;
         },
         [this](const Fetched& f) {
+            if (f.ok) movedCoins_.clear();
             availableShown_ = f.figures;
             acFill(StringGrid2, {QStringLiteral("Currency"), QStringLiteral("Balance"), QStringLiteral("Available")},
                    f.rows);
@@ -510,6 +521,7 @@ void AccountCards::judgeRow(const StateInput& lockNow) {
     in.kind = kind;
     in.currency = cell(0);
     if (const auto it = availableShown_.constFind(in.currency); it != availableShown_.constEnd()) in.available = *it;
+    in.availableMoved = movedCoins_.contains(in.currency, Qt::CaseInsensitive);
     // The state first: a pass replaces its list before its state.
     exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
     judgedFailing_ = caches.CurrenciesState.get().failing();
@@ -525,6 +537,16 @@ void AccountCards::judgeRow(const StateInput& lockNow) {
     setCommands(statesWith(lockNow));
 }
 
+void AccountCards::followMove(const platform::BalanceMove& move) {
+    if (!window_ || !window_->isVisible()) return;
+    const QString account = wrappedPair(kind).key;
+    if (!move.touches(account)) return;
+    movedCoins_ << platform::markMovedRows(StringGrid2, move, account);
+    // The coin chosen is judged again without its moved balance.
+    if (!Label11->text().isEmpty() && movedCoins_.contains(Label11->text(), Qt::CaseInsensitive)) judgeRow(lockState());
+    if (!connected || connected()) ShowBalances();
+}
+
 StateInput AccountCards::lockState() const {
     // A row or card change, a pass or a read's answer reads nothing on the
     // window thread: the commands are judged by the locks read with the
@@ -538,6 +560,33 @@ StateInput AccountCards::lockState() const {
 }
 
 StateInput AccountCards::locksNow() const { return locks ? locks() : StateInput{}; }
+
+void AccountCards::holdLocksNow() {
+    locksShown_ = locksNow();
+    locksTaken_ = ++locksStarted_;
+}
+
+void AccountCards::followLocks() {
+    if (!locksRead) return;
+    std::function<StateInput()> read = locksRead();
+    if (!read) return;
+    if (!locksReads_)
+        locksReads_ = new workers::WindowRead(
+            window_, workers::WorkerId(59, members(kind).component + QStringLiteral(".TLocksRead.Execute")));
+    locksReads_->setDatabase(hooks.database);
+    const quint64 number = ++locksStarted_;
+    locksReads_->start<StateInput>([read] { return read(); },
+                                   [this, number](StateInput& answered) { takeLocks(number, answered); },
+                                   workers::WindowRead::Start::IfIdle);
+}
+
+void AccountCards::takeLocks(quint64 number, const StateInput& read) {
+    if (number <= locksTaken_) return;  // a newer read of the locks was taken
+    locksTaken_ = number;
+    locksShown_ = read;
+    if (balanceRows->currentRow() >= 0) StringGrid2Click();
+    else refreshCommands();
+}
 
 CommandStates AccountCards::judgeNow(const StateInput& now) {
     judgeRow(now);

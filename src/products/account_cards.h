@@ -3,6 +3,7 @@
 // balance grid, currency line with Deposit and Withdraw), the open orders,
 // the open and closed deposits and withdrawals, and the window's 60-second
 // Timer1 with its auto-refresh boxes. Configured by the account kind.
+#include "platform/balance_moves.h"
 #include "platform/current_row.h"
 #include "platform/link.h"
 #include "platform/read_state.h"
@@ -42,6 +43,7 @@ struct Fetched {
     QHash<QString, Decimal> figures;  // by key: a figure a command judges by (a coin's available balance)
     bool ok = false;
     std::optional<StateInput> locks;  // the locks read with the list (nullopt: not read with it)
+    quint64 locksRead = 0;            // the number of that read of the locks (AccountCards::followLocks)
 };
 
 // What one list reload did: the number of entries and whether the read worked.
@@ -188,7 +190,13 @@ public:
     // The locks read now and held (the window's opening, inside its named
     // wait): what the commands are judged by until the balances read with
     // their own locks answers.
-    void holdLocksNow() { locksShown_ = locksNow(); }
+    void holdLocksNow();
+    // The locks read again off the window thread, alone (the window's locks
+    // follow its showing, whatever the investor's Auto refresh): the
+    // commands are judged by them once they answer. Of the reads of the
+    // locks (alone or with the balances) only the newest started that
+    // answered is taken.
+    void followLocks();
     // "Cancel selected open order": the order of the row current at the
     // click, by its id; nothing without one. No question, no message.
     void cancelSelectedOrder();
@@ -224,6 +232,11 @@ public:
     QWidget* balanceNavigation = nullptr;
     // Sets Deposit, Withdraw and their alert icons from states().
     void refreshCommands();
+    // A command of this program moved balances of the account
+    // (platform/balance_moves.h): their rows are marked as not current at
+    // once, the coin chosen is judged without its balance, and the balances
+    // are read again now.
+    void followMove(const platform::BalanceMove& move);
     // Safe box: the selected rows of the closed and open deposits (sg1, sg3)
     // and withdrawals (sg4, sg5), stored by a click, a row picture or a
     // reload that keeps the entry (the grids keep their entries between
@@ -245,8 +258,14 @@ private:
     QList<std::pair<QTableWidget*, platform::CurrentRowFollower*>> followers_;
     QStackedWidget* panel_ = nullptr;
     QWidget* window_ = nullptr;
-    // The locks read with the balances last shown (nullopt: none read with them).
+    // The locks read with the balances last shown, or alone (nullopt: none read with them).
     std::optional<StateInput> locksShown_;
+    // The reads of the locks started, and the number of the one taken.
+    quint64 locksStarted_ = 0, locksTaken_ = 0;
+    workers::WindowRead* locksReads_ = nullptr;
+    // A read of the locks numbered `number` answered `read`: taken unless a
+    // newer one was; the commands judged by it.
+    void takeLocks(quint64 number, const StateInput& read);
     // The locks the window holds (heldLocks, or `locks` when they read nothing).
     StateInput lockState() const;
     // The currency check of the current row with `locksIn`; the commands set.
@@ -257,6 +276,9 @@ private:
     // The available balance of each coin the balances grid lists, as its read
     // gave it: Withdraw is judged by these, never by a cell's text.
     QHash<QString, Decimal> availableShown_;
+    // The coins whose balances a command moved since the read shown, until
+    // the read started for them answers.
+    QStringList movedCoins_;
     workers::WindowRead *balancesRead_ = nullptr, *ordersRead_ = nullptr, *openDepositsRead_ = nullptr,
                         *openWithdrawalsRead_ = nullptr, *closedDepositsRead_ = nullptr, *closedWithdrawalsRead_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "products/account_rules.h"
 
+#include "platform/balance_moves.h"
+
 #include "core/cipher.h"
 #include "core/schema.h"
 #include "core/sql_dialect.h"
@@ -118,7 +120,9 @@ CurrencyCheck runCurrencyCheck(const CurrencyInput& in) {
     }
     // A blockchain fee the currencies' answer lacked (or gave as no number)
     // is no minimum of 0: it could not be loaded.
-    if (const exchange::Figure fee = in.record.TxFee) {
+    if (in.availableMoved) {
+        refuseWithdraw(platform::kBalanceBeingRead);
+    } else if (const exchange::Figure fee = in.record.TxFee) {
         const std::optional<Decimal>& available = in.available;
         const Decimal minimum = *fee * 4;
         if (!available || *available < minimum) {

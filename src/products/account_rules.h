@@ -76,6 +76,9 @@ struct CurrencyInput {
     // The selected coin's available balance as the balances read gave it
     // (nullopt: not read); never the text its cell shows.
     std::optional<Decimal> available;
+    // A command of this program moved it and its read is on its way: no
+    // withdrawal is judged on it (platform::kBalanceBeingRead).
+    bool availableMoved = false;
     TCurrency record;        // empty when the currency is not cached
     // Why the currencies read `record` was taken from is not current
     // (exchange::CurrenciesRefusal; empty: it answers): nothing is withdrawn

@@ -253,7 +253,7 @@ TForm15::TForm15(recovery::ChainEnv env, QWidget* parent)
     Edit1 = addKeyboardField(QStringLiteral("Secondary password"), QStringLiteral("Edit1"), QStringLiteral("Image3"),
                              QStringLiteral("Image4"), true);
     addCommands({}, {}, nullptr, nullptr);
-    checkRead_ = new workers::WindowRead(this, {186, QStringLiteral("Form15.TSecondaryPasswordRead.Execute")}, env_.database);
+    checkRead_ = new workers::WindowRead(this, {188, QStringLiteral("Form15.TSecondaryPasswordRead.Execute")}, env_.database);
     checkRead_->setState(env_.state);
     connect(Edit1, &QLineEdit::textChanged, this, &TForm15::ControlSecondaryPassword);
 }
@@ -317,9 +317,9 @@ TForm16::TForm16(recovery::ChainEnv env, QWidget* parent)
     WrongLabel->hide();
     column_->addWidget(WrongLabel);
     addCommands({}, {}, nullptr, nullptr);
-    questionRead_ = new workers::WindowRead(this, {187, QStringLiteral("Form16.TQuestionRead.Execute")}, env_.database);
+    questionRead_ = new workers::WindowRead(this, {189, QStringLiteral("Form16.TQuestionRead.Execute")}, env_.database);
     questionRead_->setState(env_.state);
-    checkRead_ = new workers::WindowRead(this, {188, QStringLiteral("Form16.TAnswerRead.Execute")}, env_.database);
+    checkRead_ = new workers::WindowRead(this, {190, QStringLiteral("Form16.TAnswerRead.Execute")}, env_.database);
     checkRead_->setState(env_.state);
     connect(Edit1, &QLineEdit::textChanged, this, &TForm16::ControlAnswer);
 }

@@ -3,6 +3,7 @@
 #include "exchange/deposit_reference.h"
 
 #include "core/busy_window.h"
+#include "core/choice_store.h"
 #include "core/cipher.h"
 #include "core/code_mail.h"
 #include "core/confirmation_code_window.h"
@@ -370,7 +371,10 @@ void TForm77::buildOrderPanel() {
     // A side switch and a percentage read nothing on the window thread: the
     // ticket shows what it holds, and these reads bring it anew.
     Ticket->refreshPrices = [this] { startPricesRead(Start::Anew); };
-    Ticket->readBalance = [this](const QString& currency) { startBalanceRead(currency); };
+    Ticket->readBalance = [this](const QString& currency) { startBalanceRead({currency}); };
+    // A command of this program that moves the free-trading account's money
+    // (an order here, a withdrawal with its fee orders) moves the figures shown.
+    platform::followBalanceMoves(this, [this](const platform::BalanceMove& move) { followMove(move); });
     Ticket->tradeCommand = [this] { Label38Click(); };
     Ticket->sideCommand = [](OrderTicket::Side side) {
         platform::logActivity(side == OrderTicket::Side::Buy ? QStringLiteral("Free trading - Set buy command")
@@ -540,7 +544,7 @@ void TForm77::setEnvironment(platform::Forms* forms, db::Database* database) {
     for (workers::WindowRead* read : {marketsRead_, dailyRead_, pricesRead_, openOrdersRead_, closedOrdersRead_,
                                       selectionRead_, balanceRead_, candlesRead_})
         read->setDatabase(database);
-    for (workers::WindowRead* store : std::as_const(layerStores_)) store->setDatabase(database);
+    // The layer stores take the window's database at each store.
 }
 
 db::Database& TForm77::database() const { return database_ ? *database_ : db::Database::instance(); }
@@ -767,21 +771,40 @@ void TForm77::startPricesRead(Start how) {
         how);
 }
 
-void TForm77::startBalanceRead(const QString& currency) {
-    const QString wanted = currency.toUpper(), key = ftKey(), secret = ftSecret();
+void TForm77::startBalanceRead(const QStringList& currencies) {
+    // Those asked before that are still the desk's, and these.
+    const QStringList wanted = balancesAsked_ = Ticket->ownBalances(balancesAsked_ + currencies);
     if (wanted.isEmpty() || database().CheckConnection() != 1) return;
-    balanceRead_->start<std::optional<TBalance>>(
-        {trading::balanceFigure(wanted)}, [wanted, key, secret] { return trading::readBalance(key, secret, wanted); },
-        [this, wanted](std::optional<TBalance>& balance, const workers::Fresh& fresh) {
+    QStringList figures;
+    for (const QString& c : wanted) figures << trading::balanceFigure(c);
+    const QString key = ftKey(), secret = ftSecret();
+    balanceRead_->start<QList<std::optional<TBalance>>>(
+        figures, [wanted, key, secret] { return trading::readBalances(key, secret, wanted); },
+        [this, wanted](QList<std::optional<TBalance>>& balances, const workers::Fresh& fresh) {
+            for (const QString& c : wanted) balancesAsked_.removeAll(c);
             // Only a balance of the desk's market now, and what no newer read showed.
-            if (!fresh.any()) return;
-            if (wanted == marketQuoteCurrency.toUpper()) {
-                applyQuoteBalance(wanted, balance);
-            } else if (wanted == marketBaseCurrency.toUpper()) {
-                Ticket->showCoinBalance(wanted, balance ? std::optional<Decimal>(balance->Available) : std::nullopt,
-                                        OrderTicket::BalanceText::Plain);
+            for (qsizetype i = 0; i < wanted.size() && i < balances.size(); ++i) {
+                const QString& currency = wanted[i];
+                if (!fresh(trading::balanceFigure(currency))) continue;
+                const std::optional<TBalance>& balance = balances[i];
+                if (currency == marketQuoteCurrency.toUpper()) {
+                    applyQuoteBalance(currency, balance);
+                } else if (currency == marketBaseCurrency.toUpper()) {
+                    Ticket->showCoinBalance(currency,
+                                            balance ? std::optional<Decimal>(balance->Available) : std::nullopt,
+                                            OrderTicket::BalanceText::Plain);
+                }
             }
         });
+}
+
+void TForm77::followMove(const platform::BalanceMove& move) {
+    // Marked now (an answer of a read started before the move is older).
+    const QStringList moved = Ticket->followMove(move, ProgramState::current().Investor.snapshot()->AK_FT_ReadTrade, this);
+    if (moved.isEmpty()) return;
+    if (moved.contains(marketQuoteCurrency.toUpper())) platform::markMoved(Label23);
+    // Read at once while the desk shows (its next showing reads them anyway).
+    if (isVisible()) startBalanceRead(moved);
 }
 
 void TForm77::startListRead(Start how) {
@@ -1517,13 +1540,17 @@ void TForm77::PlaceOrder() {
         }
         return {};
     };
+    // The choice of a share ends with the order (what it moves is read
+    // again while its window and pop-up show, and works out no share).
+    Ticket->orderHandedOn();
     // A session that ended meanwhile leaves the window as it is: nothing is
     // read for the next one.
     if (trading::placeOrder(sellWindow, buyWindow, forms_ ? forms_->get<TForm107>() : nullptr,
                             forms_ ? forms_->get<TForm58>() : nullptr, order) == trading::PlaceStatus::SessionEnded)
         return;
-    Ticket->setAmount(Decimal());
-    Ticket->CoinAmmount();
+    // The order ends the amount and the share chosen (its balances were
+    // marked and are read again as its outcome moved them).
+    Ticket->orderEnded();
     // Both lists refresh now, whichever is in front.
     const bool open = OpenOrders, closed = ClosedOrders;
     OpenOrders = ClosedOrders = true;
@@ -1693,32 +1720,15 @@ void TForm77::infoIconClick(platform::ClickLabel* icon) {
 
 LayerStoreStatus TForm77::Set_Layout_Visible(int index, bool value, int axisIndex,
                                              std::function<void(LayerStoreStatus, const QString&)> stored) {
-    db::Database& db = database();
-    if (db.CheckConnection() != 1) return LayerStoreStatus::NoConnection;
-    workers::WindowRead*& store = layerStores_[index];
-    if (!store) store = new workers::WindowRead(this, {161, QStringLiteral("Form77.TLayerStore.Execute")}, &db);
-    struct Answer {
-        LayerStoreStatus status = LayerStoreStatus::Failed;
-        QString error;
-    };
+    workers::ChoiceStore*& store = layerStores_[index];
+    if (!store) store = new workers::ChoiceStore(this, {161, QStringLiteral("Form77.TLayerStore.Execute")});
     const QString investorKey = investor::investorKey(ProgramState::current().Investor.get());
-    store->start<Answer>(
-        [dbp = &db, investorKey, layer = ChartLayer{index, value, axisIndex}] {
-            Answer a;
-            try {
-                const db::ConnectionPtr connection = dbp->NewConnection();
-                if (!connection) return a;  // the program ends: nothing stored, nothing to say
-                writeChartLayer(connection, investorKey, layer);
-                a.status = LayerStoreStatus::Stored;
-            } catch (const db::DbError& e) {
-                a.error = db::WriteFailureText(e, e.message());
-            }
-            return a;
+    return store->store(
+        database(),
+        [investorKey, layer = ChartLayer{index, value, axisIndex}](const db::ConnectionPtr& connection) {
+            writeChartLayer(connection, investorKey, layer);
         },
-        [stored = std::move(stored)](Answer& a) {
-            if (stored && (a.status == LayerStoreStatus::Stored || !a.error.isEmpty())) stored(a.status, a.error);
-        });
-    return LayerStoreStatus::Started;
+        std::move(stored));
 }
 
 // ============================================================================ restrictions pop-up

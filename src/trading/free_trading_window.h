@@ -12,6 +12,7 @@
 #include "core/program_state.h"
 #include "core/window_read.h"
 #include "exchange/exchange_records.h"
+#include "platform/balance_moves.h"
 #include "platform/current_row.h"
 #include "platform/read_state.h"
 #include "platform/window_base.h"
@@ -243,9 +244,15 @@ public:
     // The market list read again off the window thread (Timer2's read; Anew:
     // the list-mode ring, the chart's period).
     void startListRead(Start how);
-    // The free balance of `currency` read off the window thread, shown when
-    // it is still the desk's quote or coin (a percentage found it not current).
-    void startBalanceRead(const QString& currency);
+    // The free balances of `currencies` read off the window thread, each
+    // shown when it is still the desk's quote or coin (a percentage found it
+    // not current, or a command of this program moved it); asked while a
+    // read of others is on its way, they are read with those.
+    void startBalanceRead(const QStringList& currencies);
+    // A command of this program moved balances (platform/balance_moves.h):
+    // those of the desk's quote and coin on the free-trading account are
+    // marked as not current at once and read again off the window thread.
+    void followMove(const platform::BalanceMove& move);
     // The prices and the quote's free balance read now (an opening or a
     // choice of a market, in their named waits); a failed read keeps the
     // last figures marked as not current (platform::showFigure).
@@ -295,9 +302,9 @@ public:
     // Stores whether chart layer `index` is shown and on which axis, for the
     // logged-in investor, after the connection guard: offline NoConnection at
     // once (nothing stored); else the store runs off the window thread on a
-    // connection of its own (Started), and `stored` gets its status on the
-    // window thread (Stored, or Failed with the database's message), unless
-    // a newer store of the same layer took its place or the window closed.
+    // connection of its own (Started, workers::ChoiceStore), and `stored`
+    // gets its status on the window thread (Stored, or Failed with the text
+    // to say), unless a newer store of the same layer took its place.
     LayerStoreStatus Set_Layout_Visible(int index, bool value, int axisIndex,
                                         std::function<void(LayerStoreStatus, const QString& error)> stored = {});
 
@@ -375,13 +382,15 @@ private:
     // still awaited (a timer's pass starts it again when it did not run).
     workers::WindowRead* selectionRead_ = nullptr;
     bool selectionPending_ = false;
-    // A balance the ticket found not current, read again.
+    // A balance the ticket found not current, read again, and the balances
+    // that read is for.
     workers::WindowRead* balanceRead_ = nullptr;
+    QStringList balancesAsked_;
     // The chart's candles for a period or kind the investor chose, and the
     // stores of its layers (one per layer, so that no toggle's store waits
     // behind another's or is taken over by it).
     workers::WindowRead* candlesRead_ = nullptr;
-    QHash<int, workers::WindowRead*> layerStores_;
+    QHash<int, workers::ChoiceStore*> layerStores_;
     // The selection's checks as the rules gave them, and whether the
     // currencies read failed when they were last applied (Withdraw refused).
     trading::SelectionChecks selectionChecks_;

@@ -1,4 +1,6 @@
 #include "trading/holdings.h"
+
+#include "platform/balance_moves.h"
 #include "trading/order_lists.h"
 
 #include <algorithm>
@@ -19,7 +21,8 @@ QList<TBalance> shownBalances(const TBalances& balances, const QString& find, bo
 }
 
 Restrictions checkRestrictions(bool banned, const QString& caIsFeePaid, const QString& withdrawalControl,
-                               const TCurrency& currency, const Decimal& available, const QString& currenciesRefusal) {
+                               const TCurrency& currency, const std::optional<Decimal>& available,
+                               const QString& currenciesRefusal) {
     Restrictions r;
     const QString bannedText = QStringLiteral("You are from banned country");
     auto blockWithdrawal = [&r](const QString& reason) {
@@ -53,8 +56,10 @@ Restrictions checkRestrictions(bool banned, const QString& caIsFeePaid, const QS
             minimum.reset();
         }
     }
-    if (minimum) {
-        if (available < *minimum)
+    if (!available) {
+        blockWithdrawal(platform::kBalanceBeingRead);
+    } else if (minimum) {
+        if (*available < *minimum)
             blockWithdrawal(QStringLiteral("Balance is lower than minimal withdrawal amount ") + MyFloatToStr(*minimum) +
                             QLatin1Char(' ') + currency.Symbol);
     } else {

@@ -25,12 +25,13 @@ struct Restrictions {
 };
 // `withdrawalControl` is the strict withdrawal rules' answer for the coin
 // (trading::WithdrawalControlLite: "true" or the reason); `available` the
-// row's Available. A TxFee that is empty or not a number gives "Can not load
+// row's Available (nullopt: a command of this program moved it and its read
+// is on its way: nothing is withdrawn on it, platform::kBalanceBeingRead says why). A TxFee that is empty or not a number gives "Can not load
 // minimal withdrawal amount". `currenciesRefusal` says why the currencies
 // read `currency` was taken from is not current (exchange::CurrenciesRefusal;
 // empty: it answers): nothing is withdrawn on it, the first reason says why.
 Restrictions checkRestrictions(bool banned, const QString& caIsFeePaid, const QString& withdrawalControl,
-                               const TCurrency& currency, const Decimal& available,
+                               const TCurrency& currency, const std::optional<Decimal>& available,
                                const QString& currenciesRefusal = {});
 
 } // namespace holdings

@@ -215,6 +215,8 @@ TForm80::TForm80(QWidget* parent) : platform::WindowBase(QStringLiteral("Form80"
     });
     Timer1 = platform::followWhileShown(this, 60000, QStringLiteral("Timer1"), [this] { TimerTick(); });
     balancesRead_ = new workers::WindowRead(this, {89, QStringLiteral("Form80.TShowBalancesRead.Execute")});
+    // A withdrawal (its fee orders) or an order of the desk moves the balances shown.
+    platform::followBalanceMoves(this, [this](const platform::BalanceMove& move) { followMove(move); });
     depositsRead_ = new workers::WindowRead(this, {92, QStringLiteral("Form80.TShowDepositsRead.Execute")});
     withdrawalsRead_ = new workers::WindowRead(this, {93, QStringLiteral("Form80.TShowWithdrawalsRead.Execute")});
 }
@@ -339,6 +341,7 @@ void TForm80::LoadBalances(Start how) {
         [keys] { return readList<TBalances>(keys, [&](TQuillmontApi& api) { return api.GetBalances(keys.key, keys.secret); }); },
         [this](Answer& a) {
             balancesNote->readEnded(a.ok);  // a failed read keeps the rows shown, and the coin chosen
+            if (a.ok) movedCoins_.clear();
             if (a.ok) showBalances(a.list);
             else rows_.value(BalanceGrid)->readFailed();
         },
@@ -465,8 +468,11 @@ void TForm80::SelectRow(int row) {
     const QString currenciesRefusal = exchange::CurrenciesRefusal(caches);
     const TCurrency currency = caches.CurrencyList.snapshot()->GetCurrency(SelectedCurrency->text());
     const auto sc = state.sc.snapshot();
-    // The coin's available amount as the balances read shown gave it.
-    const Decimal available = availableShown_.value(SelectedCurrency->text());
+    // The coin's available amount as the balances read shown gave it (none
+    // while a command moved it and its read is on its way).
+    const std::optional<Decimal> available =
+        movedShown(SelectedCurrency->text()) ? std::nullopt
+                                            : std::optional<Decimal>(availableShown_.value(SelectedCurrency->text()));
     restrictions = holdings::checkRestrictions(inv->Banned, inv->CA_IsFeePaid,
                                                trading::WithdrawalControlLite(currency, {sc->Memo, sc->PingPong, sc->Pooled}),
                                                currency, available, currenciesRefusal);
@@ -482,6 +488,22 @@ void TForm80::SelectRow(int row) {
         depositAlert->ClearReasons();
         for (const QString& reason : restrictions.depositReasons) depositAlert->AddReason(reason);
     }
+}
+
+bool TForm80::movedShown(const QString& coin) const {
+    return movedCoins_.contains(QStringLiteral("*")) || movedCoins_.contains(coin, Qt::CaseInsensitive);
+}
+
+void TForm80::followMove(const platform::BalanceMove& move) {
+    const QString account = ProgramState::current().Investor.snapshot()->AK_FT_ReadTrade;
+    if (!isVisible() || !move.touches(account)) return;
+    if (move.currencies.isEmpty()) movedCoins_ << QStringLiteral("*");
+    else movedCoins_ << move.currencies;
+    platform::markMovedRows(BalanceGrid, move, account);
+    // The coin chosen is judged again without its moved balance.
+    if (!SelectedCurrency->text().isEmpty() && movedShown(SelectedCurrency->text()))
+        SelectRow(rows_.value(BalanceGrid)->currentRow());
+    if (connected()) LoadBalances(Start::Anew);
 }
 
 void TForm80::Navigate(QTableWidget* grid, holdings::Move move) {

@@ -6,6 +6,7 @@
 // the open entries). The rules live in trading/holdings.h. Its closing
 // restarts the free-trading window's timers.
 #include "core/window_read.h"
+#include "platform/balance_moves.h"
 #include "platform/current_row.h"
 #include "platform/link.h"
 #include "trading/holdings.h"
@@ -107,6 +108,11 @@ public:
     void TimerTick();
     // The size rule: at least 1200 x 600, then the column widths.
     void ApplySizeRule();
+    // A command of this program moved balances of the free-trading account
+    // (platform/balance_moves.h): their rows are marked as not current at
+    // once, the coin chosen is judged without them (no withdrawal on a
+    // balance being read) and the balances are read again now.
+    void followMove(const platform::BalanceMove& move);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -122,6 +128,10 @@ private:
     // The available amount of each coin the balances grid lists, as the read
     // shown gave it: the coin's restrictions are judged by it, never by a cell.
     QHash<QString, Decimal> availableShown_;
+    // The coins whose balances a command moved since the read shown (every
+    // coin: "*"), until the read started for them answers.
+    QStringList movedCoins_;
+    bool movedShown(const QString& coin) const;
     // Whether the currencies read failed when the restrictions were judged.
     bool judgedFailing_ = false;
     void loadActiveTab(Start how);

@@ -455,6 +455,21 @@ std::optional<TBalance> readBalance(const QString& key, const QString& secret, c
     return b;
 }
 
+QList<std::optional<TBalance>> readBalances(const QString& key, const QString& secret, const QStringList& currencies,
+                                            BalanceSource source) {
+    QList<std::optional<TBalance>> out;
+    if (currencies.size() == 1) {
+        out << readBalance(key, secret, currencies.constFirst(), source);
+        return out;
+    }
+    TQuillmontApi api;
+    const TBalances all = api.GetBalances(key, secret);
+    const bool ok = api.lastStatus() == exchange::CallStatus::Ok;
+    for (const QString& currency : currencies)
+        out << (ok ? std::optional<TBalance>(all.Balance(currency)) : std::nullopt);
+    return out;
+}
+
 DeskPrices readDeskFigures(bool prices, const QString& market, const QString& quote, const QString& key,
                            const QString& secret, TickerSource source) {
     if (prices) return readDeskPrices(market, quote, key, secret, source);

@@ -286,6 +286,11 @@ platform::FigureState showTickerPrices(QLabel* ask, QLabel* bid, const QString& 
 enum class BalanceSource { OneCurrency, AllBalances };
 std::optional<TBalance> readBalance(const QString& key, const QString& secret, const QString& currency,
                                     BalanceSource source = BalanceSource::OneCurrency);
+// The free balances of `currencies`, in their order, from one read (a single
+// currency as `source` says, several from the balances read whole); each
+// nullopt when the read failed.
+QList<std::optional<TBalance>> readBalances(const QString& key, const QString& secret, const QStringList& currencies,
+                                            BalanceSource source = BalanceSource::OneCurrency);
 
 // Whether a desk's prices can be read now for `row`, its market `market`.
 // With no market there are none: `ask` and `bid` cleared. A market not online

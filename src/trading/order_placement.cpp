@@ -1,4 +1,6 @@
 #include "trading/order_placement.h"
+
+#include "platform/balance_moves.h"
 #include "platform/named_waits.h"
 
 #include "platform/seams.h"
@@ -127,6 +129,10 @@ PlaceStatus placeOrder(TForm78* sellWindow, TForm79* buyWindow, TForm107* popup,
         platform::ShowInfo(w->planRefusal());
         return PlaceStatus::PlanRefused;
     }
+    // An order that stands, or may stand, moved the account's coin and quote:
+    // every window showing them marks them and reads them again now.
+    if (w->outcome() == exchange::OrderOutcome::Placed || w->outcome() == exchange::OrderOutcome::Unknown)
+        platform::balancesMoved({o.ak, {o.coin, o.quote}});
     // What the exchange did with the order, by its own answer: the answer
     // to the order, or the order a look-up found.
     TPlacedOrder answer = w->placedOrder();

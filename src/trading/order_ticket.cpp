@@ -2,7 +2,9 @@
 
 #include "core/cipher.h"
 #include "core/program_state.h"
+#include "core/window_read.h"
 #include "platform/icons.h"
+#include "trading/market_list_panel.h"
 #include "platform/seams.h"
 
 #include <QBoxLayout>
@@ -54,6 +56,7 @@ void DecimalBox::setValue(const Decimal& v) {
 }
 
 void DecimalBox::takeTyped(const QString& text) {
+    emit this->typed();
     Decimal typed;
     try {
         typed = MyStrToFloat(text);
@@ -73,7 +76,8 @@ void DecimalBox::finishTyping() {
 
 // ============================================================================ construction
 
-OrderTicket::OrderTicket(Kind kind, QWidget* parent) : QFrame(parent), kind_(kind) {
+OrderTicket::OrderTicket(Kind kind, QWidget* parent)
+    : QFrame(parent), kind_(kind), share_([](int percent, const Decimal& available) { return percentAmount(percent, available); }) {
     setObjectName(kind == Kind::FreeTrading ? QStringLiteral("BuySellTicket") : QStringLiteral("QuickTicket"));
     const bool ft = kind == Kind::FreeTrading;
     auto* v = new QVBoxLayout(this);
@@ -218,6 +222,8 @@ void OrderTicket::buildQuantity(QWidget* page) {
     amountRow->addWidget(Label34);
     v->addLayout(amountRow);
     connect(NumberBox2, &DecimalBox::valueChanged, this, &OrderTicket::CoinAmmount);
+    // An amount typed is the investor's own: no share of a balance any more.
+    connect(NumberBox2, &DecimalBox::typed, this, &OrderTicket::endShare);
 
     // Percentages.
     auto* percentRow = new QHBoxLayout;
@@ -254,7 +260,12 @@ void OrderTicket::buildQuantity(QWidget* page) {
     Panel32->hide();
     v->addWidget(Panel32);
     connect(Label33, &platform::ClickLabel::clicked, this, &OrderTicket::customPercentClick);
-    connect(NumberBox3, &QSpinBox::valueChanged, this, [this](int value) { setPercentValue(value); });
+    // A percentage typed into the custom box is the custom choice.
+    connect(NumberBox3, &QSpinBox::valueChanged, this, [this](int value) {
+        percentChoice_ = 0;
+        paintPercent();
+        chooseShare(value);
+    });
     NumberBox3->installEventFilter(this);
     if (auto* edit = NumberBox3->findChild<QLineEdit*>()) edit->installEventFilter(this);
 
@@ -555,10 +566,9 @@ void OrderTicket::Show_Perc() {
     NumberBox3->show();
     Shape9->show();
     // Shown percentages start from nothing chosen and 0 %.
-    percentChoice_ = -1;
+    endShare();
     paintPercent();
     if (kind_ == Kind::FreeTrading) Panel32->hide();
-    setPercentValue(0);
 }
 
 void OrderTicket::Hide_Perc() {
@@ -571,66 +581,78 @@ void OrderTicket::Hide_Perc() {
     NumberBox3->hide();
     Shape9->hide();
     Panel32->hide();
+    // A percentage no longer shown is no choice: none is applied to the
+    // amount of a mode that offers none (a BUY's quantity of the coin).
+    endShare();
 }
 
 void OrderTicket::percentButtonClick(int percent) {
-    const int before = percentChoice_;
     percentChoice_ = percent;
     paintPercent();
-    if (setPercentValue(percent)) return;
-    // The balance could not be read: the choice stays as it was.
-    percentChoice_ = before;
-    paintPercent();
+    {
+        const QSignalBlocker quiet(NumberBox3);
+        NumberBox3->setValue(percent);
+    }
+    chooseShare(percent);
 }
 
 void OrderTicket::customPercentClick() {
     percentChoice_ = 0;
     paintPercent();
+    // The investor types his percentage into it; one it holds already is
+    // chosen (worked out again), a 0 leaves the amount as it is.
+    if (NumberBox3->value() > 0) chooseShare(NumberBox3->value());
 }
 
-bool OrderTicket::setPercentValue(int v) {
-    if (v == appliedPercent_) {  // the same percentage again recomputes nothing
-        if (NumberBox3->value() != v) {
-            const QSignalBlocker quiet(NumberBox3);
-            NumberBox3->setValue(v);
-        }
-        return true;
-    }
-    std::optional<Decimal> available = Decimal();
-    // The balance of the currency the amount is in, as the market names it.
+void OrderTicket::chooseShare(int percent, bool wholeBalance) {
     const QString currency = amountCurrency();
-    if (v != 0 && currency.isEmpty()) return false;  // no market: no balance to take a share of
-    if (v != 0) {
-        // The balance as the owner's reads left it: a click reads nothing.
-        available = heldBalance(currency);
-        if (!available) {
-            // Nothing is computed from a balance that is not current: the
-            // note says why, the amount stays, and the balance is read again
-            // (off the window thread) for the next click.
-            const bool quote = currency.compare(market_.quote, Qt::CaseInsensitive) == 0;
-            HeldFigure& held = quote ? figures_.quoteBalance : figures_.coinBalance;
-            if (held.subject.isEmpty())  // never read for the market: shown as not read
-                holdBalance(held, quote ? Label44 : Label45, currency, std::nullopt, BalanceText::Fixed8);
-            figures_.percentNotApplied = true;
-            const QSignalBlocker quiet(NumberBox3);
-            NumberBox3->setValue(appliedPercent_);
-            showNote();
-            if (readBalance) readBalance(currency);
-            return false;
-        }
+    if (currency.isEmpty()) {  // no market: no balance to take a share of
+        endShare();
+        return;
     }
-    if (NumberBox3->value() != v) {
+    const ShareChoice::Outcome outcome = share_.choose({percent, wholeBalance}, heldBalance(currency));
+    if (outcome.kind == ShareChoice::Outcome::Kind::NotApplied) {
+        // Nothing is computed from a balance that is not current: the note
+        // says why, the amount stays, and the choice waits for the balance's
+        // read (started now unless one is on its way after a command).
+        const bool quote = currency.compare(market_.quote, Qt::CaseInsensitive) == 0;
+        HeldFigure& held = quote ? figures_.quoteBalance : figures_.coinBalance;
+        if (held.subject.isEmpty())  // never read for the market: shown as not read
+            holdBalance(held, quote ? Label44 : Label45, currency, std::nullopt, BalanceText::Fixed8);
+        if (readBalance && !held.moved) readBalance(currency);
+    }
+    applyShare(outcome);
+}
+
+void OrderTicket::followShare(const QString& currency) {
+    if (!share_.chosen() || currency.compare(amountCurrency(), Qt::CaseInsensitive) != 0) return;
+    applyShare(share_.balanceRead(heldBalance(currency)));
+}
+
+void OrderTicket::applyShare(const ShareChoice::Outcome& outcome) {
+    if (figures_.percentNotApplied != share_.waiting()) {
+        figures_.percentNotApplied = share_.waiting();
+        showNote();
+    }
+    if (!outcome.applied()) return;
+    setAmount(outcome.amount);
+    setShareOfCoin(true);
+}
+
+void OrderTicket::endShare() {
+    share_.end();
+    if (percentChoice_ != -1) {
+        percentChoice_ = -1;
+        paintPercent();
+    }
+    if (NumberBox3->value() != 0) {
         const QSignalBlocker quiet(NumberBox3);
-        NumberBox3->setValue(v);
+        NumberBox3->setValue(0);
     }
-    appliedPercent_ = v;
     if (figures_.percentNotApplied) {
         figures_.percentNotApplied = false;
         showNote();
     }
-    setAmount(percentAmount(v, *available));
-    setShareOfCoin(v != 0);
-    return true;
 }
 
 std::optional<Decimal> OrderTicket::heldBalance(const QString& currency) const {
@@ -647,8 +669,7 @@ bool OrderTicket::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void OrderTicket::PercentClick() {
-    // Only a highlighted control runs; Show_Perc has just cleared the choice,
-    // so this re-applies a choice only while the controls stay as they were.
+    // Only a highlighted control runs: its choice is worked out again.
     if (percentChoice_ > 0) percentButtonClick(percentChoice_);
     else if (percentChoice_ == 0) customPercentClick();
 }
@@ -657,20 +678,66 @@ void OrderTicket::Label44Click() {
     // A balance that is not current is no amount (the note says why): the
     // ticket decides by the balance it holds, never by its label's text.
     if (side_ != Side::Buy || !figures_.quoteBalance.current()) return;
-    const Decimal held = *figures_.quoteBalance.value;
     setMode(AmountMode::Total);
-    percentButtonClick(100);
-    setAmount(held);
+    // The whole balance, lit as 100 %, followed as a share of it.
+    percentChoice_ = 100;
+    paintPercent();
+    chooseShare(100, true);
 }
 
 void OrderTicket::Label45Click() {
     if (side_ != Side::Sell || !figures_.coinBalance.current()) return;
-    const Decimal held = *figures_.coinBalance.value;
     setMode(AmountMode::Quantity);
-    percentButtonClick(100);
-    setAmount(held);
-    setShareOfCoin(true);
+    percentChoice_ = 100;
+    paintPercent();
+    chooseShare(100, true);
 }
+
+void OrderTicket::balanceMoved(const QString& currency) {
+    if (!market_.chosen()) return;
+    const bool quote = currency.compare(market_.quote, Qt::CaseInsensitive) == 0;
+    const bool coin = currency.compare(market_.coin, Qt::CaseInsensitive) == 0;
+    if (!quote && !coin) return;
+    for (const bool isQuote : {true, false}) {
+        if (isQuote ? !quote : !coin) continue;
+        HeldFigure& held = isQuote ? figures_.quoteBalance : figures_.coinBalance;
+        if (held.subject.compare(currency, Qt::CaseInsensitive) != 0) continue;
+        held = heldAfterMove(held);
+        platform::markMoved(isQuote ? Label44 : Label45);
+    }
+    showNote();
+    CoinAmmount();
+}
+
+QStringList OrderTicket::followMove(const platform::BalanceMove& move, const QString& account, QWidget* desk) {
+    const QStringList moved = ownBalances(move.movedOf(account, {market_.quote, market_.coin}));
+    if (moved.isEmpty()) return moved;
+    QStringList figures;
+    for (const QString& c : moved) figures << trading::balanceFigure(c);
+    workers::FigureReads::of(desk).shownNow(figures);
+    for (const QString& c : moved) balanceMoved(c);
+    return moved;
+}
+
+QStringList OrderTicket::ownBalances(const QStringList& currencies) const {
+    QStringList own;
+    for (const QString& c : currencies) {
+        const QString currency = c.toUpper();
+        if (currency.isEmpty() || own.contains(currency)) continue;
+        if (currency == market_.quote.toUpper() || currency == market_.coin.toUpper()) own << currency;
+    }
+    return own;
+}
+
+void OrderTicket::orderHandedOn() { endShare(); }
+
+void OrderTicket::orderEnded() {
+    setAmount(Decimal());
+    endShare();
+    shareOfCoin_.reset();
+    CoinAmmount();
+}
+
 
 // ============================================================================ quantity and TRADE
 
@@ -696,12 +763,14 @@ void OrderTicket::showQuoteBalance(const QString& currency, const std::optional<
     if (!market_.chosen() || currency.compare(market_.quote, Qt::CaseInsensitive) != 0) return;
     holdBalance(figures_.quoteBalance, Label44, currency, available, BalanceText::Fixed8);
     showNote();
+    followShare(currency);
 }
 
 void OrderTicket::showCoinBalance(const QString& currency, const std::optional<Decimal>& available, BalanceText text) {
     if (!market_.chosen() || currency.compare(market_.coin, Qt::CaseInsensitive) != 0) return;
     holdBalance(figures_.coinBalance, Label45, currency, available, text);
     showNote();
+    followShare(currency);
 }
 
 void OrderTicket::clearFigures() {

@@ -9,6 +9,8 @@
 // The rules are in trading/ticket_rules.h; what the ticket needs of its
 // owner (prices, balances, the TRADE command) comes through the hooks below.
 #include "core/numeric.h"
+#include "core/share_choice.h"
+#include "platform/balance_moves.h"
 #include "platform/window_base.h"
 #include "trading/ticket_rules.h"
 
@@ -38,6 +40,9 @@ public:
     void setValue(const Decimal& v);
 signals:
     void valueChanged();
+    // The investor typed into the box (a key, a paste, a cut): the value is
+    // his own amount (valueChanged follows when it differs).
+    void typed();
 private:
     void takeTyped(const QString& text);
     void finishTyping();
@@ -60,8 +65,16 @@ public:
     OrderType orderType() const { return type_; }
     AmountMode mode() const { return mode_; }
     // The highlighted percentage control: 25, 50, 75, 100, 0 for the custom
-    // box, -1 for none.
+    // box, -1 for none. It is lit while the investor's choice of a share
+    // stands (core/share_choice.h): the amount is that share of the balance
+    // held now, worked out again at every click of it, every newer read of
+    // the balance and the answer of a read a click waited for; an amount
+    // typed, an order, the percentages hidden and another market end it.
     int percentChoice() const { return percentChoice_; }
+    // The choice of a share that stands (nullopt: none), and whether it
+    // waits for its balance to be read.
+    const std::optional<ShareChoice::Choice>& shareChosen() const { return share_.chosen(); }
+    bool shareWaiting() const { return share_.waiting(); }
     int percentage() const;
     QString TimeInForce;
     // The market the ticket shows (trading::ticket::TicketMarket): every
@@ -162,6 +175,29 @@ public:
     void showQuoteBalance(const QString& currency, const std::optional<Decimal>& available);
     void showCoinBalance(const QString& currency, const std::optional<Decimal>& available,
                          BalanceText text = BalanceText::Fixed8);
+    // A command of this program changed the free balance of `currency`
+    // (platform/balance_moves.h): held and shown as not current until the
+    // next read of it answers (the owner starts it), so no share, total or
+    // refusal is worked out from it meanwhile. Another currency than its
+    // market's quote or coin is not its figure.
+    void balanceMoved(const QString& currency);
+    // A move published by a command (platform/balance_moves.h) of the
+    // account `account` the ticket's desk trades: its quote and coin the move
+    // concerns marked (balanceMoved), and counted as shown now among the
+    // figures of `desk` (workers::FigureReads: an answer of a read started
+    // before is older). The currencies marked, for the desk to read again.
+    QStringList followMove(const platform::BalanceMove& move, const QString& account, QWidget* desk);
+    // Of `currencies` (any case, repeated), those that are the market's quote
+    // or coin now, upper case, once each: the balances a desk's read of them
+    // shows on the ticket.
+    QStringList ownBalances(const QStringList& currencies) const;
+    // The order the ticket shows was handed to the order window: the choice
+    // of a share ends there (what the order moves is no longer the balance
+    // it was a share of), the amount stays until the order ended.
+    void orderHandedOn();
+    // The order the ticket handed on ended (whatever its outcome): the
+    // amount 0 and the choice of a share ended.
+    void orderEnded();
     // Nothing read yet: no prices, no balances, no note (a new showing).
     void clearFigures();
     // The market's prices are not read (a market that is not online): none
@@ -213,11 +249,20 @@ private:
     void buildOrderType(QWidget* page);
     void buildTimeInForce(QWidget* page);
     void setSide(Side s);
-    // A percentage takes its share of the balance the ticket holds (the
-    // owner's reads feed it), never of one read for the click: false when
-    // that balance is not current (nothing changed; the note says so and the
-    // owner is asked to read it again).
-    bool setPercentValue(int v);
+    // The investor's choice of a share (a button, the custom percentage, a
+    // click on a balance): worked out from the balance the ticket holds (the
+    // owner's reads feed it), never from one read for the click. While that
+    // balance is not current nothing is computed (the note says so, the
+    // owner is asked to read it again unless a read of it is on its way) and
+    // the choice waits, lit, for the read's answer.
+    void chooseShare(int percent, bool wholeBalance = false);
+    // The choice that stands, worked out again after a read of `currency`
+    // (its balance held now).
+    void followShare(const QString& currency);
+    // What a step of the choice left the amount at.
+    void applyShare(const ShareChoice::Outcome& outcome);
+    // The choice ends: nothing lit, the custom percentage 0.
+    void endShare();
     // The free balance of `currency` as held, when current; nullopt otherwise.
     std::optional<Decimal> heldBalance(const QString& currency) const;
     // The amount now is (or is not) a share of the coin's own balance.
@@ -233,7 +278,7 @@ private:
     OrderType type_ = OrderType::Limit;
     AmountMode mode_ = AmountMode::Total;
     int percentChoice_ = -1;
-    int appliedPercent_ = 0;
+    ShareChoice share_;
     bool percentShown_ = true;
     // The current price of the side's quantity (the ask for BUY, the bid for SELL).
     std::optional<Decimal> sidePrice() const;

@@ -247,7 +247,10 @@ void TFrame162::buildRight(QWidget* column) {
     // A side switch and a percentage read nothing on the window thread: the
     // ticket shows what it holds, and these reads bring it anew.
     Ticket->refreshPrices = [this] { startPricesRead(Start::Anew); };
-    Ticket->readBalance = [this](const QString& currency) { startBalanceRead(currency); };
+    Ticket->readBalance = [this](const QString& currency) { startBalanceRead({currency}); };
+    // A command of this program that moves the account's money (an order
+    // here, a withdrawal, a payment) moves the figures shown.
+    platform::followBalanceMoves(this, [this](const platform::BalanceMove& move) { followMove(move); });
     Ticket->tradeCommand = [this] { Label3Click(); };
     Ticket->sideCommand = [this](OrderTicket::Side side) {
         logIf(side == OrderTicket::Side::Buy ? member_.buyLog : member_.sellLog);
@@ -439,21 +442,39 @@ void TFrame162::startPricesRead(Start how) {
         how);
 }
 
-void TFrame162::startBalanceRead(const QString& currency) {
-    const QString wanted = currency.toUpper(), k = key(), s = secret();
+void TFrame162::startBalanceRead(const QStringList& currencies) {
+    // Those asked before that are still the card's, and these.
+    const QStringList wanted = balancesAsked_ = Ticket->ownBalances(balancesAsked_ + currencies);
     if (wanted.isEmpty() || database().CheckConnection() != 1) return;
-    balanceRead_->start<std::optional<TBalance>>(
-        {trading::balanceFigure(wanted)},
-        [wanted, k, s] { return trading::readBalance(k, s, wanted, trading::BalanceSource::AllBalances); },
-        [this, wanted](std::optional<TBalance>& balance, const workers::Fresh& fresh) {
+    QStringList figures;
+    for (const QString& c : wanted) figures << trading::balanceFigure(c);
+    const QString k = key(), s = secret();
+    balanceRead_->start<QList<std::optional<TBalance>>>(
+        figures, [wanted, k, s] { return trading::readBalances(k, s, wanted, trading::BalanceSource::AllBalances); },
+        [this, wanted](QList<std::optional<TBalance>>& balances, const workers::Fresh& fresh) {
+            for (const QString& c : wanted) balancesAsked_.removeAll(c);
             // Only a balance of the frame's market now, and what no newer read showed.
             if (!fresh.any()) return;
             quietStep([&] {
-                if (wanted == marketQuoteCurrency.toUpper()) applyQuoteBalance(wanted, balance);
-                else if (wanted == marketBaseCurrency.toUpper())
-                    Ticket->showCoinBalance(wanted, balance ? std::optional<Decimal>(balance->Available) : std::nullopt);
+                for (qsizetype i = 0; i < wanted.size() && i < balances.size(); ++i) {
+                    const QString& currency = wanted[i];
+                    if (!fresh(trading::balanceFigure(currency))) continue;
+                    const std::optional<TBalance>& balance = balances[i];
+                    if (currency == marketQuoteCurrency.toUpper()) applyQuoteBalance(currency, balance);
+                    else if (currency == marketBaseCurrency.toUpper())
+                        Ticket->showCoinBalance(currency,
+                                                balance ? std::optional<Decimal>(balance->Available) : std::nullopt);
+                }
             });
         });
+}
+
+void TFrame162::followMove(const platform::BalanceMove& move) {
+    // Marked now (an answer of a read started before the move is older).
+    const QStringList moved = Ticket->followMove(move, AK_Glob, this);
+    if (moved.isEmpty()) return;
+    // Read at once while the card shows (its next showing reads them anyway).
+    if (isVisible()) startBalanceRead(moved);
 }
 
 void TFrame162::startListRead(Start how) {
@@ -862,13 +883,17 @@ void TFrame162::PlaceOrder() {
         return ticket::marketRefusal(Markets->currentRow(), symbol, quantity, coin);
     };
     order.gate = [this] { return orderRefusalNow(); };
+    // The choice of a share ends with the order (what it moves is read
+    // again while its window and pop-up show, and works out no share).
+    Ticket->orderHandedOn();
     // A session that ended meanwhile leaves the frame as it is: nothing is
     // read for the next one.
     if (placeOrder(hostForms().get<TForm78>(), hostForms().get<TForm79>(), hostForms().get<TForm107>(),
                    hostForms().get<TForm58>(), order) == PlaceStatus::SessionEnded)
         return;
-    Ticket->setAmount(Decimal());
-    Ticket->CoinAmmount();
+    // The order ends the amount and the share chosen (its balances were
+    // marked and are read again as its outcome moved them).
+    Ticket->orderEnded();
     ShowOpenOrders();
 }
 

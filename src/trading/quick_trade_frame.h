@@ -20,6 +20,7 @@
 // while the host shows the Trader card, a minimised host included, stop when
 // the card is left or the host hidden or closed, and read at once at every
 // showing (FormShow, and a restore of the host).
+#include "platform/balance_moves.h"
 #include "platform/current_row.h"
 #include "platform/link.h"
 #include "platform/read_state.h"
@@ -191,9 +192,15 @@ public:
     // The market list read again off the window thread (Timer2's read; Anew:
     // the list-mode ring).
     void startListRead(Start how);
-    // The free balance of `currency` read off the window thread, shown when
-    // it is still the card's quote or coin (a percentage found it not current).
-    void startBalanceRead(const QString& currency);
+    // The free balances of `currencies` read off the window thread, each
+    // shown when it is still the card's quote or coin (a percentage found it
+    // not current, or a command of this program moved it); asked while a
+    // read of others is on its way, they are read with those.
+    void startBalanceRead(const QStringList& currencies);
+    // A command of this program moved balances (platform/balance_moves.h):
+    // those of the card's quote and coin on its account (AK_Glob) are marked
+    // as not current at once and read again off the window thread.
+    void followMove(const platform::BalanceMove& move);
     void Label3Click();  // TRADE
     void PlaceOrder();
     // The open orders, read off the window thread and refilled through the
@@ -281,8 +288,10 @@ private:
     // still awaited (a timer's pass starts it again when it did not run).
     workers::WindowRead* selectionRead_ = nullptr;
     bool selectionPending_ = false;
-    // A balance the ticket found not current, read again.
+    // A balance the ticket found not current, read again, and the balances
+    // that read is for.
     workers::WindowRead* balanceRead_ = nullptr;
+    QStringList balancesAsked_;
     bool shownOffline_ = false;  // the row last shown was not online
 };
 

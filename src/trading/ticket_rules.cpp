@@ -276,6 +276,15 @@ HeldFigure heldAfter(const HeldFigure& before, const QString& subject, const std
     return after;
 }
 
+HeldFigure heldAfterMove(const HeldFigure& before) {
+    HeldFigure after = before;
+    if (before.state == platform::FigureState::NotRead || !before.value) return after;
+    after.state = platform::FigureState::NotCurrent;
+    after.lacked = false;
+    after.moved = true;
+    return after;
+}
+
 QString figuresNote(const TicketFigures& f) {
     using platform::FigureState;
     QStringList parts;
@@ -285,9 +294,11 @@ QString figuresNote(const TicketFigures& f) {
         parts << QStringLiteral("prices not current");
     else if (f.pricesTried && (unanswered(f.ask, FigureState::NotRead) || unanswered(f.bid, FigureState::NotRead)))
         parts << QStringLiteral("no prices");
-    auto balance = [&parts](const HeldFigure& h) {
+    QStringList moved;
+    auto balance = [&parts, &moved](const HeldFigure& h) {
         if (h.subject.isEmpty()) return;
-        if (h.state == FigureState::NotCurrent) parts << QStringLiteral("available ") + h.subject + QStringLiteral(" not current");
+        if (h.state == FigureState::NotCurrent && h.moved) moved << QStringLiteral("available ") + h.subject;
+        else if (h.state == FigureState::NotCurrent) parts << QStringLiteral("available ") + h.subject + QStringLiteral(" not current");
         else if (h.state == FigureState::NotRead) parts << QStringLiteral("no available ") + h.subject;
     };
     balance(f.quoteBalance);
@@ -298,6 +309,9 @@ QString figuresNote(const TicketFigures& f) {
     QStringList sentences;
     if (!parts.isEmpty())
         sentences << QStringLiteral("The exchange did not answer: ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!moved.isEmpty())
+        sentences << QStringLiteral("Being read again after your last command: ") + moved.join(QStringLiteral(", ")) +
+                         QLatin1Char('.');
     if (!lacked.isEmpty())
         sentences << QStringLiteral("The market's ") + lacked.join(QStringLiteral(" and ")) +
                          (lacked.size() > 1 ? QStringLiteral(" prices") : QStringLiteral(" price")) +
@@ -322,6 +336,9 @@ std::optional<QString> tradeRefusal(const TicketFigures& f, Side side) {
         return QStringLiteral("The order was not sent: the exchange gives the market's ") + priceName +
                QStringLiteral(" price as 0, so no order is worked out at it. Try again when it shows a price.");
     const HeldFigure& spent = buy ? f.quoteBalance : f.coinBalance;
+    if (!spent.current() && spent.moved)
+        return QStringLiteral("The order was not sent: the available ") + spent.subject +
+               QStringLiteral(" is being read again after your last command. Try again when it shows.");
     if (!spent.current()) {
         return QStringLiteral("The order was not sent: the available ") +
                (spent.subject.isEmpty() ? QStringLiteral("balance") : spent.subject) +

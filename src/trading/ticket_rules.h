@@ -214,12 +214,18 @@ struct HeldFigure {
     std::optional<Decimal> value;  // the value shown (the last one read for the subject)
     platform::FigureState state = platform::FigureState::NotRead;
     bool lacked = false;           // the last read answered without the figure
+    // A command of this program changed it since its last read
+    // (platform/balance_moves.h): not current until the read it started answers.
+    bool moved = false;
     bool current() const { return state == platform::FigureState::Current && value.has_value(); }
 };
 // `before` after a read of `subject`: `read` its value; nullopt when the read
 // failed (`answered` false) or its answer lacked the figure (`answered` true).
 HeldFigure heldAfter(const HeldFigure& before, const QString& subject, const std::optional<Decimal>& read,
                      bool answered);
+// `before` once a command of this program changed it: the value kept, not
+// current, moved; a figure never read stays as it is.
+HeldFigure heldAfterMove(const HeldFigure& before);
 
 // The figures the ticket computes from, as their last reads left them: the
 // prices of the market and the free balances of the quote currency and the
@@ -228,12 +234,13 @@ struct TicketFigures {
     HeldFigure ask, bid;
     bool pricesTried = false;  // a read of the prices ended (NotRead: none gave them for this market)
     HeldFigure quoteBalance, coinBalance;
-    bool percentNotApplied = false;  // a percentage found its balance unreadable
+    bool percentNotApplied = false;  // a percentage found its balance not current: it waits for its read
 };
 // The note of the ticket: what is not current or could not be read ("The
-// exchange did not answer: ..." for reads that failed, "The market's ask
-// price could not be read from the exchange." for a price its answer
-// lacked); empty while every figure read answered.
+// exchange did not answer: ..." for reads that failed, "Being read again
+// after your last command: ..." for balances a command of this program
+// changed, "The market's ask price could not be read from the exchange." for
+// a price its answer lacked); empty while every figure read answered.
 QString figuresNote(const TicketFigures& f);
 // TRADE's refusal while the price the order is worked out at (the ask for
 // BUY, the bid for SELL) or the balance it spends (the quote's for BUY, the

@@ -55,21 +55,7 @@ using testing_support::SandboxTrap;
 
 Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)).value(); }
 
-// One desk as the investor reaches it.
-struct Desk {
-    QListWidget* list;
-    OrderTicket* ticket;
-    QLabel* ask;
-    QLabel* bid;
-    QLabel* minimum;              // "Min trade size"
-    QWidget* offlineMark;
-    QList<QWidget*> pricesShownIn;  // hidden while the market is OFFLINE
-    QTimer* priceTimer;
-    QTimer* listTimer;
-    QString accountKey;           // the plain key of the account it trades
-    QList<QLabel*> quoteBalanceShownIn;  // the free balance of the quote, BTC
-    FreeTradingChart* chart = nullptr;  // the chart its price lines are drawn on (free trading)
-};
+using Desk = TradingDesk;
 
 // While it lives, the timers tick only when the test fires them (their
 // periods a day long); their own periods come back afterwards.
@@ -114,71 +100,12 @@ protected:
     void prices(const char* bid, const char* ask) {
         ex.exchange().setTicker(QStringLiteral("ADA-BTC"), dec(bid), dec(bid), dec(ask));
     }
-    QString plainKey(const QString& stored) const { return GetKey(running->Investor.snapshot()->prefix, stored); }
     // The requests since `from` that ask the exchange to act.
     QStringList writesSince(qsizetype from) const { return ex.writesSince(from); }
-
-    Desk frameDesk(TFrame162* f) {
-        return {f->ControlList1, f->Ticket, f->Label20, f->Label22, f->Label61, f->IconOffline, {f->TicketColumn},
-                f->Timer1, f->Timer2, plainKey(f->AK_Glob), {f->Ticket->Label44}};
-    }
-    // `check` on each desk, opened on ADA-BTC. The demo signs in with the
-    // safe box's extension.
+    // `check` on each desk, opened on ADA-BTC, the market's row remembered.
     void onEveryDesk(const std::function<void(const Desk&)>& check) {
         ASSERT_NO_FATAL_FAILURE(rememberRow());
-        ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("demo"), devdb::Demo().password + QStringLiteral("Box7")));
-        auto* daily = platform::forms().get<TForm133>();
-        {
-            SCOPED_TRACE("the consumer account's Trader card");
-            auto* ca = platform::forms().get<TForm94>();
-            ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
-            auto* frame = ca->findChild<TFrame162*>();
-            ASSERT_TRUE(frame);
-            ASSERT_NO_FATAL_FAILURE(
-                openTraderCard(ca->entry(consumer_account::Entry::Trader).caption, frame, QStringLiteral("ADA")));
-            check(frameDesk(frame));
-            EXPECT_TRUE(click(ca->Label140));
-            settle();
-        }
-        {
-            SCOPED_TRACE("the safe box's Trader card");
-            auto* box = platform::forms().get<TForm136>();
-            ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->safeBox, box,
-                                              [box] { return box->cards->loadsRunning() == 0; }));
-            ASSERT_NO_FATAL_FAILURE(
-                openTraderCard(box->menu.find(QStringLiteral("Trader")).caption, box->Frame1571, QStringLiteral("ADA")));
-            check(frameDesk(box->Frame1571));
-            EXPECT_TRUE(click(box->Label53));
-            settle();
-        }
-        {
-            SCOPED_TRACE("the swap-balance account's Trader card");
-            if (daily->isVisible()) click(daily->closeCommand.caption);
-            inSwapBalanceAccount([&](TForm112* sb) {
-                ASSERT_NO_FATAL_FAILURE(
-                    openTraderCard(sb->entry(account::Entry::Trader).caption, sb->Frame1591, QStringLiteral("ADA")));
-                check(frameDesk(sb->Frame1591));
-            });
-        }
-        {
-            SCOPED_TRACE("the deposit-distribution account's Trader card");
-            inDistributionAccount([&](TForm126* dd) {
-                ASSERT_NO_FATAL_FAILURE(
-                    openTraderCard(dd->entry(account::Entry::Trader).caption, dd->Frame1601, QStringLiteral("ADA")));
-                check(frameDesk(dd->Frame1601));
-            });
-        }
-        {
-            SCOPED_TRACE("the free-trading desk");
-            auto* ft = platform::forms().get<TForm77>();
-            onlyHub();
-            ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
-            check({ft->ControlList1, ft->Ticket, ft->Label20, ft->Label22, ft->Label61, ft->Image5,
-                   {ft->Panel2, ft->Panel3}, ft->Timer1, ft->Timer2,
-                   plainKey(running->Investor.snapshot()->AK_FT_ReadTrade), {ft->Label44, ft->Label23}, ft->Chart});
-            EXPECT_TRUE(click(ft->closeEntry.caption));
-            settle();
-        }
+        Journeys::onEveryDesk(check);
     }
     // SELL by "Total minus fee" of `total` BTC on the desk's ticket.
     static void sellTotal(const Desk& d, const QString& total) {

@@ -152,12 +152,13 @@ TEST_F(FailedReads, DesksKeepTheirLastFiguresMarkedAndTradeNothingFromThem) {
             << said();
         EXPECT_EQ(ordersFrom(from), 0) << "an order went out at prices nobody read";
 
-        // A percentage of a balance the exchange does not give: not applied.
+        // A percentage of a balance the exchange does not give: not applied
+        // (the choice waits for the balance; the amount typed next ends it).
         ASSERT_TRUE(click(t->sell.caption));
         ASSERT_FALSE(t->percentButtons[3]->isHidden());
         ASSERT_TRUE(click(t->percentButtons[3]));
         EXPECT_EQ(t->amount(), Decimal());
-        EXPECT_NE(t->percentChoice(), 100);
+        EXPECT_TRUE(t->shareWaiting());
         EXPECT_TRUE(t->ReadNote->text().endsWith(QStringLiteral(" The percentage was not applied.")))
             << t->ReadNote->text().toStdString();
         said0 = fakes().dialogs.texts().size();

@@ -45,10 +45,12 @@
 #include "platform/read_state.h"
 #include "products/account_cards.h"
 #include "products/balance_statement_windows.h"
+#include "products/dd_requests.h"
 #include "products/deposit_distribution_window.h"
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/partners_window.h"
 #include "products/regular_saving_window.h"
+#include "products/safe_box_window.h"
 #include "products/swap_balance_toolbar_window.h"
 #include "products/swap_balance_window.h"
 #include "products/swap_panel.h"
@@ -63,6 +65,7 @@
 #include "support/window_input.h"
 
 #include <QLineEdit>
+#include "trading/free_trading_chart.h"
 #include "trading/free_trading_window.h"
 #include "trading/holdings_window.h"
 #include "trading/quick_trade_frame.h"
@@ -191,6 +194,23 @@ struct OtherClient {
     ~OtherClient() { database.releaseConnections(); }
     QString login() const { return state.Investor.snapshot()->login; }
     const db::ConnectionPtr& connection() const { return database.CON_4; }
+};
+
+// One trading desk as the investor reaches it: the free-trading desk or a
+// Trader card (Journeys::onEveryDesk).
+struct TradingDesk {
+    QListWidget* list;
+    OrderTicket* ticket;
+    QLabel* ask;
+    QLabel* bid;
+    QLabel* minimum;              // "Min trade size"
+    QWidget* offlineMark;
+    QList<QWidget*> pricesShownIn;  // hidden while the market is OFFLINE
+    QTimer* priceTimer;
+    QTimer* listTimer;
+    QString accountKey;           // the plain key of the account it trades
+    QList<QLabel*> quoteBalanceShownIn;  // the free balance of the quote, BTC
+    FreeTradingChart* chart = nullptr;  // the chart its price lines are drawn on (free trading)
 };
 
 class Journeys : public ProgramTest {
@@ -517,6 +537,71 @@ protected:
         openTraderCard(account->entry(account::Entry::Trader).caption, account->Frame1601, {}, moreThan);
         return account->Frame1601;
     }
+    // The plain key of a product account whose key pair is stored as `stored`.
+    QString plainKey(const QString& stored) const { return GetKey(running->Investor.snapshot()->prefix, stored); }
+
+    // A Trader card as a desk.
+    TradingDesk frameDesk(TFrame162* f) {
+        return {f->ControlList1, f->Ticket, f->Label20, f->Label22, f->Label61, f->IconOffline, {f->TicketColumn},
+                f->Timer1, f->Timer2, plainKey(f->AK_Glob), {f->Ticket->Label44}};
+    }
+    // `check` on each desk, opened on ADA-BTC. The demo signs in with the
+    // safe box's extension.
+    void onEveryDesk(const std::function<void(const TradingDesk&)>& check) {
+        ASSERT_NO_FATAL_FAILURE(signIn(QStringLiteral("demo"), devdb::Demo().password + QStringLiteral("Box7")));
+        auto* daily = platform::forms().get<TForm133>();
+        {
+            SCOPED_TRACE("the consumer account's Trader card");
+            auto* ca = platform::forms().get<TForm94>();
+            ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->consumerAccount, ca));
+            auto* frame = ca->findChild<TFrame162*>();
+            ASSERT_TRUE(frame);
+            ASSERT_NO_FATAL_FAILURE(
+                openTraderCard(ca->entry(consumer_account::Entry::Trader).caption, frame, QStringLiteral("ADA")));
+            check(frameDesk(frame));
+            EXPECT_TRUE(click(ca->Label140));
+            settle();
+        }
+        {
+            SCOPED_TRACE("the safe box's Trader card");
+            auto* box = platform::forms().get<TForm136>();
+            ASSERT_NO_FATAL_FAILURE(openShown(&TForm73::dailySolutions, daily, daily->safeBox, box,
+                                              [box] { return box->cards->loadsRunning() == 0; }));
+            ASSERT_NO_FATAL_FAILURE(
+                openTraderCard(box->menu.find(QStringLiteral("Trader")).caption, box->Frame1571, QStringLiteral("ADA")));
+            check(frameDesk(box->Frame1571));
+            EXPECT_TRUE(click(box->Label53));
+            settle();
+        }
+        {
+            SCOPED_TRACE("the swap-balance account's Trader card");
+            if (daily->isVisible()) click(daily->closeCommand.caption);
+            inSwapBalanceAccount([&](TForm112* sb) {
+                ASSERT_NO_FATAL_FAILURE(
+                    openTraderCard(sb->entry(account::Entry::Trader).caption, sb->Frame1591, QStringLiteral("ADA")));
+                check(frameDesk(sb->Frame1591));
+            });
+        }
+        {
+            SCOPED_TRACE("the deposit-distribution account's Trader card");
+            inDistributionAccount([&](TForm126* dd) {
+                ASSERT_NO_FATAL_FAILURE(
+                    openTraderCard(dd->entry(account::Entry::Trader).caption, dd->Frame1601, QStringLiteral("ADA")));
+                check(frameDesk(dd->Frame1601));
+            });
+        }
+        {
+            SCOPED_TRACE("the free-trading desk");
+            auto* ft = platform::forms().get<TForm77>();
+            onlyHub();
+            ASSERT_NO_FATAL_FAILURE(openFreeTrading(QStringLiteral("ADA")));
+            check({ft->ControlList1, ft->Ticket, ft->Label20, ft->Label22, ft->Label61, ft->Image5,
+                   {ft->Panel2, ft->Panel3}, ft->Timer1, ft->Timer2,
+                   plainKey(running->Investor.snapshot()->AK_FT_ReadTrade), {ft->Label44, ft->Label23}, ft->Chart});
+            EXPECT_TRUE(click(ft->closeEntry.caption));
+            settle();
+        }
+    }
     // The keys of the grid's rows as its follower reads them.
     static QStringList gridKeys(QTableWidget* grid) {
         QStringList out;
@@ -691,9 +776,13 @@ protected:
     // The demo investor, signed in, withdraws `coin` from his free-trading
     // account (Free trading, Balance, the coin's row, Withdraw, the mailed
     // code); `inWindow` runs in the withdrawal window.
-    // `beforeWithdraw` runs once the coin's row is chosen, before Withdraw.
+    // `beforeWithdraw` runs once the coin's row is chosen, before Withdraw;
+    // `codeShown` once the code window shows, before the code is entered;
+    // `afterWithdrawal` in the holdings once the withdrawal window closed.
     void withdrawFromFreeTrading(const QString& coin, const std::function<void(WithdrawalWindow*)>& inWindow,
-                                 const std::function<void()>& beforeWithdraw = {}) {
+                                 const std::function<void()>& beforeWithdraw = {},
+                                 const std::function<void(TForm80*, TForm52*)>& codeShown = {},
+                                 const std::function<void(TForm80*)>& afterWithdrawal = {}) {
         auto* code = platform::forms().get<TForm52>();
         bool opened = false;
         onModal[QStringLiteral("Form86")] = [&](QDialog* d) {
@@ -707,8 +796,13 @@ protected:
             if (!chooseHoldingsRow(holdings, coin)) return int(QDialog::Rejected);
             if (beforeWithdraw) beforeWithdraw();
             EXPECT_TRUE(click(holdings->withdrawEntry.caption)) << said();
+            if (codeShown) {
+                EXPECT_TRUE(waitUntil([code] { return code->isVisible(); }, 10000)) << said();
+                codeShown(holdings, code);
+            }
             enterCode(code, devdb::Demo().secondaryPassword);
             settle();
+            if (afterWithdrawal) afterWithdrawal(holdings);
             return int(QDialog::Rejected);
         };
         ASSERT_NO_FATAL_FAILURE(openHoldingsFromFreeTrading());
@@ -1083,6 +1177,53 @@ protected:
         ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
         for (const QVariant& v : values) q.addBindValue(v);
         ASSERT_TRUE(q.exec()) << sql.toStdString();
+    }
+
+    // The locks of the demo's partner account windows as another client of
+    // his sets them: each returns the switch of its lock (on, off). The
+    // swap-balance window's: his own balance of his swap-balance request
+    // (he is its requester) confirmed; off, the statement as it stood.
+    std::function<void(bool on)> swapLockByAnotherClient() {
+        const QString table = db::Schema::physicalName(QStringLiteral("SBRequests"));
+        const auto demo = clientOf(QStringLiteral("demo"));
+        const sbreq::RRequest r = sbreq::Load_SBRequest(demo->connection(), table, demo->login());
+        EXPECT_TRUE(r.found);
+        EXPECT_EQ(r.from, demo->login()) << "the demo is not the request's requester";
+        const QString saved =
+            testing_support::storedRow(fixture.open(), table, QStringLiteral("c7"), QStringLiteral("id=?"), {r.id.toLongLong()})
+                .value(0)
+                .value;
+        return [this, table, id = r.id, saved](bool on) {
+            if (!on) return run(QStringLiteral("update %1 set c7=? where id=?").arg(table), {saved, id.toLongLong()});
+            const auto demo = clientOf(QStringLiteral("demo"));
+            EXPECT_EQ(sbreq::ConfirmOwnBalance(demo->connection(), table, id, sbreq::Role::Requester, demo->login()),
+                      sbreq::Status::Stored);
+        };
+    }
+    // The deposit-distribution window's: a distribution request of his own
+    // (his part in Paula's distribution done first), "ready" (what the last
+    // partner's confirmation writes); off, "null".
+    std::function<void(bool on)> distributionLockByAnotherClient() {
+        const auto demo = clientOf(QStringLiteral("demo"));
+        const ProgramState& state = demo->state;
+        const dd::Store store(state.DB.DDRequests, state.DB.DDPartners, state.DB.Investors, demo->login());
+        run(QStringLiteral("update %1 set c4=? where c2=?").arg(db::Schema::physicalName(QStringLiteral("DDPartners"))),
+            {Encipher(QStringLiteral("done")), demo->login()});
+        const auto investor = state.Investor.snapshot();
+        dd::NewRequest values;
+        values.date = QStringLiteral("15.12.2026");
+        values.time = QStringLiteral("10:00:00");
+        values.dayIndex = DateToIndex2(QStringLiteral("2026"), QStringLiteral("12"), QStringLiteral("15"));
+        values.ownerFullName = Decipher(investor->name) + QLatin1Char(' ') + Decipher(investor->Surname);
+        values.ownerReferralCode = investor->MyReferalCode;
+        values.amount = Encipher(QStringLiteral("0.5"));
+        values.currency = Encipher(QStringLiteral("ETH"));
+        qint64 id = 0;
+        EXPECT_EQ(store.InsertRequest(demo->connection(), values, &id), dd::Status::Stored);
+        return [this, id](bool on) {
+            run(QStringLiteral("update %1 set c5=? where id=?").arg(db::Schema::physicalName(QStringLiteral("DDRequests"))),
+                {Encipher(on ? QStringLiteral("ready") : QStringLiteral("null")), id});
+        };
     }
 
     // What the partners' clients do with the swap-balance request `chosen`

@@ -442,7 +442,10 @@ TEST_F(WithdrawalFeeClaim, AFeeOrderNotClosedInTimeIsUnknownAndTheNextSendAsksFi
         EXPECT_TRUE(rowsAfter(seeded).isEmpty());
         ASSERT_TRUE(w->isVisible());
 
-        // Send again: asked about the earlier order first; No.
+        // Send again, once the balance the fee order moved is read again
+        // (Send waits for it): asked about the earlier order first; No.
+        ASSERT_TRUE(testing_support::waitForWindowReads());
+        ASSERT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
         const qsizetype asked0 = fakes().dialogs.questions().size();
         const qsizetype told1 = fakes().dialogs.texts().size();
         fakes().dialogs.answerNext(false);
@@ -916,7 +919,11 @@ TEST_F(WithdrawalFeeClaim, AStepOfTheWallClockNeverTakesAnotherClientsOrderForTh
                 fakes().clock.step(c.stepS);
             }
 
-            // Send again: asked about the earlier order first, as one that may have been placed; No.
+            // Send again, once the balance the fee order moved is read again
+            // (Send waits for it): asked about the earlier order first, as one
+            // that may have been placed; No.
+            ASSERT_TRUE(testing_support::waitForWindowReads());
+            ASSERT_TRUE(w->send.caption->isEnabled()) << w->Label24->text().toStdString();
             const qsizetype asked0 = fakes().dialogs.questions().size();
             const qsizetype told1 = fakes().dialogs.texts().size();
             const qsizetype requests2 = ex.requests().size();

@@ -8,6 +8,8 @@
 #include "funds/funds_windows.h"
 #include "funds/safe_box_withdrawal_window.h"
 #include "funds/swap_balance_withdrawal_window.h"
+#include "platform/balance_moves.h"
+#include "platform/read_state.h"
 #include "support/client_context.h"
 #include "support/window_input.h"
 #include "trading/free_trading_fixture.h"
@@ -139,6 +141,66 @@ TEST_F(WithdrawalWindowTest, ShareAndTypedAmountRules) {
     EXPECT_EQ(w->NumberBox1->text(), QStringLiteral("0.0002500000"));
     EXPECT_EQ(w->amount(), *Decimal::parse(u"0.00025"));
     EXPECT_EQ(w->Label24->text(), withdrawal::kBelowMinimum);
+    w->close();
+}
+
+// The share chosen is that share of the balance as read now: worked out again
+// by every newer read while it stands and by a click on it again; while a
+// command of this program moved the balance (platform::balancesMoved) it is
+// marked, nothing is sent and a share chosen waits for the read that starts
+// at once; an amount typed ends the choice, and no read changes it.
+TEST_F(WithdrawalWindowTest, AShareIsTheChosenShareOfTheBalanceAsReadNow) {
+    setWithdrawalRequestSender([](WithdrawalWindow&) {});
+    const auto eth = [this](const char* balance) {
+        ex.exchange().setBalance(kFtKey, QStringLiteral("ETH"), *Decimal::parse(QString::fromLatin1(balance)),
+                                 *Decimal::parse(QString::fromLatin1(balance)));
+    };
+    const auto amountIs = [](WithdrawalWindow* w, const char* amount) {
+        EXPECT_EQ(w->amount(), *Decimal::parse(QString::fromLatin1(amount))) << w->Label24->text().toStdString();
+    };
+    eth("0.5");
+    TForm86* w = w86();
+    open(w, QStringLiteral("ETH"));
+    ASSERT_TRUE(testing_support::click(w->shareLabels[0]));
+    amountIs(w, "0.125");
+    // Money arrives: the window's next read works 25 % out of it; 25 % clicked again, the same.
+    eth("1.5");
+    w->followSharedReads();
+    answered();
+    amountIs(w, "0.375");
+    ASSERT_TRUE(testing_support::click(w->shareLabels[0]));
+    amountIs(w, "0.375");
+
+    // A command of this program moves the account's ETH (its read held on its way).
+    eth("1");
+    testing_support::SandboxTrap held = testing_support::SandboxTrap::hold();
+    held.method = "GET";
+    ex.setTrap(ex.path(QStringLiteral("balances")), held);
+    platform::balancesMoved({w->Keys[size_t(w->member().keyIndex)].ak, {QStringLiteral("ETH")}});
+    EXPECT_FALSE(w->heldBalance().has_value());
+    EXPECT_FALSE(w->sendAllowed());
+    EXPECT_EQ(w->Label24->text(), withdrawal::balanceBeingReadText());
+    EXPECT_EQ(w->Label6->toolTip(), platform::kMovedTip) << "the total capped at a balance being read";
+    ASSERT_TRUE(testing_support::click(w->shareLabels[1]));
+    EXPECT_TRUE(w->shareButtons[1]->isChecked());
+    EXPECT_TRUE(w->shareWaiting());
+    amountIs(w, "0.375");
+    EXPECT_FALSE(w->sendAllowed());
+    ex.clearTraps();
+    ex.exchange().releaseHeld();
+    answered();
+    EXPECT_FALSE(w->shareWaiting());
+    amountIs(w, "0.5");
+    EXPECT_TRUE(w->sendAllowed()) << w->Label24->text().toStdString();
+
+    // An amount typed ends the choice: no share chosen, and a newer read keeps it.
+    type(w, QStringLiteral("0.2"));
+    EXPECT_FALSE(w->shareChosen().has_value());
+    for (QRadioButton* r : w->shareButtons) EXPECT_FALSE(r->isChecked()) << r->objectName().toStdString();
+    eth("2");
+    w->followSharedReads();
+    answered();
+    amountIs(w, "0.2");
     w->close();
 }
 

@@ -84,6 +84,14 @@ protected:
         ticket()->setAmount(dec(quantity));
     }
 
+    // TRADE; the balances an order moved are read again before the next step
+    // (the desk marks them and reads them at once: until they answer the
+    // ticket refuses what it would compute from them).
+    void trade() {
+        testing_support::handled([&] { return ft->Label38Click(); });
+        landed();
+    }
+
     bool closedEarly = false, refreshedAtClose = false, closedAtTick = false;
     QString popupText;
 };
@@ -112,7 +120,7 @@ TEST_F(OrderTicketTest, EachSideAndTypeSendsExactlyOneValidOrder) {
         closedEarly = refreshedAtClose = closedAtTick = false;
         popupText.clear();
         clearMessagesOnly();
-        testing_support::handled([&] { return ft->Label38Click(); });
+        trade();
         const auto posts = orderPosts();
         ASSERT_EQ(posts.size(), before + 1);
         const auto& r = posts.last();
@@ -209,7 +217,7 @@ TEST_F(OrderTicketTest, ASellOfTheWholeBalanceIsCutATypedOneAboveItRefused) {
     testing_support::handled([&] { return ticket()->Label45Click(); });
     EXPECT_EQ(ticket()->amount(), dec("0.123456789"));
     EXPECT_EQ(ticket()->planTerms().basis, trading::ticket::PlanBasis::CutToBalance);
-    testing_support::handled([&] { return ft->Label38Click(); });
+    trade();
     ASSERT_EQ(orderPosts().size(), 1);
     EXPECT_EQ(bodyOf(orderPosts().last()).value(QStringLiteral("quantity")).toString(), QStringLiteral("0.12345678"));
     EXPECT_EQ(orderPosts().last().status, 201);
@@ -220,7 +228,7 @@ TEST_F(OrderTicketTest, ASellOfTheWholeBalanceIsCutATypedOneAboveItRefused) {
     ex.exchange().setBalance(kFtKey, QStringLiteral("ETH"), dec("0.5"), dec("0.5"));
     enterQuantity(Side::Sell, "0.6");
     EXPECT_EQ(ticket()->planTerms().basis, trading::ticket::PlanBasis::AsShown);
-    testing_support::handled([&] { return ft->Label38Click(); });
+    trade();
     EXPECT_EQ(orderPosts().size(), 1) << "a typed quantity above the balance was sent";
     EXPECT_EQ(shownTexts(), QStringList{*trading::ticket::sellAboveBalance(QStringLiteral("0.6"), QStringLiteral("ETH"), dec("0.5"))});
     EXPECT_TRUE(popupText.isEmpty());
@@ -234,7 +242,7 @@ TEST_F(OrderTicketTest, ASellWhoseBalanceCannotBeReadIsNotCutToZero) {
     testing_support::SandboxTrap fails = testing_support::SandboxTrap::answer(500);
     fails.method = "GET";
     ex.setTrap(ex.path(QStringLiteral("balances")), fails);
-    testing_support::handled([&] { return ft->Label38Click(); });
+    trade();
     ex.clearTraps();
     ASSERT_EQ(orderPosts().size(), 1) << shownTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(bodyOf(orderPosts().last()).value(QStringLiteral("quantity")).toString(), QStringLiteral("0.2"));
@@ -247,7 +255,7 @@ TEST_F(OrderTicketTest, ARefusedOrderGivesTheErrorBoxNeverThePopup) {
     ex.setTrap(ex.path(QStringLiteral("orders")), sandbox::Trap::answer(400, R"({"code":"MIN_TRADE_REQUIREMENT_NOT_MET"})"));
     enterQuantity(Side::Buy, "0.05");
     ticket()->Set_MARKET();
-    testing_support::handled([&] { return ft->Label38Click(); });
+    trade();
     ASSERT_EQ(orderPosts().size(), 1);
     EXPECT_EQ(orderPosts().last().status, 400);
     EXPECT_FALSE(modals.contains(QStringLiteral("Form107")));
@@ -256,7 +264,7 @@ TEST_F(OrderTicketTest, ARefusedOrderGivesTheErrorBoxNeverThePopup) {
     clearMessagesOnly();
     ex.setTrap(ex.path(QStringLiteral("orders")), sandbox::Trap::answer(403, R"({"code":"ACCOUNT_DISABLED"})"));
     enterQuantity(Side::Buy, "0.05");
-    testing_support::handled([&] { return ft->Label38Click(); });
+    trade();
     EXPECT_TRUE(popupText.isEmpty());
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Order was not accepted by the exchange (ACCOUNT_DISABLED)")});
 }
@@ -287,13 +295,13 @@ TEST_F(OrderTicketTest, AShowingEndedBeforeItsCloseLeavesNothingToTheNextOrder) 
     });
     ticket()->Set_MARKET();
     enterQuantity(Side::Buy, "0.05");
-    testing_support::handled([&] { return ft->Label38Click(); });
+    trade();
     ASSERT_EQ(orderPosts().size(), 1);
 
     endFromOutside = false;
     popupText.clear();
     enterQuantity(Side::Buy, "0.07");
-    testing_support::handled([&] { return ft->Label38Click(); });
+    trade();
     const auto posts = orderPosts();
     ASSERT_EQ(posts.size(), 2) << shownTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(bodyOf(posts[1]).value(QStringLiteral("quantity")).toString(), QStringLiteral("0.07"));
@@ -328,7 +336,7 @@ TEST_F(OrderTicketTest, AShowingEndedBeforeItsOrderLeavesSendsNothing) {
     });
     ticket()->Set_MARKET();
     enterQuantity(Side::Buy, "0.05");
-    testing_support::handled([&] { return ft->Label38Click(); });
+    trade();
     EXPECT_TRUE(inFirstPass) << "the showing ended before its first event pass";
     EXPECT_TRUE(orderPosts().isEmpty()) << orderPosts().size() << " order(s) sent";
     EXPECT_TRUE(popupText.isEmpty());
@@ -339,26 +347,26 @@ TEST_F(OrderTicketTest, TradeChecksTheLockTheConnectionTheQuantityAndTheOpenOrde
     enterQuantity(Side::Buy, "0.05");
     // Exactly the lock: refused; one second later: accepted.
     setInvestor([](RInvestor& r) { r.TradeTimeStamp = fakes().clock.read().later(-30000); });
-    testing_support::handled([&] { return ft->Label38Click(); });
+    trade();
     EXPECT_EQ(shownTexts(), QStringList{trading::ticket::tradeTimeLockMessage(30)});
     EXPECT_TRUE(orderPosts().isEmpty());
     setInvestor([](RInvestor& r) { r.TradeTimeStamp = fakes().clock.read().later(-31000); });
     clearMessagesOnly();
-    testing_support::handled([&] { return ft->Label38Click(); });
+    trade();
     EXPECT_EQ(orderPosts().size(), 1);
 
     // Offline.
     clearMessagesOnly();
     enterQuantity(Side::Buy, "0.05");
     fakes().internet.setOnline(false);
-    testing_support::handled([&] { return ft->Label38Click(); });
+    trade();
     fakes().internet.setOnline(true);
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Internet connection failed. Can not place order")});
 
     // An amount that gives no quantity has nothing to send, and says so.
     clearMessagesOnly();
     ticket()->setAmount(Decimal());
-    testing_support::handled([&] { return ft->Label38Click(); });
+    trade();
     EXPECT_EQ(shownTexts(), QStringList{trading::ticket::kNoQuantityText});
     EXPECT_EQ(orderPosts().size(), 1);
 
@@ -368,17 +376,17 @@ TEST_F(OrderTicketTest, TradeChecksTheLockTheConnectionTheQuantityAndTheOpenOrde
     enterQuantity(Side::Buy, "0.05");
     ticket()->Set_LIMIT();
     ticket()->setLimitPrice(dec("0.0001"));
-    testing_support::handled([&] { return ft->Label38Click(); });
+    trade();
     EXPECT_EQ(orderPosts().size(), 2);
     enterQuantity(Side::Buy, "0.05");
-    testing_support::handled([&] { return ft->Label38Click(); });
+    trade();
     EXPECT_EQ(orderPosts().size(), 2);
     EXPECT_EQ(shownTexts().last(), trading::ticket::openOrderLimitMessage(1));
     // Other markets do not count.
     ASSERT_TRUE(select(QStringLiteral("ADA")));
     enterQuantity(Side::Buy, "30");
     ticket()->Set_MARKET();
-    testing_support::handled([&] { return ft->Label38Click(); });
+    trade();
     EXPECT_EQ(orderPosts().size(), 3);
 }
 
@@ -391,7 +399,7 @@ TEST_F(OrderTicketTest, FeeGateAndPercentages) {
     EXPECT_TRUE(ticket()->trade.isEnabled());
     EXPECT_FALSE(ticket()->Image11->isHidden());
     clearMessagesOnly();
-    testing_support::handled([&] { return ft->Label38Click(); });
+    trade();
     EXPECT_EQ(shownTexts(), QStringList{trading::ticket::kNoQuantityText});
     EXPECT_TRUE(orderPosts().isEmpty());
     testing_support::handled([&] { return ticket()->Image11Click(); });
