@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -204,9 +205,27 @@ void runQueuedHandOffs() {
 
 } // namespace
 
+namespace {
+std::atomic<int> g_windowThreadWaits{0};
+} // namespace
+
+WaitForAThread::WaitForAThread(const QString& what) {
+    if (!OnWindowThread()) return;
+    counted_ = true;
+    ++g_windowThreadWaits;
+    waitedOnWindowThread(QStringLiteral("a wait for a worker: ") + what);
+}
+
+WaitForAThread::~WaitForAThread() {
+    if (counted_) --g_windowThreadWaits;
+}
+
+bool windowThreadWaitsForAThread() { return g_windowThreadWaits.load() > 0; }
+
 bool WaitRunningHandOffs(const std::function<bool()>& done, int ms) {
     if (!done) return true;
     const bool onWindow = OnWindowThread();
+    const WaitForAThread waiting(QStringLiteral("the workers still running"));
     QElapsedTimer waited;
     waited.start();
     while (!done()) {
@@ -219,6 +238,7 @@ bool WaitRunningHandOffs(const std::function<bool()>& done, int ms) {
 
 void WaitForThreadRunningHandOffs(QThread* thread) {
     if (!thread || thread == QThread::currentThread()) return;
+    const WaitForAThread waiting(thread->objectName().isEmpty() ? QStringLiteral("a thread") : thread->objectName());
     if (OnWindowThread()) {
         while (!thread->wait(5)) runQueuedHandOffs();
     } else {
