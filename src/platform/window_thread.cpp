@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <memory>
+#include <optional>
 #include <mutex>
 
 namespace platform {
@@ -223,7 +224,7 @@ WaitForAThread::~WaitForAThread() {
 bool windowThreadWaitsForAThread() { return g_windowThreadWaits.load() > 0; }
 
 bool WaitRunningHandOffs(const std::function<bool()>& done, int ms) {
-    if (!done) return true;
+    if (!done || done()) return true;
     const bool onWindow = OnWindowThread();
     const WaitForAThread waiting(QStringLiteral("the workers still running"));
     QElapsedTimer waited;
@@ -238,7 +239,9 @@ bool WaitRunningHandOffs(const std::function<bool()>& done, int ms) {
 
 void WaitForThreadRunningHandOffs(QThread* thread) {
     if (!thread || thread == QThread::currentThread()) return;
-    const WaitForAThread waiting(thread->objectName().isEmpty() ? QStringLiteral("a thread") : thread->objectName());
+    // A thread ended (or never started) is no wait.
+    std::optional<WaitForAThread> waiting;
+    if (thread->isRunning()) waiting.emplace(thread->objectName().isEmpty() ? QStringLiteral("a thread") : thread->objectName());
     if (OnWindowThread()) {
         while (!thread->wait(5)) runQueuedHandOffs();
     } else {

@@ -60,8 +60,8 @@ bool WaitRunningHandOffs(const std::function<bool()>& done, int ms = -1);
 // (what the thread did is seen afterwards).
 void WaitForThreadRunningHandOffs(QThread* thread);
 
-// A wait for another thread made on this thread while it lives (a join, the
-// busy window's wait for its work): on the window thread it is noted
+// A wait for another thread made on this thread while it lives (a join of a
+// thread still running, the busy window's wait for its work): on the window thread it is noted
 // (windowThreadWaitsForAThread) and kept outside a named wait as a read is,
 // as "a wait for a worker: `what`"; elsewhere it does nothing.
 class WaitForAThread {

@@ -44,9 +44,11 @@ protected:
     // One kind of floating window: its command on the toolbar, the number its
     // loop's pass takes while it runs, what that pass reads first at the
     // exchange, what the window needs before its pass reads there, when its
-    // one-off reads (its showing's, a market's addition) are over, and its
-    // own "Close". In an order where what a window holds at the exchange
-    // holds none of the next one's one-off reads.
+    // one-off reads (its showing's, a market's addition) are over, its own
+    // "Close", and what the investor does while the pass is held before he
+    // closes it (a card shown whose reads the exchange holds as well). In an
+    // order where what a window holds at the exchange holds none of the next
+    // one's one-off reads.
     struct Kind {
         const char* name;
         std::function<platform::ClickLabel*(TForm145*)> command;
@@ -55,6 +57,7 @@ protected:
         std::function<void(FloatingWindow*)> prepare;
         std::function<bool(FloatingWindow*)> oneOffsDone;
         std::function<platform::ClickLabel*(FloatingWindow*)> close;
+        std::function<void(FloatingWindow*)> whileHeld = {};
     };
     std::vector<Kind> kinds() {
         return {
@@ -80,7 +83,14 @@ protected:
             {"Meta data", [](TForm145* t) { return t->MetaDataEntry.caption; }, 17,
              [](FloatingWindow*) { return QStringLiteral("markets/tickers"); }, {},
              [](FloatingWindow* w) { return qobject_cast<TForm148*>(w)->runningPasses() == 0; },
-             [](FloatingWindow* w) { return qobject_cast<TForm148*>(w)->Close.caption; }},
+             [](FloatingWindow* w) { return qobject_cast<TForm148*>(w)->Close.caption; },
+             // Its "Chart" card read (curve and point): the point held too; back to "Config".
+             [](FloatingWindow* w) {
+                 auto* meta = qobject_cast<TForm148*>(w);
+                 ASSERT_TRUE(testing_support::clickTab(meta->PageControl1, 0));
+                 ASSERT_TRUE(waitUntil([&] { return meta->runningPasses() > 0; }));
+                 ASSERT_TRUE(testing_support::clickTab(meta->PageControl1, 1));
+             }},
         };
     }
 
@@ -137,6 +147,7 @@ TEST_F(ClosingWindows, AFloatingWindowClosesAtOnceWhileItsPassWaitsAtTheExchange
             ASSERT_TRUE(w);
             if (kind.prepare) ASSERT_NO_FATAL_FAILURE(kind.prepare(w));
             ASSERT_TRUE(holdPass(kind, w)) << "the window's pass did not reach the exchange / " << said();
+            if (kind.whileHeld) ASSERT_NO_FATAL_FAILURE(kind.whileHeld(w));
             const QList<QPointer<QThread>> loops = w->workerThreads();
             const qsizetype said0 = fakes().dialogs.texts().size();
             {

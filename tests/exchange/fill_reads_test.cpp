@@ -370,7 +370,8 @@ TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
         {"typing that joins a worker",
          [&] {
              onType = [] {
-                 QThread* worker = testing_support::startThread([] {});
+                 // Still running when joined: it waits for a call of its own on the window thread.
+                 QThread* worker = testing_support::startThread([] { platform::RunOnWindowThread([] {}); });
                  worker->setObjectName(QStringLiteral("Form900.TTimerThread"));
                  platform::WaitForThreadRunningHandOffs(worker);
                  delete worker;
@@ -378,8 +379,26 @@ TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
              typeA();
          },
          {typedTo + QStringLiteral("a wait for a worker: Form900.TTimerThread")}},
-        {"a timer's wait for workers", [&] { inTimer([] { platform::WaitRunningHandOffs([] { return true; }); }); },
+        {"a timer's wait for workers",
+         [&] {
+             inTimer([] {
+                 int looks = 0;
+                 platform::WaitRunningHandOffs([&looks] { return ++looks > 1; });
+             });
+         },
          {timerTo + QStringLiteral("a wait for a worker: the workers still running")}},
+        {"typing that joins a worker already ended",
+         [&] {
+             onType = [] {
+                 QThread* worker = testing_support::startThread([] {});
+                 worker->wait();
+                 QM_HANDOFF_ACQUIRE(worker);
+                 platform::WaitForThreadRunningHandOffs(worker);
+                 delete worker;
+             };
+             typeA();
+         },
+         {}},
         {"a looping worker freed while it loops",
          [&] {
              onType = [&] {
@@ -411,7 +430,8 @@ TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
          [&] {
              onType = [] {
                  const platform::NamedWait wait(platform::WaitFor::Session);
-                 platform::WaitRunningHandOffs([] { return true; });
+                 int looks = 0;
+                 platform::WaitRunningHandOffs([&looks] { return ++looks > 1; });
              };
              typeA();
          },
