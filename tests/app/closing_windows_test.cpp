@@ -94,6 +94,19 @@ protected:
         };
     }
 
+    // The window of `kind` its command on the toolbar opens, prepared for its
+    // passes (null when none opened).
+    FloatingWindow* open(TForm145* layout, const Kind& kind) {
+        QList<FloatingWindow*> before;
+        for (int k = 0; k < 5; ++k) before << layout->windows(static_cast<layout::Kind>(k));
+        EXPECT_TRUE(click(kind.command(layout)));
+        FloatingWindow* opened = nullptr;
+        for (int k = 0; k < 5; ++k)
+            for (FloatingWindow* w : layout->windows(static_cast<layout::Kind>(k)))
+                if (!before.contains(w)) opened = w;
+        if (opened && kind.prepare) kind.prepare(opened);
+        return opened;
+    }
     // Holds the exchange's answers to what `kind`'s pass reads (from now on)
     // until the loop's pass waits for one: the window's one-off reads over
     // first, a read of it asked afterwards is the loop's.
@@ -136,16 +149,9 @@ TEST_F(ClosingWindows, AFloatingWindowClosesAtOnceWhileItsPassWaitsAtTheExchange
         const AllPassesQuick quick;
         for (const Kind& kind : kinds()) {
             SCOPED_TRACE(kind.name);
-            const auto before = layout->windows(layout::Kind::Chart) + layout->windows(layout::Kind::Portfolio) +
-                                layout->windows(layout::Kind::RateTable) + layout->windows(layout::Kind::MetaData) +
-                                layout->windows(layout::Kind::Recommended);
-            ASSERT_TRUE(click(kind.command(layout)));
-            QPointer<FloatingWindow> w;
-            for (int k = 0; k < 5; ++k)
-                for (FloatingWindow* f : layout->windows(static_cast<layout::Kind>(k)))
-                    if (!before.contains(f)) w = f;
-            ASSERT_TRUE(w);
-            if (kind.prepare) ASSERT_NO_FATAL_FAILURE(kind.prepare(w));
+            const int before = layout->floatingWindowCount();
+            const QPointer<FloatingWindow> w = open(layout, kind);
+            ASSERT_TRUE(w && !HasFatalFailure());
             ASSERT_TRUE(holdPass(kind, w)) << "the window's pass did not reach the exchange / " << said();
             if (kind.whileHeld) ASSERT_NO_FATAL_FAILURE(kind.whileHeld(w));
             const QList<QPointer<QThread>> loops = w->workerThreads();
@@ -157,7 +163,7 @@ TEST_F(ClosingWindows, AFloatingWindowClosesAtOnceWhileItsPassWaitsAtTheExchange
                 EXPECT_FALSE(watch.waited()) << "closing the window waited for its worker";
             }
             EXPECT_TRUE(stillRunning(loops)) << "the window went only once its pass had ended";
-            EXPECT_EQ(layout->floatingWindowCount(), int(before.size()));
+            EXPECT_EQ(layout->floatingWindowCount(), before);
             answerAndEnd(loops);
             EXPECT_EQ(fakes().dialogs.texts().mid(said0), QStringList()) << "a late answer reached the investor";
         }
@@ -179,15 +185,8 @@ TEST_F(ClosingWindows, ReopeningTheScreenLayoutFreesItsWindowsAtOnceWhileTheirPa
         auto* layout = static_cast<TForm145*>(dialog);
         for (const Kind& kind : kinds()) {
             SCOPED_TRACE(kind.name);
-            QList<FloatingWindow*> before;
-            for (int k = 0; k < 5; ++k) before << layout->windows(static_cast<layout::Kind>(k));
-            EXPECT_TRUE(click(kind.command(layout)));
-            FloatingWindow* w = nullptr;
-            for (int k = 0; k < 5; ++k)
-                for (FloatingWindow* f : layout->windows(static_cast<layout::Kind>(k)))
-                    if (!before.contains(f)) w = f;
+            FloatingWindow* w = open(layout, kind);
             if (!w) continue;
-            if (kind.prepare) kind.prepare(w);
             EXPECT_TRUE(holdPass(kind, w)) << "the window's pass did not reach the exchange / " << said();
             opened << w;
             loops << w->workerThreads();
