@@ -504,7 +504,7 @@ void EncashmentCard::applyPartners(const QList<RPartner94>& partners) {
 
 void EncashmentCard::ComboBox5Change() {
     // The coins are the investor's own deposit addresses, whoever encashes:
-    // listed again from those read, the first chosen.
+    // listed again from those read, the coin chosen (and its amount) kept.
     if (addressesReading_) {
         Control_1_Encash();
         return;
@@ -589,6 +589,8 @@ void EncashmentCard::applyOwnAddresses(const OwnAddresses& answer) {
 
 void EncashmentCard::listCoins() {
     const QList<RAddress94>& list = window_->EncashAddress;
+    const QString chosen = ComboBox7->currentText();
+    const int chosenAt = ComboBox7->currentIndex();
     {
         const QSignalBlocker b(ComboBox7);
         ComboBox7->clear();
@@ -599,9 +601,21 @@ void EncashmentCard::listCoins() {
         Control_1_Encash();     // and the commands say why
         return;
     }
+    // The coin chosen stays (and the amount typed for it), at its own entry
+    // (a coin with two addresses keeps the one chosen); otherwise the first.
+    int at = 0;
+    if (!chosen.isEmpty() && chosenAt >= 0 && chosenAt < list.size() && list[chosenAt].Currency == chosen) {
+        at = chosenAt;
+    } else {
+        for (int i = 0; i < list.size(); ++i)
+            if (!chosen.isEmpty() && list[i].Currency == chosen) {
+                at = i;
+                break;
+            }
+    }
     {
         const QSignalBlocker b(ComboBox7);
-        ComboBox7->setCurrentIndex(0);
+        ComboBox7->setCurrentIndex(at);
     }
     ComboBox7Change();
 }

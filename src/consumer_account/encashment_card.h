@@ -118,8 +118,9 @@ public:
     void NewEncashFormat();
     void LoadEncashPartners();
     void applyPartners(const QList<RPartner94>& partners);
-    // The encasher chosen: the coins listed again from the addresses read
-    // (the investor's own, whoever encashes), the first chosen.
+    // The encasher chosen (again, or the only one offered): the coins listed
+    // again from the addresses read (the investor's own, whoever encashes),
+    // the coin chosen and its amount kept.
     void ComboBox5Change();
     // The investor's own deposit addresses, read off the window thread
     // (worker 152, TLoadEncasherCurrenciesRead): no coin is listed until they
@@ -215,7 +216,8 @@ private:
     void setCardEnabled(bool on);
     void notePartnerChoice();
     void applyOwnAddresses(const OwnAddresses& answer);
-    // The coins from the addresses read, the first chosen.
+    // The coins from the addresses read: the coin chosen while it is listed
+    // (its amount kept), else the first.
     void listCoins();
     void chooseCoin(const QString& coin);
 

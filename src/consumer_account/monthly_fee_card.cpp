@@ -39,6 +39,17 @@ platform::IconLabel* feeCopiedMark(const char* name, QWidget* parent) {
 }
 } // namespace
 
+CardFee workOutCardFee(const ROptions& options, const QString& bank, const QString& cur, const Decimal& fee,
+                       exchange::ExchangeCaches& caches) {
+    // Prices whose last read failed are not current: no fee is worked out of
+    // them. The state first: a pass replaces its list before its state.
+    const bool pricesFailing = caches.TickersState.get().failing();
+    CardFee out;
+    out.tickers = caches.TickerList.snapshot();
+    if (!pricesFailing) out.required = MF_CALCULATE_Ammount(options, bank, *out.tickers, cur, fee);
+    return out;
+}
+
 // ---- Worker 52 -------------------------------------------------------------------------------
 
 workers::WorkerId TMonthlyFeeThread::Id() {
@@ -76,14 +87,10 @@ void TMonthlyFeeThread::Execute() {
     // and no shortfall is judged by it.
     const std::optional<Decimal> available =
         api.lastStatus() == exchange::CallStatus::Ok ? std::optional<Decimal>(balance.Available) : std::nullopt;
-    // Prices whose last read failed are not current: no fee is worked out of them.
-    exchange::ExchangeCaches& caches = exchange::ExchangeCaches::current();
-    // The state first: a pass replaces its list before its state.
-    const bool pricesFailing = caches.TickersState.get().failing();
-    const std::shared_ptr<const TTickerList> tickers = caches.TickerList.snapshot();
-    const auto required = pricesFailing ? std::nullopt : MF_CALCULATE_Ammount(*options, bank, *tickers, cur, fee);
+    const CardFee worked = workOutCardFee(*options, bank, cur, fee, exchange::ExchangeCaches::current());
+    const std::optional<Decimal>& required = worked.required;
     onCard([&](MonthlyFeeCard& c) {
-        c.checkedWith_ = tickers;
+        c.checkedWith_ = worked.tickers;
         c.showFigures(available, required, cur);
     });
 
@@ -262,6 +269,12 @@ void MonthlyFeeCard::followReads() {
     }
     // No check shown yet, or none of a fee coin: nothing to follow.
     if (checksFinished() == 0 || checkedCoin_.isEmpty()) return;
+    // The fee of the prices as they stand now: a shortfall it brings or takes
+    // away is checked again.
+    if (!followFee()) {
+        MonthlyFee();
+        return;
+    }
     // The balance of the fee coin, read again at every tick: another client
     // may have spent it, or money arrived.
     const auto investor = ProgramState::current().Investor.snapshot();
@@ -278,8 +291,31 @@ void MonthlyFeeCard::followReads() {
         workers::WindowRead::Start::IfIdle);
 }
 
+bool MonthlyFeeCard::followFee() {
+    ProgramState& state = ProgramState::current();
+    const auto options = state.Options.snapshot();
+    std::optional<Decimal> fee;
+    try {
+        fee = MyStrToFloat(Decipher(options->CA_FeeQuantity));
+    } catch (const ConversionError&) {
+        return true;  // the check decides what a fee that is no number shows
+    }
+    const CardFee worked = workOutCardFee(*options, Decipher(state.Investor.snapshot()->BankCurrency), checkedCoin_,
+                                          *fee, exchange::ExchangeCaches::current());
+    checkedWith_ = worked.tickers;
+    if (worked.required != required_) showRequired(worked.required, checkedCoin_);
+    return !shownBalance_ || feeShortfall(required_, *shownBalance_) == warned_;
+}
+
+void MonthlyFeeCard::showRequired(const std::optional<Decimal>& required, const QString& cur) {
+    feeComputed_ = required.has_value();
+    required_ = required;
+    Label202->setText(required ? MyFloatToStr(*required * Decimal(2)) + QLatin1Char(' ') + cur : kCannotCompute);
+}
+
 void MonthlyFeeCard::followBalance(const QString& cur, const std::optional<Decimal>& available) {
     if (cur != checkedCoin_) return;
+    shownBalance_ = available;
     if (!available) {
         // The balance read before stays, marked as not current, and no
         // shortfall is judged on it until a pass reads it again.
@@ -291,8 +327,9 @@ void MonthlyFeeCard::followBalance(const QString& cur, const std::optional<Decim
         }
         return;
     }
-    // The shortfall comes or goes: checked again, the warning and the
-    // address to pay it to with it.
+    // The shortfall comes or goes (by the balance, or by the fee the pass
+    // worked out again): checked again, the warning and the address to pay
+    // it to with it.
     if (feeShortfall(required_, *available) != warned_) {
         MonthlyFee();
         return;
@@ -310,6 +347,7 @@ void MonthlyFeeCard::clear(const QString& fee, const QString& feeCoin) {
     addressNotice->hide();
     showWarning(false);
     // Each check is a new showing: nothing of an earlier one is kept.
+    shownBalance_.reset();
     platform::clearFigure(Label200);
     balanceNote->reset();
     Label195->setText(fee);
@@ -323,10 +361,9 @@ void MonthlyFeeCard::showFigures(const std::optional<Decimal>& available, const 
                                    : std::nullopt);
     balanceNote->readEnded(available.has_value());
     balanceRead_ = available.has_value();
-    feeComputed_ = required.has_value();
+    shownBalance_ = available;
     checkedCoin_ = cur;
-    required_ = required;
-    Label202->setText(required ? MyFloatToStr(*required * Decimal(2)) + QLatin1Char(' ') + cur : kCannotCompute);
+    showRequired(required, cur);
     Label205->setText(QStringLiteral("You can sell another cryptocurrencies and buy ") + cur.toUpper());
 }
 

@@ -25,9 +25,23 @@ namespace db { class Database; }
 namespace workers { class WindowRead; }
 namespace platform { class ReadNote; }
 
+namespace exchange { struct ExchangeCaches; }
+struct ROptions;
+
 namespace consumer_account {
 
 class MonthlyFeeCard;
+
+// The monthly fee `fee` (in the bank currency `bank`) in the fee coin `cur`,
+// worked out of the prices as the tickers read holds them now: nullopt when
+// their last read failed or a price is missing. `tickers`: the list it was
+// worked out of. The card's check and each of its passes work it out so.
+struct CardFee {
+    std::optional<Decimal> required;
+    std::shared_ptr<const TTickerList> tickers;
+};
+CardFee workOutCardFee(const ROptions& options, const QString& bank, const QString& cur, const Decimal& fee,
+                       exchange::ExchangeCaches& caches);
 
 // Who runs a card: the worker's number and slot, the log prefix of its
 // copy commands and the database its worker is given. The consumer account
@@ -94,12 +108,15 @@ public:
     // While the card shows, each tick follows the check before once it has
     // finished: a check that could not read what it shows (the balance, the
     // fee's prices, the deposit address) checks again (the fee's prices: once
-    // the tickers read has answered again since); otherwise the balance of
-    // the fee coin is read again off the window thread (another client may
-    // have spent it, or money arrived): a shortfall that comes or goes checks
-    // again (the warning and its address come or go), any other balance is
-    // shown as read, and a read that fails keeps the balance read before,
-    // marked, and judges no shortfall on it until a pass reads it again.
+    // the tickers read has answered again since); otherwise the fee is worked
+    // out again of the prices as the tickers read holds them now (the
+    // recommended balance follows them) and the balance of the fee coin is
+    // read again off the window thread (another client may have spent it, or
+    // money arrived): a shortfall that comes or goes, by the balance or by
+    // the fee, checks again (the warning and its address come or go), any
+    // other balance is shown as read, and a read that fails keeps the balance
+    // read before, marked, and judges no shortfall on it until a pass reads
+    // it again.
     QTimer* followTimer = nullptr;
     void followReads();
 
@@ -112,6 +129,12 @@ private:
     void build(QWidget* card);
     // A pass's balance of the fee coin `cur` (nullopt: its read failed).
     void followBalance(const QString& cur, const std::optional<Decimal>& available);
+    // The fee worked out again of the prices as they stand (a fee that is no
+    // number keeps the one shown); the recommended balance shows it. False
+    // when the shortfall judged on the balance shown came or went: the card
+    // is checked again.
+    bool followFee();
+    void showRequired(const std::optional<Decimal>& required, const QString& cur);
     MonthlyFeeHost host_;
     workers::WindowRead* balanceReads_ = nullptr;  // the passes' balance reads
     std::shared_ptr<std::atomic<int>> newest_ = std::make_shared<std::atomic<int>>(0);
@@ -124,6 +147,8 @@ private:
     QString checkedCoin_;
     std::optional<Decimal> required_;
     bool warned_ = false;
+    // The balance of the fee coin shown as current (nullopt: none, or marked).
+    std::optional<Decimal> shownBalance_;
 };
 
 } // namespace consumer_account

@@ -17,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace activity {
 
@@ -41,6 +42,7 @@ namespace {
 struct KeptRow {
     QString sentence;
     std::shared_ptr<const RInvestor> investor;   // as it was when logged
+    std::shared_ptr<RegistrationRows> registration;  // the registration it belongs to, if any
     platform::Instant at;                         // when it was logged (the clock seam)
     db::Database::HoldClock hold;                 // what the open hold noted; none: read when written
 };
@@ -92,6 +94,75 @@ std::shared_ptr<const RInvestor> LoggedFor(ProgramState& state) {
     return std::shared_ptr<const RInvestor>(subject, &subject->concerned);
 }
 
+namespace {
+// The registration a row logged now belongs to (none outside one).
+std::shared_ptr<RegistrationRows> RegistrationNow(ProgramState& state) {
+    const std::shared_ptr<const RLogSubject> subject = state.LogSubject.snapshot();
+    return subject->atLoginWindow ? subject->registration : nullptr;
+}
+} // namespace
+
+std::optional<RInvestor> RegistrationRows::namedAfter() const {
+    std::lock_guard l(mutex_);
+    return investor_;
+}
+
+void RegistrationRows::written(const db::ConnectionPtr& connection, const QString& table, qint64 id) {
+    std::optional<RInvestor> investor;
+    {
+        std::lock_guard l(mutex_);
+        if (!investor_) {
+            noted_.push_back(id);
+            return;
+        }
+        investor = investor_;
+    }
+    // Stored while the row was on its way: the claim did not see it.
+    NameRowsAfter(connection, table, {id}, *investor);
+}
+
+std::vector<qint64> RegistrationRows::claim(const RInvestor& investor) {
+    std::lock_guard l(mutex_);
+    investor_ = investor;
+    return std::exchange(noted_, {});
+}
+
+void LogUnderRegistration(ProgramState& state) {
+    RLogSubject next;
+    next.atLoginWindow = true;
+    next.registration = std::make_shared<RegistrationRows>();
+    state.LogSubject.replace(std::move(next));
+}
+
+void NameRowsAfter(const db::ConnectionPtr& connection, const QString& table, const std::vector<qint64>& ids,
+                   const RInvestor& investor) {
+    if (ids.empty()) return;
+    QStringList marks;
+    for (size_t i = 0; i < ids.size(); ++i) marks << QStringLiteral("?");
+    // Only rows that still name nobody.
+    db::Query q(connection, QStringLiteral("update %1 set c1=?, c2=?, c3=?, c4=?, c11=? where coalesce(c1,'')='' "
+                                           "and id in (%2)")
+                                .arg(table, marks.join(QLatin1Char(','))));
+    q.bind(investor.login).bind(investor.ip).bind(investor.org).bind(investor.timezone).bind(investor.IP_Country);
+    for (const qint64 id : ids) q.bind(id);
+    q.exec();
+}
+
+ClaimStatus ClaimRegistrationRows(ProgramState& state, const db::ConnectionPtr& connection, const RInvestor& investor) {
+    const std::shared_ptr<RegistrationRows> registration = RegistrationNow(state);
+    // The rows logged from now on name him.
+    LogUnder(state, investor);
+    if (!registration) return ClaimStatus::NoRegistration;
+    const std::vector<qint64> ids = registration->claim(investor);
+    try {
+        NameRowsAfter(connection, TableName(state.DB.LogTable, "LogTable"), ids, investor);
+    } catch (const db::DbError& e) {
+        qWarning().noquote() << QStringLiteral("The registration's activity-log rows name nobody: %1").arg(e.message());
+        return ClaimStatus::Failed;
+    }
+    return ClaimStatus::Named;
+}
+
 bool InsertLog(const QString& LogText, workers::WorkerEnv env) {
     if (!env.S().CanStart()) return false;
     bool behind = false;
@@ -99,7 +170,7 @@ bool InsertLog(const QString& LogText, workers::WorkerEnv env) {
         std::lock_guard l(g_keptMutex);
         const auto it = g_kept.find(&env.Db());
         behind = it != g_kept.end() && (it->second.writing || !it->second.rows.empty());
-        KeptRow row{LogText, LoggedFor(env.S()), platform::ReadClocks(), {}};
+        KeptRow row{LogText, LoggedFor(env.S()), RegistrationNow(env.S()), platform::ReadClocks(), {}};
         // The database's lock is held by the client's own transaction: the
         // row waits for its end instead of for the lock.
         const bool held = env.Db().keepUntilNoTransactionHeld([env] { WriteKept(env); }, &row.hold);
@@ -116,7 +187,8 @@ bool InsertLog(const QString& LogText, workers::WorkerEnv env) {
 }
 
 TInsertLogThread::TInsertLogThread(QString text, workers::WorkerEnv env)
-    : Worker(Process::InsertLog, env), ActivityText(std::move(text)), investor_(LoggedFor(env.S())) {}
+    : Worker(Process::InsertLog, env), ActivityText(std::move(text)), investor_(LoggedFor(env.S())),
+      registration_(RegistrationNow(env.S())) {}
 
 TInsertLogThread::TInsertLogThread(KeptRows, workers::WorkerEnv env) : Worker(Process::InsertLog, env), kept_(true) {}
 
@@ -126,7 +198,7 @@ void TInsertLogThread::Execute() {
         return;
     }
     try {
-        WriteLogRow(env_.S(), *investor_, NewConnection(), ActivityText);
+        WriteLogRow(env_.S(), *investor_, NewConnection(), ActivityText, registration_.get());
     } catch (const db::DbError& e) {
         if (!e.timedOut()) throw;
         // Another client held the lock past the statement time-out: the
@@ -181,9 +253,9 @@ void TInsertLogThread::writeKept() {
                                         : serverclock::ClockAfter(serverclock::ClockFromRows(row.hold.rows),
                                                                   row.hold.since.msTo(row.at) / 1000);
             if (at)
-                WriteLogRowAt(env_.S(), *row.investor, connection, row.sentence, *at);
+                WriteLogRowAt(env_.S(), *row.investor, connection, row.sentence, *at, row.registration.get());
             else
-                WriteLogRow(env_.S(), *row.investor, connection, row.sentence);
+                WriteLogRow(env_.S(), *row.investor, connection, row.sentence, row.registration.get());
         } catch (const db::DbError& e) {
             // A row held up past the time-out by another client is dropped
             // quietly, as every row is; any other failure is reported once
@@ -202,13 +274,17 @@ void TInsertLogThread::writeKept() {
 }
 
 void WriteLogRow(ProgramState& state, const RInvestor& investor, const db::ConnectionPtr& connection,
-                 const QString& sentence) {
+                 const QString& sentence, RegistrationRows* registration) {
     const serverclock::ClockParts clock = serverclock::ClockFromRows(serverclock::ReadSettingsRows(connection));
-    WriteLogRowAt(state, investor, connection, sentence, clock);
+    WriteLogRowAt(state, investor, connection, sentence, clock, registration);
 }
 
-void WriteLogRowAt(ProgramState& state, const RInvestor& investor, const db::ConnectionPtr& connection,
-                   const QString& sentence, const serverclock::ClockParts& clock) {
+void WriteLogRowAt(ProgramState& state, const RInvestor& logged, const db::ConnectionPtr& connection,
+                   const QString& sentence, const serverclock::ClockParts& clock, RegistrationRows* registration) {
+    // A row of a registration names nobody until its investor is stored, him afterwards.
+    const std::optional<RInvestor> stored = registration ? registration->namedAfter() : std::nullopt;
+    const RInvestor nobody;
+    const RInvestor& investor = stored ? *stored : registration ? nobody : logged;
     const auto time = serverclock::TimeText(clock);
     if (!time) throw ConversionError(QStringLiteral("The server time is not a number"));
 
@@ -238,21 +314,25 @@ void WriteLogRowAt(ProgramState& state, const RInvestor& investor, const db::Con
     del.bind(investor.login).bind(year - 1);
     del.exec();
 
-    db::Query ins(connection,
-                  QStringLiteral("insert into %1 (c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11) values (?,?,?,?,?,?,?,?,?,?,?)")
-                      .arg(table));
-    ins.bind(investor.login)
-        .bind(investor.ip)
-        .bind(investor.org)
-        .bind(investor.timezone)
-        .bind(storedYear)
-        .bind(encDate)
-        .bind(Encipher(*time))
-        .bind(Encipher(sentence))
-        .bind(storedMonth)
-        .bind(year)
-        .bind(investor.IP_Country);
-    ins.exec();
+    const qint64 id = db::InsertRow(connection, table,
+                                    {{QStringLiteral("c1"), investor.login},
+                                     {QStringLiteral("c2"), investor.ip},
+                                     {QStringLiteral("c3"), investor.org},
+                                     {QStringLiteral("c4"), investor.timezone},
+                                     {QStringLiteral("c5"), storedYear},
+                                     {QStringLiteral("c6"), encDate},
+                                     {QStringLiteral("c7"), Encipher(*time)},
+                                     {QStringLiteral("c8"), Encipher(sentence)},
+                                     {QStringLiteral("c9"), storedMonth},
+                                     {QStringLiteral("c10"), year},
+                                     {QStringLiteral("c11"), investor.IP_Country}});
+    if (!registration || stored) return;
+    try {
+        registration->written(connection, table, id);
+    } catch (const db::DbError& e) {
+        // The row is written; it stays nobody's.
+        qWarning().noquote() << QStringLiteral("A registration's activity-log row names nobody: %1").arg(e.message());
+    }
 }
 
 // ---- Login record ------------------------------------------------------------------

@@ -12,6 +12,7 @@
 //   c3 login country by IP, c4 enciphered kind ("login", "false",
 //   "registration"), c5 login IP, c6 installation code (as stored).
 //   At most 99 rows stay per login name and kind.
+#include "core/investor.h"
 #include "core/server_clock.h"
 #include "core/worker.h"
 
@@ -19,9 +20,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 class ProgramState;
-struct RInvestor;
 namespace geo { struct Request; }
 
 namespace activity {
@@ -45,6 +48,47 @@ void LogUnderInvestorLoggedIn(ProgramState& state);
 void LogUnder(ProgramState& state, const RInvestor& subject = {});
 // The investor a row logged now names (an empty record: nobody).
 std::shared_ptr<const RInvestor> LoggedFor(ProgramState& state);
+
+// The rows of a registration whose investor is not stored yet. Its login
+// belongs to no investor until then (another client may store it first, or
+// the registration is abandoned and someone takes the login later), so its
+// rows are written naming nobody and noted here; once the registration
+// stored its investor they are named after him (login key and registration
+// data), a row still on its way as it is written.
+class RegistrationRows {
+public:
+    // Whom a row written now names: the investor stored, or nobody yet.
+    std::optional<RInvestor> namedAfter() const;
+    // Row `id` of `table` was written naming nobody: named after the
+    // investor at once when he was stored meanwhile, else noted for the
+    // claim. Throws db::DbError.
+    void written(const db::ConnectionPtr& connection, const QString& table, qint64 id);
+    // The investor is stored: the rows noted so far, for the caller to name
+    // after him; the rows written from now on name him themselves.
+    std::vector<qint64> claim(const RInvestor& investor);
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<RInvestor> investor_;
+    std::vector<qint64> noted_;
+};
+// A registration of the login window was accepted with its login: its rows
+// name nobody until ClaimRegistrationRows, and stay nobody's when it is
+// refused or abandoned.
+void LogUnderRegistration(ProgramState& state);
+enum class ClaimStatus {
+    Named,           // the registration's rows name the investor
+    NoRegistration,  // no registration was under way: only the rows from now on name him
+    Failed,          // the rows written so far could not be named: they stay nobody's
+};
+// The registration under way stored `investor` (his row is committed): its
+// rows name him, and so do the rows from now on (LogUnder him). Runs one
+// statement on `connection`.
+ClaimStatus ClaimRegistrationRows(ProgramState& state, const db::ConnectionPtr& connection, const RInvestor& investor);
+// Names rows `ids` of the log table `table` that name nobody after `investor`.
+// Throws db::DbError.
+void NameRowsAfter(const db::ConnectionPtr& connection, const QString& table, const std::vector<qint64>& ids,
+                   const RInvestor& investor);
 
 // Starts one activity-log worker for the sentence and returns at once
 // (nothing happens while the run flag is off). The caller never waits.
@@ -87,6 +131,7 @@ private:
     void writeKept();
     const bool kept_ = false;
     const std::shared_ptr<const RInvestor> investor_;  // whom the row names
+    const std::shared_ptr<RegistrationRows> registration_;  // the registration it belongs to, if any
     bool keptWritten_ = false;  // writeKept ran (it gives up the claim itself)
     std::atomic<bool> dropped_{false};
 };
@@ -94,14 +139,16 @@ private:
 // The work of one activity-log worker on its own connection: reads the
 // server clock fresh (date and time of one reading; the cached clock in sc
 // only when the settings give no year), deletes the investor's rows of years
-// before last year and inserts the row naming `investor`. Throws
+// before last year and inserts the row naming `investor` (a row of
+// `registration`: naming whom it names, RegistrationRows). Throws
 // db::DbError, or ConversionError when no server year is known.
 void WriteLogRow(ProgramState& state, const RInvestor& investor, const db::ConnectionPtr& connection,
-                 const QString& sentence);
+                 const QString& sentence, RegistrationRows* registration = nullptr);
 // The same for the investor `investor` at the server time `clock` (the
 // clock parts as ClockFromRows gives them), without reading the clock.
 void WriteLogRowAt(ProgramState& state, const RInvestor& investor, const db::ConnectionPtr& connection,
-                   const QString& sentence, const serverclock::ClockParts& clock);
+                   const QString& sentence, const serverclock::ClockParts& clock,
+                   RegistrationRows* registration = nullptr);
 
 // ---- Login record ------------------------------------------------------------------
 

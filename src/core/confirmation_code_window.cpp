@@ -10,6 +10,7 @@
 #include "core/program_state.h"
 #include "platform/codepage.h"
 #include "platform/seams.h"
+#include "platform/tray.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -316,6 +317,10 @@ void TForm52::forgetSession() {
 void TForm52::showEvent(QShowEvent* e) {
     CodeEntryWindow::showEvent(e);
     if (e->spontaneous()) return;
+    waitAnew();
+}
+
+void TForm52::waitAnew() {
     clearInput();
     ClosePriznak = false;
     ProgressBar1->setValue(kCountdown);
@@ -360,5 +365,9 @@ void OpenCodeWindow(TForm52* window, const QString& toOpen, const std::function<
         if (sendCodeMail) sendCodeMail();
     }
     window->toOpen = toOpen;
-    window->show();
+    // Shown already (opened again before its code was entered): it waits
+    // for the code just sent, as at its showing, and comes forward, also
+    // over the window that opened it.
+    if (window->isVisible()) window->waitAnew();
+    platform::bringBack(window);
 }

@@ -158,6 +158,9 @@ public:
 
     bool Control() override;
     void forgetSession() override;
+    // What its showing does: nothing typed, the countdown from its start
+    // (also for a new code sent while it shows).
+    void waitAnew();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -168,7 +171,9 @@ protected:
 
 // What every opener does once its own checks passed, on the window thread:
 // shows the masked address of the investor, sends the code mail under the
-// busy window, names the waiting operation and shows the code window.
+// busy window, names the waiting operation and shows the code window (one
+// shown already waits anew for the code just sent), un-minimised, raised and
+// active.
 void OpenCodeWindow(TForm52* window, const QString& toOpen, const std::function<void()>& sendCodeMail,
                     TForm58* busy = nullptr);
 

@@ -24,6 +24,7 @@
 #include <set>
 
 class QThread;
+namespace activity { class RegistrationRows; }
 namespace db { class Database; }
 namespace platform { class Registry; }
 
@@ -96,6 +97,11 @@ struct RLogSubject {
     // known; a record without login: nobody.
     bool atLoginWindow = false;
     RInvestor concerned;
+    // A registration whose investor is not stored yet: its rows name nobody
+    // until the registration names them after the investor it stored
+    // (activity::ClaimRegistrationRows); refused or abandoned, they stay
+    // nobody's.
+    std::shared_ptr<activity::RegistrationRows> registration;
 };
 
 // One row of the Markets table, values as stored (c1..c13).

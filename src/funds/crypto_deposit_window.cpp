@@ -233,10 +233,12 @@ TForm81::TForm81(QWidget* parent) : platform::WindowBase(QStringLiteral("Form81"
     for (QLabel* l : {MinDepositLabel, CautionLabel}) l->setStyleSheet(QStringLiteral("color: rgb(195, 122, 38);"));
     Q_UNUSED(orange);
     applyHeights();
-    // An address that could not be read is read again while the window shows.
+    // An address that could not be read, or that the account did not have
+    // yet (one generated elsewhere, or still being made after "Generate
+    // new"), is read again while the window shows.
     followTimer = workers::readAgainWhileShown<TAddresses>(
         this, {113, QStringLiteral("Form81.TAddressRead.Execute")}, QStringLiteral("FollowTimer"), 5000,
-        [this] { return addressUnread_ && !Label1->text().isEmpty(); },
+        [this] { return (addressUnread_ || Edit1->text().isEmpty()) && !Label1->text().isEmpty(); },
         [this]() -> std::function<std::optional<TAddresses>()> {
             const auto account = deposits::productAccount(priznak);
             if (!account) return {};
@@ -245,6 +247,8 @@ TForm81::TForm81(QWidget* parent) : platform::WindowBase(QStringLiteral("Form81"
             };
         },
         [this](TAddresses& addresses) {
+            // Still no address of the coin: nothing changes.
+            if (!addressUnread_ && addresses.GetAddress(Label1->text()).cryptoAddress.isEmpty()) return;
             // The addresses the follower read: nothing read again here.
             showAddress(addresses, true);
             applyHeights();

@@ -118,9 +118,10 @@ public:
     void CopyAddressClick();
     void CopyTagClick();
     QList<int> rowHeights() const;
-    // While an address that could not be read (or not whole) shows, each tick
-    // reads the addresses again off the window thread; once they answer whole,
-    // the address they answered is shown as choosing the coin shows it.
+    // While no address shows (it could not be read, not whole, or the
+    // account had none of the coin), each tick reads the addresses again off
+    // the window thread; once they answer whole with an address of the coin
+    // (or whole after a failed read), it is shown as choosing the coin shows it.
     QTimer* followTimer = nullptr;
 
 protected:

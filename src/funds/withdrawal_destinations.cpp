@@ -27,10 +27,10 @@ namespace withdrawal {
 
 QString limitDestination(const QString& text) { return text.size() > kDestinationLimit ? QString() : text; }
 
-std::optional<QList<PartnerAddress>> partnerAddresses(const db::ConnectionPtr& connection, const TPartnerList& links,
-                                                      const QString& coin, PartnerAccount account) {
+std::optional<PartnerAddresses> partnerAddresses(const db::ConnectionPtr& connection, const TPartnerList& links,
+                                                 const QString& coin, PartnerAccount account) {
     const QString investors = db::Schema::physicalName(QStringLiteral("Investors"));
-    QList<PartnerAddress> out;
+    PartnerAddresses out;
     const QString wanted = coin.toUpper();
     for (const RPartner1& link : links) {
         funds::PartnerDeposit deposit;
@@ -42,12 +42,25 @@ std::optional<QList<PartnerAddress>> partnerAddresses(const db::ConnectionPtr& c
         }
         if (!deposit.found) continue;
         const QString name = Decipher(link.caption);
+        // An address list the exchange did not give is no partner without an
+        // address in the coin.
+        if (!deposit.ok) {
+            out.notRead << name;
+            continue;
+        }
         for (const TAddress& a : deposit.addresses) {
             if (a.currencySymbol.toUpper() != wanted) continue;
-            out.append({name, a.currencySymbol, a.cryptoAddress, a.cryptoAddressTag});
+            out.addresses.append({name, a.currencySymbol, a.cryptoAddress, a.cryptoAddressTag});
         }
     }
     return out;
+}
+
+QString partnersNotReadText(const std::optional<PartnerAddresses>& read) {
+    if (!read) return QStringLiteral("The partners' addresses could not be read. Try again later.");
+    if (read->notRead.isEmpty()) return {};
+    return QStringLiteral("The addresses of %1 could not be read. Try again later.")
+        .arg(read->notRead.join(QStringLiteral(", ")));
 }
 
 int ownProductKeyIndex(OwnProduct p) {
@@ -115,8 +128,14 @@ public:
         Label42 = new QLabel(QStringLiteral("Tag : "), w.partnersCard);
         Label42->setObjectName(QStringLiteral("Label42"));
         for (QLabel* l : {Label41, Label42}) l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // Under the list: the partners whose addresses could not be read.
+        partnersNote = new QLabel(w.partnersCard);
+        partnersNote->setObjectName(QStringLiteral("PartnersNote"));
+        partnersNote->setWordWrap(true);
+        partnersNote->hide();
         pv->addWidget(Label27);
         pv->addWidget(ComboBox1);
+        pv->addWidget(partnersNote);
         pv->addWidget(Label41);
         pv->addWidget(Label42);
         pv->addStretch(1);
@@ -240,21 +259,27 @@ public:
         if (database->CheckConnection() != 1) return;
         ComboBox1->clear();
         partners_.clear();
+        partnersNote->hide();
         Label41->setText(QStringLiteral("Address : "));
         Label42->setText(QStringLiteral("Tag : "));
         const auto links = ProgramState::current().PartnerList.snapshot();
         const PartnerAccount account = w_.member().product == QLatin1String("FT") ? PartnerAccount::ConsumerAccount
                                                                                  : PartnerAccount::FreeTrading;
         partnerReads_->setDatabase(database);
-        partnerReads_->start<std::optional<QList<PartnerAddress>>>(
-            [database, links = *links, currency, account]() -> std::optional<QList<PartnerAddress>> {
+        partnerReads_->start<std::optional<PartnerAddresses>>(
+            [database, links = *links, currency, account]() -> std::optional<PartnerAddresses> {
                 const db::ConnectionPtr connection = database->NewConnection();
                 if (!connection) return std::nullopt;
                 return partnerAddresses(connection, links, currency, account);
             },
-            [this](std::optional<QList<PartnerAddress>>& found) {
-                if (last_ != WithdrawalDestination::Partners || !found) return;
-                partners_ = *found;
+            [this](std::optional<PartnerAddresses>& found) {
+                if (last_ != WithdrawalDestination::Partners) return;
+                // A read that failed, whole or for some partners, says so.
+                const QString notRead = partnersNotReadText(found);
+                partnersNote->setText(notRead);
+                partnersNote->setVisible(!notRead.isEmpty());
+                if (!found) return;
+                partners_ = found->addresses;
                 for (const PartnerAddress& p : partners_) ComboBox1->addItem(p.name);
                 if (ComboBox1->count() > 0) {
                     ComboBox1->setCurrentIndex(0);
@@ -450,6 +475,7 @@ public:
     }
 
     QLabel *Label27 = nullptr, *Label41 = nullptr, *Label42 = nullptr, *Label44 = nullptr, *Label45 = nullptr;
+    QLabel* partnersNote = nullptr;
     QComboBox* ComboBox1 = nullptr;
     QTableWidget* StringGrid1 = nullptr;
     platform::CurrentRowFollower* bookRows = nullptr;

@@ -32,11 +32,20 @@ struct PartnerAddress {
 // Which of the partner's accounts receives: the consumer account (c168/c169)
 // or the free-trading account (c103/c104).
 using PartnerAccount = funds::PartnerAccount;
+// What the read of the partners' addresses gave: the addresses in the coin,
+// and the partners whose addresses the exchange did not give (none of their
+// addresses is offered; their link's caption, in the links' order).
+struct PartnerAddresses {
+    QList<PartnerAddress> addresses;
+    QStringList notRead;
+};
 // For each link of `links` in order: the partner's deposit addresses
 // (funds::PartnerDepositAddresses) and one item per address in `coin`
 // (compared ignoring case). nullopt when a statement failed twice.
-std::optional<QList<PartnerAddress>> partnerAddresses(const db::ConnectionPtr& connection, const TPartnerList& links,
-                                                      const QString& coin, PartnerAccount account);
+std::optional<PartnerAddresses> partnerAddresses(const db::ConnectionPtr& connection, const TPartnerList& links,
+                                                 const QString& coin, PartnerAccount account);
+// The partner box's note on that read: empty when it answered whole.
+QString partnersNotReadText(const std::optional<PartnerAddresses>& read);
 
 // The own-account products of the "My accounts" card, left to right.
 enum class OwnProduct { ConsumerAccount, FreeTrading, SafeBox, SwapBalance, DepositDistribution };

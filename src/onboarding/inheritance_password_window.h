@@ -1,6 +1,7 @@
 #pragma once
 // The inheritance-password window (TForm60): a password for the investor's
-// heirs, entered only on the keyboard, never equal to the primary password.
+// heirs, entered only on the keyboard, never equal to the primary password
+// (alone or followed by the safe-box extension).
 #include "onboarding/registration_chain.h"
 
 class TForm60 : public registration::ChainWindow {

@@ -204,11 +204,10 @@ bool TForm2::Continue() {
     case registration::CountStatus::Failed: platform::ShowError(why); return false;
     }
     registration::FillPersonal(state.NewInvestor, in);
-    // From here on the registration's rows name the one registering (his
-    // login; nothing of an earlier registration's record).
-    RInvestor registering;
-    registering.login = state.NewInvestor.login;
-    activity::LogUnder(state, registering);
+    // From here on the registration's rows are its own: they name nobody
+    // until its investor is stored (the login is no one's before; another
+    // client may take it first), and him afterwards.
+    activity::LogUnderRegistration(state);
     auto* codeWindow = registration::ChainForms().get<TForm4>();
     if (!codeWindow) {
         handOver();

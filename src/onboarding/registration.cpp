@@ -317,19 +317,27 @@ QList<Message> QuestionRefusals(const QString& question, const QString& answer, 
 
 namespace {
 QString plainLogin(const RInvestor& r) { return Decipher(r.login); }
+
+// The inheritance password logs in neither alone nor as the primary
+// password followed by the safe-box extension (c162): the log-in takes a
+// digest equal to either.
+bool logsIn(const RInvestor& r, const QString& password) {
+    if (password.isEmpty()) return false;
+    const QString digest = PasswordDigest(plainLogin(r), password);
+    return digest == r.password || (!r.password_EXT.isEmpty() && digest == r.password_EXT);
+}
 } // namespace
 
 QString InheritanceEntryRefusal(const RInvestor& r, const QString& password) {
     if (TooLong(password)) return MaxLengthMessage();
-    if (!password.isEmpty() && PasswordDigest(plainLogin(r), password) == r.password)
-        return QStringLiteral("Inheritance and primary password can not be the same");
+    if (logsIn(r, password)) return QStringLiteral("Inheritance and primary password can not be the same");
     return {};
 }
 
 QList<Message> InheritanceRefusals(const RInvestor& r, const QString& password, const QString& retype) {
     QList<Message> out;
     if (password.isEmpty()) out << Message{QStringLiteral("Password can not be empty")};
-    if (!password.isEmpty() && PasswordDigest(plainLogin(r), password) == r.password)
+    if (logsIn(r, password))
         out << Message{QStringLiteral("Inheritance password can not be the same as primary password")};
     if (password != retype) out << Message{QStringLiteral("Password and Retype do not match")};
     return out;

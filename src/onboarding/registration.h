@@ -132,7 +132,8 @@ void ApplyRegistrationLocation(RInvestor& record, const QByteArray& body);
 // Security question step.
 QList<Message> QuestionRefusals(const QString& question, const QString& answer, const QString& retype);
 // Inheritance password: the entry rule (message when the password must be
-// emptied) and the checks of "Continue".
+// emptied) and the checks of "Continue". It may be neither the primary
+// password nor the primary password followed by the safe-box extension.
 QString InheritanceEntryRefusal(const RInvestor& record, const QString& password);
 // Passwords are compared by digest with the record's: no password text is
 // kept between the steps.

@@ -1,6 +1,7 @@
 #include "onboarding/secondary_password_window.h"
 #include "platform/named_waits.h"
 
+#include "core/activity_log.h"
 #include "core/cipher.h"
 #include "core/confirmation_code_window.h"
 #include "core/database.h"
@@ -78,6 +79,8 @@ std::optional<registration::StoreStatus> TForm11::Label3Click() {
         platform::ShowError(db::BusyText());
         return status;
     }
+    // The registration's rows, written naming nobody so far, name the investor now stored.
+    activity::ClaimRegistrationRows(state, links.database->CON_4, r);
     platform::ShowInfo(QStringLiteral("Welcome to Quillmont. Log to Your new account."));
     RInvestor copy = r;
     copy.timestamp = timestamp;

@@ -161,6 +161,14 @@ void EndModalRuns(const std::function<bool(const QWidget*)>& stays) {
         if (w && !(stays && stays(w))) EndWindow(w);
 }
 
+QList<QWidget*> WindowsOfInnermostRun() {
+    QList<QWidget*> list;
+    if (const Run* run = innermostRun())
+        for (const QPointer<QWidget>& w : run->shownDuring)
+            if (w && w->isVisible() && w != run->modal && !showingBeforeARun(w)) list << w;
+    return list;
+}
+
 QList<QWidget*> ModalRunWindows() {
     QList<QWidget*> list;
     for (const Run& run : runs())

@@ -38,6 +38,10 @@ void BeforeWindowShows(QWidget* window);
 
 // The windows running modally now (runs not ended), outermost first.
 QList<QWidget*> ModalRunWindows();
+// The windows shown during the innermost run (not ended) that still show,
+// tied to its window and taking input with it (a code window, the unlock
+// dialog, a picker), in the order they showed.
+QList<QWidget*> WindowsOfInnermostRun();
 
 // Ends one window of the session: a window of the window base as
 // WindowBase::endSession ends it; another window that shows closes, or, a

@@ -233,7 +233,18 @@ void restoreFromTray() {
     if (!front) front = active && active->isVisible() && !active->isMinimized() ? active.data() : first;
     if (!front) return;
     front->raise();
-    front->activateWindow();
+    // The windows the running modal window opened take input with it (the
+    // code window over the holdings that asked for the code): they come back
+    // too, in front of it in the order they showed, the last one active.
+    QWidget* input = front;
+    if (front == modal)
+        for (QWidget* w : WindowsOfInnermostRun()) {
+            if (!isProgramWindow(w)) continue;
+            if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            w->raise();
+            input = w;
+        }
+    input->activateWindow();
 }
 
 void bringBack(QWidget* window) {

@@ -14,7 +14,9 @@
 // noted, the click brings the program's windows forward, and back when every
 // one of them is minimised. Whatever was noted, the running modal windows
 // always come back un-minimised, the innermost in front: the program takes
-// input only there.
+// input only there, and in the windows shown during its run (a code window
+// its command opened), which come back un-minimised in front of it, the last
+// shown active.
 //
 // A window opens normal: one closed or hidden while minimised (by the
 // investor's title bar, by the tray, at a log-out) shows un-minimised when it

@@ -422,13 +422,16 @@ ListResult AccountCards::load(workers::WindowRead* reader, platform::CurrentRowF
     platform::ReadNote* note = noteOf(rows);
     auto refill = [this, rows, note, apply = std::move(apply)](const Fetched& f) {
         // The locks read with the balances judge the commands from now on,
-        // whether or not the balances answered.
+        // whether or not the balances answered (the rows stay: the commands
+        // follow the locks read), unless a newer read of them was taken.
         if (f.locks) {
-            locksShown_ = f.locks;
-            if (!f.ok) {
-                // The rows stay: the commands follow the locks read.
-                if (balanceRows->currentRow() >= 0) StringGrid2Click();
-                else refreshCommands();
+            if (f.ok) {
+                if (f.locksRead > locksTaken_) {
+                    locksTaken_ = f.locksRead;
+                    locksShown_ = f.locks;
+                }
+            } else {
+                takeLocks(f.locksRead, *f.locks);
             }
         }
         if (note) note->readEnded(f.ok);
@@ -463,9 +466,10 @@ void AccountCards::ShowBalances(Read read) {
     // The currency line shows the coin current after the fill (balanceRows).
     // The locks are read with them (on the balances' thread).
     std::function<StateInput()> lockRead = locksRead ? locksRead() : std::function<StateInput()>();
+    const quint64 lockNumber = lockRead ? ++locksStarted_ : 0;
     load(
         balancesRead_, balanceRows,
-        [pair = unwrapPair(kind), filter, showZero, lockRead] {
+        [pair = unwrapPair(kind), filter, showZero, lockRead, lockNumber] {
             QHash<QString, Decimal> available;
             Fetched f = acFetch(
                 pair, [](TQuillmontApi& api, const Pair& p) { return api.GetBalances(p.key, p.secret); },
@@ -476,7 +480,10 @@ void AccountCards::ShowBalances(Read read) {
                 },
                 [](const TBalance& b) { return b.Currency; });
             f.figures = std::move(available);
-            if (lockRead) f.locks = lockRead();
+            if (lockRead) {
+                f.locks = lockRead();
+                f.locksRead = lockNumber;
+            }
             return f;
         },
         [this](const Fetched& f) {
@@ -538,6 +545,33 @@ StateInput AccountCards::lockState() const {
 }
 
 StateInput AccountCards::locksNow() const { return locks ? locks() : StateInput{}; }
+
+void AccountCards::holdLocksNow() {
+    locksShown_ = locksNow();
+    locksTaken_ = ++locksStarted_;
+}
+
+void AccountCards::followLocks() {
+    if (!locksRead) return;
+    std::function<StateInput()> read = locksRead();
+    if (!read) return;
+    if (!locksReads_)
+        locksReads_ = new workers::WindowRead(
+            window_, workers::WorkerId(59, members(kind).component + QStringLiteral(".TLocksRead.Execute")));
+    locksReads_->setDatabase(hooks.database);
+    const quint64 number = ++locksStarted_;
+    locksReads_->start<StateInput>([read] { return read(); },
+                                   [this, number](StateInput& answered) { takeLocks(number, answered); },
+                                   workers::WindowRead::Start::IfIdle);
+}
+
+void AccountCards::takeLocks(quint64 number, const StateInput& read) {
+    if (number <= locksTaken_) return;  // a newer read of the locks was taken
+    locksTaken_ = number;
+    locksShown_ = read;
+    if (balanceRows->currentRow() >= 0) StringGrid2Click();
+    else refreshCommands();
+}
 
 CommandStates AccountCards::judgeNow(const StateInput& now) {
     judgeRow(now);

@@ -42,6 +42,7 @@ struct Fetched {
     QHash<QString, Decimal> figures;  // by key: a figure a command judges by (a coin's available balance)
     bool ok = false;
     std::optional<StateInput> locks;  // the locks read with the list (nullopt: not read with it)
+    quint64 locksRead = 0;            // the number of that read of the locks (AccountCards::followLocks)
 };
 
 // What one list reload did: the number of entries and whether the read worked.
@@ -188,7 +189,13 @@ public:
     // The locks read now and held (the window's opening, inside its named
     // wait): what the commands are judged by until the balances read with
     // their own locks answers.
-    void holdLocksNow() { locksShown_ = locksNow(); }
+    void holdLocksNow();
+    // The locks read again off the window thread, alone (the window's locks
+    // follow its showing, whatever the investor's Auto refresh): the
+    // commands are judged by them once they answer. Of the reads of the
+    // locks (alone or with the balances) only the newest started that
+    // answered is taken.
+    void followLocks();
     // "Cancel selected open order": the order of the row current at the
     // click, by its id; nothing without one. No question, no message.
     void cancelSelectedOrder();
@@ -245,8 +252,14 @@ private:
     QList<std::pair<QTableWidget*, platform::CurrentRowFollower*>> followers_;
     QStackedWidget* panel_ = nullptr;
     QWidget* window_ = nullptr;
-    // The locks read with the balances last shown (nullopt: none read with them).
+    // The locks read with the balances last shown, or alone (nullopt: none read with them).
     std::optional<StateInput> locksShown_;
+    // The reads of the locks started, and the number of the one taken.
+    quint64 locksStarted_ = 0, locksTaken_ = 0;
+    workers::WindowRead* locksReads_ = nullptr;
+    // A read of the locks numbered `number` answered `read`: taken unless a
+    // newer one was; the commands judged by it.
+    void takeLocks(quint64 number, const StateInput& read);
     // The locks the window holds (heldLocks, or `locks` when they read nothing).
     StateInput lockState() const;
     // The currency check of the current row with `locksIn`; the commands set.

@@ -85,6 +85,7 @@ PartnerAccountWindow::PartnerAccountWindow(account::Kind kind, const QString& co
         in.banned = banned;
         return in;
     };
+    locksTimer = platform::followWhileShown(this, 5000, QStringLiteral("LocksTimer"), [this] { cards->followLocks(); });
     cards->onDeposit = [this] { depositCommand(); };
     cards->onWithdraw = [this] { withdrawCommand(); };
     cards->showWithdrawAlert = cards->showDepositAlert = [](const QStringList& reasons) {
@@ -227,6 +228,7 @@ void PartnerAccountWindow::showEvent(QShowEvent* e) {
     CardPanel1->setCurrentWidget(CardBalance);
     if (kind_ == account::Kind::SwapBalance) cards->Timer1Timer();
     platform::passRan(Timer1);  // the showing read just now; Timer1 follows the window's showing
+    platform::passRan(locksTimer);  // so did it the locks
 }
 
 void PartnerAccountWindow::closeEvent(QCloseEvent* e) { platform::WindowBase::closeEvent(e); }

@@ -37,6 +37,12 @@ public:
     account::AccountCards* cards = nullptr;
     QWidget* CardBalance = nullptr;
     QTimer* Timer1 = nullptr;  // the 60-second auto refresh (paused by the deposit and withdrawal windows)
+    // The locks (the swap balance's own statement, the distribution request)
+    // read again every 5 seconds while the window shows, whatever the
+    // investor's Auto refresh: another client's request locking or freeing
+    // the account is what the commands and the Trader card's opening are
+    // judged by within one pass (AccountCards::followLocks).
+    QTimer* locksTimer = nullptr;
 
     // Set at start-up: the lock of the kind (the swap balance's own
     // statement, the distribution request) as the investor's request holds it
@@ -50,9 +56,10 @@ public:
     // The lock's refusal of a command it guards: `locked` while it holds,
     // gates::kNotRead when it could not be read, empty when the account is free.
     QString lockRefusal(const QString& locked) const;
-    // The Trader card's refusal as the window holds it (the locks read with
-    // the balances, a banned investor): what its opening judges by, reading
-    // nothing; each order the card sends asks the host's gate again.
+    // The Trader card's refusal as the window holds it (the locks as last
+    // read, with the balances or by locksTimer, a banned investor): what its
+    // opening judges by, reading nothing; each order the card sends asks the
+    // host's gate again.
     QString heldTraderRefusal() const;
     account::EurCard* eur = nullptr;
     account::CryptoCard* crypto = nullptr;

@@ -44,7 +44,8 @@ bool CurrentPasswordsMatch(const investor::Credentials& stored, const QString& l
            Encipher(answer.toLower()) == stored.c31;
 }
 
-QStringList NewPasswordErrors(const NewPasswords& t, const QString& loginKey, const QString& storedInheritance) {
+QStringList NewPasswordErrors(const NewPasswords& t, const QString& loginKey,
+                              const std::optional<investor::Credentials>& checked) {
     QStringList out;
     if (t.primary.isEmpty()) out << QStringLiteral("Primary password can not be empty");
     if (t.secondary.isEmpty()) out << QStringLiteral("Secondary password can not be empty");
@@ -59,12 +60,18 @@ QStringList NewPasswordErrors(const NewPasswords& t, const QString& loginKey, co
         out << QStringLiteral("Secondary password can not be the same as primary passsword");
     // The inheritance password goes to the investor's nearest person and
     // can not be used for log-in or withdrawal: neither new password may be
-    // it. Refused as the registration refuses it, with its words.
-    if (!storedInheritance.isEmpty()) {
+    // it, nor the primary password followed by the safe-box extension (the
+    // log-in takes that as the primary). Refused as the registration refuses
+    // it, with its words.
+    if (checked && !checked->c68.isEmpty()) {
+        const QString inheritance = checked->c68;
         const QString login = Decipher(loginKey).toLower();
-        if (!t.primary.isEmpty() && PasswordDigest(login, t.primary) == storedInheritance)
-            out << QStringLiteral("Inheritance password can not be the same as primary password");
-        if (!t.secondary.isEmpty() && PasswordDigest(login, t.secondary) == storedInheritance)
+        if (!t.primary.isEmpty()) {
+            const StoredPasswords forms = StoredFormsFor(loginKey, checked->c163, t);
+            if (forms.c2 == inheritance || forms.c162 == inheritance)
+                out << QStringLiteral("Inheritance password can not be the same as primary password");
+        }
+        if (!t.secondary.isEmpty() && PasswordDigest(login, t.secondary) == inheritance)
             out << QStringLiteral("Secondary password can not be the same as inheritance passsword");
     }
     return out;
@@ -97,8 +104,7 @@ WriteStatus ReadCredentials(const db::ConnectionPtr& connection, const QString& 
 WriteStatus UpdatePasswords(db::Database& database, const QString& table, RInvestor& investor,
                             const std::optional<investor::Credentials>& checked, const NewPasswords& typed) {
     if (database.CheckConnection() != 1) return WriteStatus::NoConnection;
-    if (!NewPasswordErrors(typed, investor.login, checked ? checked->c68 : QString()).isEmpty())
-        return WriteStatus::Invalid;
+    if (!NewPasswordErrors(typed, investor.login, checked).isEmpty()) return WriteStatus::Invalid;
     if (!checked) return WriteStatus::Changed;
     // c162 takes the safe-box extension stored when the check read the row;
     // the statement writes only while the row still holds what was checked.

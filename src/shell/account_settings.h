@@ -48,13 +48,14 @@ struct NewPasswords {
     QString primary, primaryRetype, secondary, secondaryRetype, question, answer;
 };
 // The messages of the checks in order (empty fields, retypes, then a
-// secondary password equal to the primary, then a primary or secondary
-// password equal to the inheritance password, refused with the
-// registration's words); empty when all pass. `storedInheritance`: the
-// inheritance password's digest as the check page read it (c68; empty:
-// none), of the login `loginKey`.
+// secondary password equal to the primary, then a primary password (alone
+// or followed by the safe-box extension, as the log-in takes it) or a
+// secondary password equal to the inheritance password, refused with the
+// registration's words); empty when all pass. `checked`: the credentials as
+// the check page read them (the inheritance password's digest c68, empty:
+// none, and the extension c163), of the login `loginKey`.
 QStringList NewPasswordErrors(const NewPasswords& typed, const QString& loginKey = {},
-                              const QString& storedInheritance = {});
+                              const std::optional<investor::Credentials>& checked = std::nullopt);
 
 // The stored forms of new passwords for the investor's row.
 struct StoredPasswords {

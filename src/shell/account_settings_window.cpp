@@ -570,7 +570,7 @@ account_settings::WriteStatus TForm7::UpdatePassword() {
     if (status == WriteStatus::Invalid) {
         // One box: the first check that fails, in the checks' order.
         const QStringList errors =
-            account_settings::NewPasswordErrors(typed, record.login, checked_ ? checked_->c68 : QString());
+            account_settings::NewPasswordErrors(typed, record.login, checked_);
         if (!errors.isEmpty()) platform::ShowError(errors.first());
         return status;
     }

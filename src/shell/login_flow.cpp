@@ -71,14 +71,14 @@ PasswordCheck CheckPassword(db::Database& database, const QString& investorsTabl
     }
     try {
         db::Query q(database.CON_4,
-                    QStringLiteral("select c2,c52,c162 from %1 where c1=?").arg(loginTableOr(investorsTable, "Investors")));
+                    QStringLiteral("select c2,c52,c162,c68 from %1 where c1=?").arg(loginTableOr(investorsTable, "Investors")));
         q.bind(investor::loginKey(login));
         q.exec();
         if (!q.next()) {
             result.status = PasswordStatus::UnknownLogin;
             return result;
         }
-        const QString c2 = q.text(0), c52 = q.text(1), c162 = q.text(2);
+        const QString c2 = q.text(0), c52 = q.text(1), c162 = q.text(2), c68 = q.text(3);
         if (Decipher(c52) == QLatin1String("true")) {
             result.status = PasswordStatus::Blocked;
             return result;
@@ -87,7 +87,10 @@ PasswordCheck CheckPassword(db::Database& database, const QString& investorsTabl
         // An empty stored digest never matches.
         const bool primary = !c2.isEmpty() && digest == c2;
         const bool extension = !c162.isEmpty() && digest == c162;
-        if (!primary && !extension) {
+        // The inheritance password opens no session, even where a digest
+        // stored earlier equals it.
+        const bool inheritance = !c68.isEmpty() && digest == c68;
+        if ((!primary && !extension) || inheritance) {
             result.status = PasswordStatus::WrongPassword;
             return result;
         }

@@ -86,8 +86,8 @@ private:
 // ---------------------------------------------------------------- password
 
 enum class PasswordStatus {
-    Accepted,       // digest equals c2 or c162
-    WrongPassword,  // row found, digest differs
+    Accepted,       // digest equals c2 or c162, and not c68 (the inheritance password)
+    WrongPassword,  // row found, digest differs (or is the inheritance password's)
     UnknownLogin,   // no row for the login key
     Blocked,        // c52 deciphers to "true": no try is counted
     Incomplete,     // login or password empty: nothing happens
@@ -103,7 +103,7 @@ struct PasswordCheck {
 // Lowercase hex SHA-512 of the lower-cased login followed by the password.
 QString Digest(const QString& login, const QString& password);
 
-// "Select c2,c52,c162 ... where c1=<login key>" on CON_4 and the comparison.
+// "Select c2,c52,c162,c68 ... where c1=<login key>" on CON_4 and the comparison.
 PasswordCheck CheckPassword(db::Database& database, const QString& investorsTable, const QString& login,
                             const QString& password);
 

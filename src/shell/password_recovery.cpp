@@ -137,12 +137,13 @@ StoreStatus StoreNewPrimaryPassword(db::Database& database, const QString& inves
     const investor::Credentials& checked = *record.checked;
     // The secondary password as stored (the statement below writes only
     // while it still is), not as typed.
-    const QString digest = PasswordDigest(Decipher(record.login).toLower(), password);
-    if (digest == checked.c32) return StoreStatus::SameAsSecondary;
-    if (!checked.c68.isEmpty() && digest == checked.c68) return StoreStatus::SameAsInheritance;
     // c162 takes the safe-box extension read with the answer; the statement
     // writes only while the row still holds what the chain compared.
     const NewDigests digests = DigestsFor(record.login, password, checked.c163);
+    if (digests.c2 == checked.c32) return StoreStatus::SameAsSecondary;
+    // The log-in takes either digest: neither may be the inheritance password's.
+    if (!checked.c68.isEmpty() && (digests.c2 == checked.c68 || digests.c162 == checked.c68))
+        return StoreStatus::SameAsInheritance;
     try {
         db::Query update(database.CON_4,
                          QStringLiteral("update %1 set c2=?, c162=? where id=? and c1=? and coalesce(c32,'')=? "

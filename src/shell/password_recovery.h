@@ -87,7 +87,7 @@ enum class StoreStatus {
     Stored,           // c2 and c162 hold the new password's digests
     Invalid,          // empty or not equal to its retype: nothing stored
     SameAsSecondary,  // equals the secondary password as stored: nothing stored
-    SameAsInheritance,  // equals the inheritance password as stored: nothing stored
+    SameAsInheritance,  // alone or with the extension, equals the inheritance password as stored: nothing stored
     Changed,          // the secondary password, question or answer are no longer those the chain
                       // compared (or it compared none): nothing stored, the chain starts again
     NotFound,         // no row has the login key: nothing stored
@@ -105,9 +105,9 @@ NewDigests DigestsFor(const QString& loginKey, const QString& password, const QS
 // Checks the new password (without messages) and replaces c2 and c162 of
 // the investor's row in one statement, only while c32, c30, c31, c163 and
 // c68 still hold what the chain compared (`record.checked`); the new password
-// may not be the secondary password compared there, nor the inheritance
-// password (which the investor gives to his nearest person: it never logs
-// in).
+// may not be the secondary password compared there, nor, alone or followed
+// by the safe-box extension, the inheritance password (which the investor
+// gives to his nearest person: it never logs in).
 StoreStatus StoreNewPrimaryPassword(db::Database& database, const QString& investorsTable,
                                     const RRecoveryPassword& record, const QString& password, const QString& retype);
 

@@ -308,6 +308,15 @@ CandleChartState::Step CandleChartState::take(const QString& subject, CandlesAns
     return drawn_ ? Step::Keep : Step::Clear;
 }
 
+bool CandleChartState::choose(const QString& subject, platform::ReadNote* note) {
+    if (subject == subject_) return false;
+    subject_ = subject;
+    drawn_ = false;
+    current_ = false;
+    if (note) note->reset();
+    return true;
+}
+
 void CandleChartState::reset(platform::ReadNote* note) {
     subject_.clear();
     drawn_ = false;

@@ -185,6 +185,12 @@ public:
     const QString& subject() const { return subject_; }
     // A new showing: nothing read, nothing drawn, the note silent.
     void reset(platform::ReadNote* note);
+    // `subject` chosen (another interval) before its read answered: what was
+    // drawn for another subject is nothing of it. True when the subject
+    // changed: nothing is drawn for it and nothing is current (the chart
+    // shows none of the candles before, the note silent) until its read
+    // answers; false when it was the subject already (what it drew stays).
+    bool choose(const QString& subject, platform::ReadNote* note);
 
 private:
     QString subject_;

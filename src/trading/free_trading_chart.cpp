@@ -326,7 +326,10 @@ void FreeTradingChart::showCandles(const QString& market, const QString& candleI
                                    const std::optional<TCandles>& answer) {
     const CandleRead read = ReadCandleAnswer(answer, candleInterval, pointsPerPage(), true, CandleKey::Position);
     switch (reads_.take(market.toUpper() + QLatin1Char(' ') + candleInterval, read.answer, CandlesNote)) {
-    case CandleChartState::Step::Draw: drawLoose(read.candles); break;
+    case CandleChartState::Step::Draw:
+        drawLoose(read.candles);
+        drawPriceLines();
+        break;
     case CandleChartState::Step::Clear: drawLoose({}); break;
     case CandleChartState::Step::Keep: break;
     }
@@ -394,6 +397,7 @@ void FreeTradingChart::showFigures(bool drawn) {
 
 void FreeTradingChart::showNoMarket() {
     reads_.reset(CandlesNote);
+    priceLines_.reset();
     DBChart1->setTitle(QString());
     DBChart1->setCurrent(true);
     drawLoose({});
@@ -566,6 +570,13 @@ void FreeTradingChart::ChangeTimeInterval(const QString& interval) {
     refreshMarkets();
     form_.TimeInterval = interval;
     if (!form_.Ticket->shownMarket().chosen()) return showNoMarket();  // nothing to read the candles of
+    // Until then the candles of another period are none of this one: the
+    // chart shows no candle, its title marked as not current.
+    const QString market = form_.marketBaseCurrency.toLower() + QLatin1Char('-') + form_.marketQuoteCurrency.toLower();
+    if (reads_.choose(market.toUpper() + QLatin1Char(' ') + interval, CandlesNote)) {
+        drawLoose({});
+        DBChart1->setCurrent(false);
+    }
     readCandles();
     form_.startPricesRead(TForm77::Start::Anew);
 }
@@ -799,13 +810,26 @@ void FreeTradingChart::DBChart1MouseMove(const QPointF& at) {
 }
 
 void FreeTradingChart::clearAskBid() {
-    for (const char* line : {"Ask", "Bid", "AVG Price", "AVG Price point"})
-        graphs_[QString::fromLatin1(line)]->data()->clear();
-    replot();
+    priceLines_.reset();
+    drawPriceLines();
 }
 
 void FreeTradingChart::setAskBid(double ask, double bid) {
-    const double lastKey = Series1->count() > 0 ? Series1->points().last().key : 0;
+    priceLines_ = std::make_pair(ask, bid);
+    drawPriceLines();
+}
+
+void FreeTradingChart::drawPriceLines() {
+    for (const char* line : {"Ask", "Bid", "AVG Price", "AVG Price point"})
+        graphs_[QString::fromLatin1(line)]->data()->clear();
+    // The lines span the candles drawn: none over an empty chart (a period
+    // whose candles are still read), drawn once they are.
+    if (!priceLines_ || Series1->count() == 0) {
+        replot();
+        return;
+    }
+    const auto [ask, bid] = *priceLines_;
+    const double lastKey = Series1->points().last().key;
     const double avg = RoundTo((bid + ask) / 2, -12);
     graphs_[QStringLiteral("Ask")]->data()->set({QCPGraphData(0, ask), QCPGraphData(lastKey, ask)}, true);
     graphs_[QStringLiteral("Bid")]->data()->set({QCPGraphData(0, bid), QCPGraphData(lastKey, bid)}, true);

@@ -123,6 +123,8 @@ public:
     void DBChart1MouseMove(const QPointF& at);
     // The ask, bid and average-price lines of the price refresh (the order
     // ticket's ask and bid refresh calls it with the ticker's rates).
+    // They span the candles drawn; over an empty chart none shows, and they
+    // are drawn when its candles are.
     void setAskBid(double ask, double bid);
     // No ask, bid or average-price line (the market's prices are not read).
     void clearAskBid();
@@ -167,6 +169,9 @@ private:
     // thread (a period or kind chosen) and shown while both are still the desk's.
     void readCandles();
     void replot();
+    // The price lines as the last setAskBid gave them, over the candles drawn.
+    void drawPriceLines();
+    std::optional<std::pair<double, double>> priceLines_;
 
     TForm77& form_;
     QWidget* chartWidget_ = nullptr;

@@ -77,6 +77,46 @@ protected:
         for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
         return out;
     }
+    // New encashment with 0.5 of a coin after the first typed, then an
+    // encasher chosen: the next one by its arrow key (0.5 LTC), or the one
+    // chosen again (0.5 ETH to the second of the investor's two ETH
+    // addresses). The coins are the investor's own addresses, whoever
+    // encashes: the coin, its address and the amount stay.
+    Choice encasherChosen(TForm94* ca, bool again) {
+        openCard(ca, Entry::NewEncashment);
+        consumer_account::EncashmentCard* card = ca->encashment;
+        EXPECT_TRUE(waitUntil([card] { return card->ComboBox5->count() == 2 && card->ComboBox7->count() > 0; }, 20000))
+            << said();
+        const QStringList coins = items(card->ComboBox7);
+        const int coin = again ? int(coins.lastIndexOf(QStringLiteral("ETH"))) : int(coins.indexOf(QStringLiteral("LTC")));
+        EXPECT_GT(coin, 0) << coins.join(QLatin1Char('|')).toStdString();
+        if (again) EXPECT_LT(coins.indexOf(QStringLiteral("ETH")), coin) << "the demo has two ETH addresses";
+        EXPECT_TRUE(testing_support::choose(card->ComboBox7, coin));
+        EXPECT_TRUE(retype(card->NumberBox2, QStringLiteral("0.5")));
+        settle();
+        const QString address = card->Label101->text();
+        EXPECT_EQ(address, again ? QStringLiteral("0xca00demo000000000000000000000000000000a2")
+                                 : QStringLiteral("ltc1qdemo0consumer0account0000000000"));
+        const QString chosen =
+            again ? card->ComboBox5->currentText() : card->ComboBox5->itemText(card->ComboBox5->currentIndex() + 1);
+        const auto kept = [card, chosen, coins, coin, address] {
+            EXPECT_EQ(card->ComboBox5->currentText(), chosen);
+            EXPECT_EQ(items(card->ComboBox7), coins);
+            EXPECT_EQ(card->ComboBox7->currentIndex(), coin) << "the coin changed under the amount";
+            EXPECT_EQ(card->amount(), *Decimal::parse(u"0.5"));
+            // The investor's own address of the coin chosen to encash to.
+            EXPECT_EQ(card->Label101->text(), address);
+        };
+        return Choice{[card, again, chosen] {
+                          if (again) EXPECT_TRUE(testing_support::choose(card->ComboBox5, chosen));
+                          else nextByKeys(card->ComboBox5);
+                      },
+                      [card, kept] {
+                          kept();
+                          EXPECT_FALSE(card->addressesReading());
+                      },
+                      kept};
+    }
 };
 
 TEST_F(ConsumerAccountChoices, EachChoiceShowsAtOnceAndWhatItReadsWhenItAnswers) {
@@ -177,23 +217,9 @@ TEST_F(ConsumerAccountChoices, EachChoiceShowsAtOnceAndWhatItReadsWhenItAnswers)
                            }};
          }},
         {"new encashment: the next encasher by its arrow key", "addresses", false,
-         [&] {
-             openCard(ca, Entry::NewEncashment);
-             consumer_account::EncashmentCard* card = ca->encashment;
-             EXPECT_TRUE(waitUntil([card] { return card->ComboBox5->count() == 2 && card->ComboBox7->count() > 0; }, 20000))
-                 << said();
-             const QString next = card->ComboBox5->itemText(card->ComboBox5->currentIndex() + 1);
-             const QStringList coins = items(card->ComboBox7);
-             // The coins are the investor's own addresses, whoever encashes.
-             return Choice{[card] { nextByKeys(card->ComboBox5); },
-                           [card, next, coins] {
-                               EXPECT_EQ(card->ComboBox5->currentText(), next);
-                               EXPECT_FALSE(card->addressesReading());
-                               EXPECT_EQ(items(card->ComboBox7), coins);
-                               EXPECT_EQ(card->ComboBox7->currentIndex(), 0);
-                           },
-                           [card, next] { EXPECT_EQ(card->ComboBox5->currentText(), next); }};
-         }},
+         [&] { return encasherChosen(ca, false); }},
+        {"new encashment: the same encasher chosen again", "addresses", false,
+         [&] { return encasherChosen(ca, true); }},
         {"history: the date picker, a keystroke", "", false,
          [&] {
              openCard(ca, Entry::History);

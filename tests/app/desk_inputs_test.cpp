@@ -14,7 +14,9 @@
 // - A side switch shows the side at once; the prices come with the read it
 //   starts.
 // - The chart's period marks the period at once; its candles come with their
-//   read, the candles of the period before stay drawn until then.
+//   read. Until then no candle shows (those of the period before are none of
+//   it), the chart marked as not current; a read that fails leaves it so and
+//   says it.
 // - The list's mode shows at once and lists the mode's markets once read.
 // - The search filters the rows read; the market it leaves the desk is read
 //   off the window thread, the ticket off until its figures are in.
@@ -255,15 +257,48 @@ TEST_F(DeskInputs, ASideAModeASearchAndAPeriodShowAtOnceAndTheirFiguresWhenRead)
         const QString candles = QStringLiteral("markets/ada-btc/candles/TRADE/HOUR_1/recent");
         const qsizetype from = ex.requests().size();
         hold(candles);
+        ASSERT_GT(chart->Series1->count(), 0);
+        ASSERT_TRUE(chart->DBChart1->current());
         ASSERT_TRUE(click(chart->Label65)) << said();  // "1h"
         EXPECT_EQ(ft->TimeInterval, QStringLiteral("HOUR_1"));
         EXPECT_TRUE(chart->Shape3->styleSheet().contains(QStringLiteral("yellow")));
-        EXPECT_EQ(chart->candleReads().subject(), drawn) << "the candles of the period before stay until the new ones come";
+        // Until the period's candles come, those of the period before are none
+        // of it: no candle shows, the chart's title marked as not current.
+        EXPECT_EQ(chart->candleReads().subject(), QStringLiteral("ADA-BTC HOUR_1"));
+        EXPECT_FALSE(chart->candleReads().current());
+        EXPECT_EQ(chart->Series1->count(), 0) << "the candles of the period before show as the period's";
+        EXPECT_FALSE(chart->DBChart1->current());
+        EXPECT_TRUE(chart->CandlesNote->isHidden()) << chart->CandlesNote->text().toStdString();
+        // The same period chosen again keeps what it shows.
+        ASSERT_TRUE(click(chart->Label65)) << said();
+        EXPECT_EQ(chart->Series1->count(), 0);
         ASSERT_TRUE(arrived(candles, from));
+        // Its prices, read meanwhile, draw no line over the empty chart.
+        settle();
+        EXPECT_TRUE(chart->series(QStringLiteral("Ask"))->data()->isEmpty()) << "a price line over no candle";
         ASSERT_NO_FATAL_FAILURE(release());
         EXPECT_EQ(chart->candleReads().subject(), QStringLiteral("ADA-BTC HOUR_1"));
         EXPECT_TRUE(chart->candleReads().current());
         EXPECT_GT(chart->Series1->count(), 0);
+        EXPECT_TRUE(chart->DBChart1->current());
+        // The prices' lines reach the last candle of the period.
+        const QCPGraph* ask = chart->series(QStringLiteral("Ask"));
+        ASSERT_FALSE(ask->data()->isEmpty()) << "the price lines did not come with the candles";
+        EXPECT_DOUBLE_EQ((ask->data()->constEnd() - 1)->key, chart->Series1->points().last().key);
+        {
+            SCOPED_TRACE("the period's read failing");
+            const QString days = QStringLiteral("markets/ada-btc/candles/TRADE/DAY_1/recent");
+            testing_support::SandboxTrap failing = testing_support::SandboxTrap::answer(500);
+            failing.method = "GET";
+            ex.setTrap(ex.path(days), failing);
+            ASSERT_TRUE(click(chart->Label66)) << said();  // "1d"
+            ASSERT_TRUE(testing_support::waitForWindowReads());
+            settle();
+            EXPECT_EQ(chart->Series1->count(), 0) << "the candles of the hour shown as the day's";
+            EXPECT_FALSE(chart->DBChart1->current());
+            EXPECT_FALSE(chart->CandlesNote->isHidden());
+            ex.clearTraps();
+        }
         ASSERT_TRUE(clickTab(ft->PageControl1, 0));
     }
 }

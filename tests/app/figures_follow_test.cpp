@@ -620,10 +620,9 @@ TEST_F(FiguresFollow, MoneyArrivingOrAFeeChangingIsCurrentWithinOnePassAndJudges
                         }});
             });
     };
-    // The Monthly fee card of the consumer account or of the safe box.
-    const auto feeCardFollows = [&](const std::function<void(const Follower&)>& inside, bool shortFirst, bool safeBox) {
-        feeCoinBalance(shortFirst ? Decimal() : Decimal(100));
-        consumer_account::MonthlyFeeCard* card = nullptr;
+    // The Monthly fee card of the consumer account or of the safe box, opened
+    // once its check has finished.
+    const auto openFeeCard = [&](bool safeBox, consumer_account::MonthlyFeeCard*& card) {
         auto* daily = platform::forms().get<TForm133>();
         if (safeBox) {
             auto* box = platform::forms().get<TForm136>();
@@ -638,9 +637,16 @@ TEST_F(FiguresFollow, MoneyArrivingOrAFeeChangingIsCurrentWithinOnePassAndJudges
             card = ca->monthlyFee;
         }
         ASSERT_TRUE(card);
-        const auto checked = [card] { return card->checksStarted() > 0 && card->checksFinished() == card->checksStarted(); };
-        ASSERT_TRUE(waitUntil(checked, 20000)) << said();
+        ASSERT_TRUE(waitUntil([card] { return card->checksStarted() > 0 && card->checksFinished() == card->checksStarted(); },
+                              20000))
+            << said();
         settle();
+    };
+    const auto feeCardFollows = [&](const std::function<void(const Follower&)>& inside, bool shortFirst, bool safeBox) {
+        feeCoinBalance(shortFirst ? Decimal() : Decimal(100));
+        consumer_account::MonthlyFeeCard* card = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openFeeCard(safeBox, card));
+        const auto checked = [card] { return card->checksStarted() > 0 && card->checksFinished() == card->checksStarted(); };
         // The fee the check worked out: half the recommended balance.
         const QString recommended = card->Label202->text();
         ASSERT_NE(recommended, consumer_account::kCannotCompute);
@@ -677,6 +683,80 @@ TEST_F(FiguresFollow, MoneyArrivingOrAFeeChangingIsCurrentWithinOnePassAndJudges
                         << card->balanceNote->text().toStdString();
                     EXPECT_TRUE(card->Label203->isHidden());
                 }});
+    };
+
+    // The card's fee of the prices as the last pass of the tickers left them
+    // (the fee of 10 EUR in BTC), as the monthly fee window works it out.
+    const auto feeOfThePrices = [this, feeCoin]() -> std::optional<Decimal> {
+        const auto tickers = exchange::ExchangeCaches::current().TickerList.snapshot();
+        return consumer_account::MF_CALCULATE_Ammount(*running->Options.snapshot(),
+                                                      Decipher(running->Investor.snapshot()->BankCurrency), *tickers, feeCoin,
+                                                      MyStrToFloat(Decipher(running->Options.snapshot()->CA_FeeQuantity)));
+    };
+    // BTC-EUR as the sandbox answers it when the row begins, and moved: its
+    // prices times `factor`.
+    const QString btcEur = QStringLiteral("BTC-EUR");
+    struct Ticker {
+        Decimal last, bid, ask;
+    };
+    const auto btcEurNow = [this, btcEur] {
+        Ticker t;
+        for (const QJsonValue& v : ex.exchange().tickers()) {
+            const QJsonObject o = v.toObject();
+            if (o.value(QStringLiteral("symbol")).toString() != btcEur) continue;
+            t.last = Decimal::parse(o.value(QStringLiteral("lastTradeRate")).toString()).value_or(Decimal());
+            t.bid = Decimal::parse(o.value(QStringLiteral("bidRate")).toString()).value_or(Decimal());
+            t.ask = Decimal::parse(o.value(QStringLiteral("askRate")).toString()).value_or(Decimal());
+        }
+        return t;
+    };
+    // The Monthly fee card whose fee coin's balance stays while BTC-EUR
+    // moves: halved, the fee doubles past the balance (half again the fee
+    // at the opening) and the card asks for a deposit; doubled, the fee is
+    // half of it and covered. Each pass works the fee out again of the
+    // prices, as the monthly fee window does; the prices failing, the fee
+    // cannot be computed.
+    const auto feeCardFollowsThePrices = [&](const std::function<void(const Follower&)>& inside, bool safeBox) {
+        ASSERT_EQ(feeCoin, QStringLiteral("BTC"));
+        const Ticker start = btcEurNow();
+        ASSERT_FALSE(start.ask.isZero());
+        const std::optional<Decimal> opening = feeOfThePrices();
+        ASSERT_TRUE(opening.has_value());
+        feeCoinBalance(*opening * *Decimal::parse(u"1.5"));
+        consumer_account::MonthlyFeeCard* card = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openFeeCard(safeBox, card));
+        ASSERT_TRUE(card->Label203->isHidden()) << "a shortfall at the opening";
+        const auto checked = [card] { return card->checksStarted() > 0 && card->checksFinished() == card->checksStarted(); };
+        const auto factor = [](int round) { return round == 1 ? *Decimal::parse(u"0.5") : Decimal(round == 2 ? 3 : 2); };
+        inside({card->followTimer,
+                [this, btcEur, start, factor](int round) {
+                    const Decimal f = factor(round);
+                    ex.exchange().setTicker(btcEur, start.last * f, start.bid * f, start.ask * f);
+                },
+                tickersPass,
+                [card, checked, feeOfThePrices, feeCoin](int round) {
+                    // A shortfall that came or went is checked again.
+                    ASSERT_TRUE(waitUntil(checked, 20000));
+                    settle();
+                    const std::optional<Decimal> fee = feeOfThePrices();
+                    ASSERT_TRUE(fee.has_value());
+                    EXPECT_EQ(card->Label202->text(), MyFloatToStr(*fee * Decimal(2)) + QLatin1Char(' ') + feeCoin)
+                        << "the recommended balance of the prices before";
+                    // "There is not enough balance to pay monthly fee." and the address to pay it to.
+                    const bool shortfall = round == 1;
+                    EXPECT_EQ(card->Label203->isHidden(), !shortfall);
+                    EXPECT_EQ(card->Edit17->isHidden(), !shortfall);
+                    if (shortfall) EXPECT_NE(card->Edit17->text(), QString());
+                    EXPECT_EQ(platform::figureState(card->Label200), platform::FigureState::Current);
+                },
+                QStringLiteral("markets/tickers"),
+                [card, checked](int) {
+                    ASSERT_TRUE(waitUntil(checked, 20000));
+                    // No fee is worked out of prices not current.
+                    EXPECT_EQ(card->Label202->text(), consumer_account::kCannotCompute);
+                }});
+        ex.exchange().setTicker(btcEur, start.last, start.bid, start.ask);
+        tickersPass();
     };
 
     const struct Row {
@@ -909,6 +989,10 @@ TEST_F(FiguresFollow, MoneyArrivingOrAFeeChangingIsCurrentWithinOnePassAndJudges
          [&](const auto& inside) { feeCardFollows(inside, false, false); }},
         {"the safe box's Monthly fee card: spent by another client, then money arriving",
          [&](const auto& inside) { feeCardFollows(inside, false, true); }},
+        {"the consumer account's Monthly fee card: BTC-EUR falls, then rises",
+         [&](const auto& inside) { feeCardFollowsThePrices(inside, false); }},
+        {"the safe box's Monthly fee card: BTC-EUR falls, then rises",
+         [&](const auto& inside) { feeCardFollowsThePrices(inside, true); }},
     };
     // Each row from the fee coin's balance the account holds.
     const Decimal feeCoinTotal = ex.exchange().total(consumerKey, feeCoin);

@@ -261,8 +261,8 @@ TEST_F(FundsInput, TheWithdrawalWindowsDestinations) {
                  },
              .answered =
                  [&] {
-                     EXPECT_EQ(offered->count(), partners->size());
-                     EXPECT_EQ(w->Edit1->text(), partners->isEmpty() ? QString() : partners->first().address);
+                     EXPECT_EQ(offered->count(), partners->addresses.size());
+                     EXPECT_EQ(w->Edit1->text(), partners->addresses.isEmpty() ? QString() : partners->addresses.first().address);
                  },
              .reads = true},
             {.name = QStringLiteral("withdrawal: Address book"),

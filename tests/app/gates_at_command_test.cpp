@@ -99,7 +99,6 @@
 #include "products/account_crypto_card.h"
 #include "products/account_eur_card.h"
 #include "products/account_rules.h"
-#include "products/dd_requests.h"
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/deposit_distribution_window.h"
 #include "products/partner_request_store.h"
@@ -326,55 +325,26 @@ protected:
     // Another client of the demo confirms his own balance of his swap-balance
     // request (he is its requester).
     Gate ownStatement(const QString& says) {
-        const QString table = db::Schema::physicalName(QStringLiteral("SBRequests"));
-        auto id = std::make_shared<QString>();
-        auto saved = std::make_shared<QString>();
+        auto lock = std::make_shared<std::function<void(bool)>>();
         return {QStringLiteral("the own statement confirmed"),
                 [=, this] {
-                    const auto demo = clientOf(QStringLiteral("demo"));
-                    const sbreq::RRequest r = sbreq::Load_SBRequest(demo->connection(), table, demo->login());
-                    ASSERT_TRUE(r.found);
-                    ASSERT_EQ(r.from, demo->login()) << "the demo is not the request's requester";
-                    *id = r.id;
-                    *saved = testing_support::storedRow(fixture.open(), table, QStringLiteral("c7"), QStringLiteral("id=?"), {r.id.toLongLong()})
-                                 .value(0)
-                                 .value;
-                    ASSERT_EQ(sbreq::ConfirmOwnBalance(demo->connection(), table, r.id, sbreq::Role::Requester, demo->login()),
-                              sbreq::Status::Stored);
+                    // Made once: turned again, the lock's way back is still the statement as it stood.
+                    if (!*lock) *lock = swapLockByAnotherClient();
+                    (*lock)(true);
                 },
-                [=, this] { run(QStringLiteral("update %1 set c7=? where id=?").arg(table), {*saved, id->toLongLong()}); },
-                says};
+                [=] { (*lock)(false); }, says};
     }
     // The demo's part in Paula's distribution is done, and another client of
     // the demo sends a request of his own, which goes on to "ready" (what the
     // last partner's confirmation writes). Back: the request is "null".
     Gate distributionReady() {
-        auto id = std::make_shared<qint64>(0);
+        auto lock = std::make_shared<std::function<void(bool)>>();
         return {QStringLiteral("the distribution request ready"),
                 [=, this] {
-                    const auto demo = clientOf(QStringLiteral("demo"));
-                    const ProgramState& state = demo->state;
-                    const dd::Store store(state.DB.DDRequests, state.DB.DDPartners, state.DB.Investors, demo->login());
-                    run(QStringLiteral("update %1 set c4=? where c2=?").arg(db::Schema::physicalName(QStringLiteral("DDPartners"))),
-                        {E(QStringLiteral("done")), demo->login()});
-                    const auto investor = state.Investor.snapshot();
-                    dd::NewRequest values;
-                    values.date = QStringLiteral("15.12.2026");
-                    values.time = QStringLiteral("10:00:00");
-                    values.dayIndex = DateToIndex2(QStringLiteral("2026"), QStringLiteral("12"), QStringLiteral("15"));
-                    values.ownerFullName = Decipher(investor->name) + QLatin1Char(' ') + Decipher(investor->Surname);
-                    values.ownerReferralCode = investor->MyReferalCode;
-                    values.amount = E(QStringLiteral("0.5"));
-                    values.currency = E(QStringLiteral("ETH"));
-                    ASSERT_EQ(store.InsertRequest(demo->connection(), values, id.get()), dd::Status::Stored);
-                    run(QStringLiteral("update %1 set c5=? where id=?").arg(db::Schema::physicalName(QStringLiteral("DDRequests"))),
-                        {E(QStringLiteral("ready")), *id});
+                    if (!*lock) *lock = distributionLockByAnotherClient();
+                    (*lock)(true);
                 },
-                [=, this] {
-                    run(QStringLiteral("update %1 set c5=? where id=?").arg(db::Schema::physicalName(QStringLiteral("DDRequests"))),
-                        {E(QStringLiteral("null")), *id});
-                },
-                account::kDdActive};
+                [=] { (*lock)(false); }, account::kDdActive};
     }
 
     // ---- Gates not read ---------------------------------------------------------

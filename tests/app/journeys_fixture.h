@@ -18,6 +18,7 @@
 #include "consumer_account/consumer_account_window.h"
 #include "consumer_account/deposit_cards.h"
 #include "consumer_account/payment_card.h"
+#include "core/activity_log.h"
 #include "core/confirmation_code_window.h"
 #include "core/database.h"
 #include "core/investor.h"
@@ -44,6 +45,7 @@
 #include "platform/read_state.h"
 #include "products/account_cards.h"
 #include "products/balance_statement_windows.h"
+#include "products/dd_requests.h"
 #include "products/deposit_distribution_window.h"
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/partners_window.h"
@@ -53,7 +55,9 @@
 #include "products/swap_panel.h"
 #include "products/swap_requests.h"
 #include "products/swap_statements.h"
+#include "shell/account_settings_window.h"
 #include "shell/messages.h"
+#include "shell/password_recovery_windows.h"
 #include "shell/product_menu_windows.h"
 #include "shell/utilities_toolbar_window.h"
 #include "support/client_context.h"
@@ -294,15 +298,31 @@ protected:
             openShown(&TForm73::utilities, utilities, utilities->AddressBook, platform::forms().get<TForm158>(), {}, where));
     }
     // A personal registration from the login card's new-account command up to
-    // its welcome: Nora Newman of Austria, with `referral` when given;
-    // `atCodeWindow` runs in the code window before the mailed code is typed.
+    // its welcome: Nora Newman of Austria, with `referral` and a safe-box
+    // password `extension` when given; `atCodeWindow` runs in the code window
+    // before the mailed code is typed.
     struct Newcomer {
         QString login = QStringLiteral("NoraN"), password = QStringLiteral("Primary-1!");
-        QString mail = QStringLiteral("nora@example.org"), referral;
+        QString mail = QStringLiteral("nora@example.org"), referral, extension;
+        QString inheritance = QStringLiteral("Heir-22#"), secondary = QStringLiteral("Second-33$");
+        // Inheritance passwords typed before `inheritance`, each refused and emptied at its entry.
+        QStringList refusedInheritance;
     };
     void registerPersonal(const Newcomer& who, const std::function<void(TForm4*, const QString& code)>& atCodeWindow = {},
                           const std::source_location& where = std::source_location::current()) {
         const testing_support::Step step(QStringLiteral("the registration of ") + who.login, where);
+        QString code;
+        ASSERT_NO_FATAL_FAILURE(toRegistrationCode(who, code));
+        if (atCodeWindow) ASSERT_NO_FATAL_FAILURE(atCodeWindow(platform::forms().get<TForm4>(), code));
+        ASSERT_NO_FATAL_FAILURE(toSecondaryPassword(who, code));
+        ASSERT_TRUE(click(showing<TForm11>()->continueEntry.caption));
+        ASSERT_TRUE(waitUntil([] { return fakes().dialogs.texts().contains(QStringLiteral("Welcome to Quillmont. Log to Your new account.")); },
+                              10000))
+            << said();
+    }
+    // The steps of a registration: from the login card's new-account command
+    // to the code window, its form accepted (`code`: the mailed code) ...
+    void toRegistrationCode(const Newcomer& who, QString& code) {
         TLoginCards& cards = *main->Login;
         ASSERT_NO_FATAL_FAILURE(toLoginCard());
         ASSERT_TRUE(click(cards.Label4));
@@ -317,18 +337,15 @@ protected:
         ASSERT_TRUE(click(kind->personal.caption));
         auto* form = showing<TForm2>();
         ASSERT_NE(form, nullptr) << said();
-        // A keyboard field opens the on-screen keyboard when it or its picture is clicked.
-        const auto onKeyboard = [this](QWidget* window, const QString& field, const QString& text) {
-            typed = {text};
-            auto* key = window->findChild<platform::ClickLabel*>(field + QStringLiteral("Keyboard"));
-            ASSERT_NE(key, nullptr) << field.toStdString();
-            click(key);
-        };
         typed = {who.login};
         ASSERT_TRUE(click(form->EditLogin));
         ASSERT_NO_FATAL_FAILURE(onKeyboard(form, QStringLiteral("Edit2"), who.password));
         ASSERT_NO_FATAL_FAILURE(onKeyboard(form, QStringLiteral("Edit3"), who.password));
         ASSERT_NO_FATAL_FAILURE(onKeyboard(form, QStringLiteral("Edit6"), who.mail));
+        if (!who.extension.isEmpty()) {
+            ASSERT_NO_FATAL_FAILURE(onKeyboard(form, QStringLiteral("Edit10"), who.extension));
+            ASSERT_NO_FATAL_FAILURE(onKeyboard(form, QStringLiteral("Edit11"), who.extension));
+        }
         QList<std::pair<QWidget*, QString>> boxes{{form->EditName, QStringLiteral("Nora")},
                                                   {form->EditSurname, QStringLiteral("Newman")},
                                                   {form->ComboGender, QStringLiteral("Female")},
@@ -349,12 +366,15 @@ protected:
         ASSERT_TRUE(click(form->continueEntry.caption));
         auto* codeWindow = platform::forms().get<TForm4>();
         ASSERT_TRUE(waitUntil([&] { return codeWindow->isVisible(); }, 10000)) << said();
-
-        const QString code = mailedCode(who.mail);
+        code = mailedCode(who.mail);
         ASSERT_EQ(code.size(), 6);
-        if (atCodeWindow) ASSERT_NO_FATAL_FAILURE(atCodeWindow(codeWindow, code));
+    }
+    // ... then the code typed, the security question, the inheritance
+    // password and the secondary password typed in its window (its
+    // "Continue" is the journey's).
+    void toSecondaryPassword(const Newcomer& who, const QString& code) {
+        auto* codeWindow = platform::forms().get<TForm4>();
         for (const QChar c : code) ASSERT_TRUE(click(codeWindow->digits[c.digitValue()]));
-
         auto* question = showing<TForm10>();
         ASSERT_NE(question, nullptr) << said();
         ASSERT_TRUE(click(question->EditQuestion));
@@ -364,19 +384,68 @@ protected:
         ASSERT_TRUE(click(question->continueEntry.caption));
         auto* heir = showing<TForm60>();
         ASSERT_NE(heir, nullptr) << said();
-        typed = {QStringLiteral("Heir-22#")};
+        for (const QString& refused : who.refusedInheritance) {
+            typed = {refused};
+            ASSERT_TRUE(click(heir->KeyPassword));
+            EXPECT_TRUE(heir->psw_l5.isEmpty() && heir->L5->text().isEmpty()) << "kept: " << refused.toStdString();
+        }
+        typed = {who.inheritance};
         ASSERT_TRUE(click(heir->KeyPassword));
-        typed = {QStringLiteral("Heir-22#")};
+        typed = {who.inheritance};
         ASSERT_TRUE(click(heir->KeyRetype));
         ASSERT_TRUE(click(heir->continueEntry.caption));
         auto* second = showing<TForm11>();
         ASSERT_NE(second, nullptr) << said();
-        ASSERT_NO_FATAL_FAILURE(onKeyboard(second, QStringLiteral("Edit1"), QStringLiteral("Second-33$")));
-        ASSERT_NO_FATAL_FAILURE(onKeyboard(second, QStringLiteral("Edit2"), QStringLiteral("Second-33$")));
-        ASSERT_TRUE(click(second->continueEntry.caption));
-        ASSERT_TRUE(waitUntil([] { return fakes().dialogs.texts().contains(QStringLiteral("Welcome to Quillmont. Log to Your new account.")); },
-                              10000))
-            << said();
+        ASSERT_NO_FATAL_FAILURE(onKeyboard(second, QStringLiteral("Edit1"), who.secondary));
+        ASSERT_NO_FATAL_FAILURE(onKeyboard(second, QStringLiteral("Edit2"), who.secondary));
+    }
+    // A keyboard field of a registration window opens the on-screen keyboard
+    // when it or its picture is clicked: its picture, the keyboard typing `text`.
+    void onKeyboard(QWidget* window, const QString& field, const QString& text) {
+        typed = {text};
+        auto* key = window->findChild<platform::ClickLabel*>(field + QStringLiteral("Keyboard"));
+        ASSERT_NE(key, nullptr) << field.toStdString();
+        click(key);
+    }
+    // Types `text` into a field of the account settings window through its keyboard picture.
+    void typeInto(QLineEdit* field, const QString& text) {
+        auto* key = field->parentWidget()->findChild<platform::ClickLabel*>(field->objectName() + QStringLiteral("Keyboard"));
+        ASSERT_TRUE(key) << field->objectName().toStdString();
+        typed = {text};
+        ASSERT_TRUE(click(key)) << said();
+        ASSERT_EQ(field->text(), text);
+    }
+    // Options, then "Change password": the check page.
+    TForm7* openChangePassword() {
+        auto* settings = platform::forms().get<TForm7>();
+        EXPECT_TRUE(click(hub->optionsCommand.caption)) << said();
+        EXPECT_TRUE(waitUntil([&] { return settings->isVisible(); }, 20000)) << said();
+        EXPECT_TRUE(click(settings->ChangePasswordEntry.caption)) << said();
+        EXPECT_EQ(settings->currentFrame(), QStringLiteral("frame121"));
+        // The card's question is read off the window thread.
+        EXPECT_TRUE(testing_support::waitForWindowReads()) << said();
+        return settings;
+    }
+    // A field of a window of the recovery chain typed through its keyboard picture `key`.
+    void typeThrough(QWidget* window, const char* key, const QString& text) {
+        auto* picture = window ? window->findChild<platform::ClickLabel*>(QString::fromLatin1(key)) : nullptr;
+        ASSERT_TRUE(picture) << key;
+        typed = {text};
+        ASSERT_TRUE(click(picture)) << said();
+    }
+    template <class W>
+    static W* chainWindow() { return qobject_cast<W*>(recovery::CurrentChainWindow()); }
+    // Logged out, "Forgot password" on the login window and the chain given
+    // the login, address, secondary password and answer: the new-password window.
+    TForm17* recoverUpToNewPassword(const QString& login, const QString& mail, const QString& secondary,
+                                    const QString& answer) {
+        toLoginCard();
+        EXPECT_TRUE(click(main->Login->Label26)) << "Forgot password";
+        typeThrough(chainWindow<TForm14>(), "Image1", login);
+        if (auto* w = chainWindow<TForm14>()) EXPECT_TRUE(retype(w->Edit2, mail));
+        typeThrough(chainWindow<TForm15>(), "Image3", secondary);
+        typeThrough(chainWindow<TForm16>(), "Image3", answer);
+        return chainWindow<TForm17>();
     }
     // The free-trading desk opened from the Daily solutions menu, once its
     // market list is read; with `coin`, then its market of `coin` against
@@ -619,9 +688,11 @@ protected:
     // The demo investor, signed in, withdraws `coin` from his free-trading
     // account (Free trading, Balance, the coin's row, Withdraw, the mailed
     // code); `inWindow` runs in the withdrawal window.
-    // `beforeWithdraw` runs once the coin's row is chosen, before Withdraw.
+    // `beforeWithdraw` runs once the coin's row is chosen, before Withdraw;
+    // `codeShown` once the code window shows, before the code is entered.
     void withdrawFromFreeTrading(const QString& coin, const std::function<void(WithdrawalWindow*)>& inWindow,
-                                 const std::function<void()>& beforeWithdraw = {}) {
+                                 const std::function<void()>& beforeWithdraw = {},
+                                 const std::function<void(TForm80*, TForm52*)>& codeShown = {}) {
         auto* code = platform::forms().get<TForm52>();
         bool opened = false;
         onModal[QStringLiteral("Form86")] = [&](QDialog* d) {
@@ -635,6 +706,10 @@ protected:
             if (!chooseHoldingsRow(holdings, coin)) return int(QDialog::Rejected);
             if (beforeWithdraw) beforeWithdraw();
             EXPECT_TRUE(click(holdings->withdrawEntry.caption)) << said();
+            if (codeShown) {
+                EXPECT_TRUE(waitUntil([code] { return code->isVisible(); }, 10000)) << said();
+                codeShown(holdings, code);
+            }
             enterCode(code, devdb::Demo().secondaryPassword);
             settle();
             return int(QDialog::Rejected);
@@ -992,6 +1067,14 @@ protected:
         else timer->stop();
     }
 
+    // Whether an activity-log writer of the client runs: each one is listed
+    // from its start (activity::InsertLog, as the line is logged) until its
+    // line is written, or dropped on a busy database.
+    static bool activityLogWriting(ProgramState& client) {
+        bool writing = false;
+        client.ThreadList.forEach([&](QThread* t) { writing = writing || dynamic_cast<activity::TInsertLogThread*>(t); });
+        return writing;
+    }
     qint64 maxId(const QString& table) {
         QSqlQuery q(fixture.open());
         EXPECT_TRUE(q.exec(QStringLiteral("select coalesce(max(id), 0) from %1").arg(table)));
@@ -1003,6 +1086,53 @@ protected:
         ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
         for (const QVariant& v : values) q.addBindValue(v);
         ASSERT_TRUE(q.exec()) << sql.toStdString();
+    }
+
+    // The locks of the demo's partner account windows as another client of
+    // his sets them: each returns the switch of its lock (on, off). The
+    // swap-balance window's: his own balance of his swap-balance request
+    // (he is its requester) confirmed; off, the statement as it stood.
+    std::function<void(bool on)> swapLockByAnotherClient() {
+        const QString table = db::Schema::physicalName(QStringLiteral("SBRequests"));
+        const auto demo = clientOf(QStringLiteral("demo"));
+        const sbreq::RRequest r = sbreq::Load_SBRequest(demo->connection(), table, demo->login());
+        EXPECT_TRUE(r.found);
+        EXPECT_EQ(r.from, demo->login()) << "the demo is not the request's requester";
+        const QString saved =
+            testing_support::storedRow(fixture.open(), table, QStringLiteral("c7"), QStringLiteral("id=?"), {r.id.toLongLong()})
+                .value(0)
+                .value;
+        return [this, table, id = r.id, saved](bool on) {
+            if (!on) return run(QStringLiteral("update %1 set c7=? where id=?").arg(table), {saved, id.toLongLong()});
+            const auto demo = clientOf(QStringLiteral("demo"));
+            EXPECT_EQ(sbreq::ConfirmOwnBalance(demo->connection(), table, id, sbreq::Role::Requester, demo->login()),
+                      sbreq::Status::Stored);
+        };
+    }
+    // The deposit-distribution window's: a distribution request of his own
+    // (his part in Paula's distribution done first), "ready" (what the last
+    // partner's confirmation writes); off, "null".
+    std::function<void(bool on)> distributionLockByAnotherClient() {
+        const auto demo = clientOf(QStringLiteral("demo"));
+        const ProgramState& state = demo->state;
+        const dd::Store store(state.DB.DDRequests, state.DB.DDPartners, state.DB.Investors, demo->login());
+        run(QStringLiteral("update %1 set c4=? where c2=?").arg(db::Schema::physicalName(QStringLiteral("DDPartners"))),
+            {Encipher(QStringLiteral("done")), demo->login()});
+        const auto investor = state.Investor.snapshot();
+        dd::NewRequest values;
+        values.date = QStringLiteral("15.12.2026");
+        values.time = QStringLiteral("10:00:00");
+        values.dayIndex = DateToIndex2(QStringLiteral("2026"), QStringLiteral("12"), QStringLiteral("15"));
+        values.ownerFullName = Decipher(investor->name) + QLatin1Char(' ') + Decipher(investor->Surname);
+        values.ownerReferralCode = investor->MyReferalCode;
+        values.amount = Encipher(QStringLiteral("0.5"));
+        values.currency = Encipher(QStringLiteral("ETH"));
+        qint64 id = 0;
+        EXPECT_EQ(store.InsertRequest(demo->connection(), values, &id), dd::Status::Stored);
+        return [this, id](bool on) {
+            run(QStringLiteral("update %1 set c5=? where id=?").arg(db::Schema::physicalName(QStringLiteral("DDRequests"))),
+                {Encipher(on ? QStringLiteral("ready") : QStringLiteral("null")), id});
+        };
     }
 
     // What the partners' clients do with the swap-balance request `chosen`

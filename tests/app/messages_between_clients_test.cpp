@@ -128,15 +128,6 @@ protected:
         return out;
     }
 
-    // Whether an activity-log writer of the client runs: each one is listed
-    // from its start (activity::InsertLog, as the line is logged) until its
-    // line is written, or dropped on a busy database.
-    bool activityLogWriting() const {
-        bool writing = false;
-        running->ThreadList.forEach([&](QThread* t) { writing = writing || dynamic_cast<activity::TInsertLogThread*>(t); });
-        return writing;
-    }
-
     TForm34* w = nullptr;
     QString me;
 };
@@ -567,7 +558,7 @@ TEST_F(MessagesBetweenClients, DeleteDeletesOnlyTheMessagesTheTimelineShowed) {
         // The line is written by the activity-log writer the command
         // started, listed from its start to the end of its write: once none
         // runs, the line is there.
-        EXPECT_TRUE(waitUntil([&] { return !activityLogWriting(); }, testing_support::stepLimitMs()))
+        EXPECT_TRUE(waitUntil([&] { return !activityLogWriting(*running); }, testing_support::stepLimitMs()))
             << "the activity-log writer did not end";
         EXPECT_EQ(logged(), loggedBefore + 1) << "no activity-log line";
     }

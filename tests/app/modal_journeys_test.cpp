@@ -712,8 +712,10 @@ TEST_F(ModalJourneys, ForcedLogOutWithACodeWindowOpenThenTheSameWithdrawal) {
 // modally, the tray icon's click brings it back un-minimised and in front,
 // taking input: minimised by its title bar while the other windows show,
 // minimised before a hide, and with every window minimised, when the tray's
-// window takes the click. The desk closed minimised at a log-out opens
-// normal at the next log-in.
+// window takes the click. The code window the holdings' Withdraw opened
+// comes back in front of the holdings, and forward again at the next
+// Withdraw. The desk closed minimised at a log-out opens normal at the next
+// log-in.
 TEST_F(ModalJourneys, HideToTrayAndBackFromTheTrayIcon) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
@@ -831,11 +833,38 @@ TEST_F(ModalJourneys, HideToTrayAndBackFromTheTrayIcon) {
         EXPECT_TRUE(click(account->entry(account::Entry::Balance).caption)) << said();
     });
 
-    // The desk minimised by its title bar when the investor logs out opens
-    // normal at his next log-in.
     auto* business = platform::forms().get<TForm134>();
     if (business->isVisible()) ASSERT_TRUE(click(business->closeCommand.caption)) << said();
     ASSERT_TRUE(waitUntil([&] { return hub->isVisible(); }, 10000)) << said();
+
+    // The holdings' Withdraw: the code window it opened takes the input
+    // while the holdings run modally. The program hidden to the tray and
+    // back, the code window is in front of the holdings, active; the
+    // holdings brought to the front and Withdraw clicked again (a new code
+    // mailed), it comes forward again; the code typed on it opens the
+    // withdrawal window.
+    {
+        SCOPED_TRACE("the holdings' code window");
+        bool withdrawing = false;
+        ASSERT_NO_FATAL_FAILURE(withdrawFromFreeTrading(
+            QStringLiteral("LTC"), [&](WithdrawalWindow*) { withdrawing = true; }, {},
+            [&](TForm80* holdings, TForm52* code) {
+                ASSERT_NO_FATAL_FAILURE(toTrayAndBack(true));
+                EXPECT_FALSE(code->isMinimized());
+                EXPECT_EQ(QApplication::activeWindow(), code) << "the code window is behind the holdings";
+                ASSERT_TRUE(testing_support::bringToFront(holdings));
+                ASSERT_TRUE(click(holdings->withdrawEntry.caption)) << said();
+                settle();
+                EXPECT_TRUE(code->isVisible());
+                EXPECT_EQ(QApplication::activeWindow(), code) << "Withdraw again left the code window behind the holdings";
+            }));
+        EXPECT_TRUE(withdrawing) << said();
+        if (daily->isVisible()) ASSERT_TRUE(click(daily->closeCommand.caption)) << said();
+        ASSERT_TRUE(waitUntil([&] { return hub->isVisible() && ft->isVisible(); }, 10000)) << said();
+    }
+
+    // The desk minimised by its title bar when the investor logs out opens
+    // normal at his next log-in.
     ft->setWindowState(ft->windowState() | Qt::WindowMinimized);
     settle();
     ASSERT_TRUE(click(hub->logout.caption)) << said();

@@ -165,9 +165,9 @@ TEST_F(NextInvestor, EachLogInShowsItsOwnInvestorsMarksAndEachLogOutReadsNothing
 // the login window's "Forgot password", then a newcomer registers. Each row
 // of the activity log names whom it concerns: the recovery's rows from the
 // match of her login and address on Paula (with her registration data), the
-// registration's rows from its accepted form on the newcomer, and what came
-// before either knew whom it concerns nobody; no row after the log-out names
-// the demo.
+// registration's rows from its accepted form on the newcomer once he is
+// stored (with his registration data), and what came before either knew
+// whom it concerns nobody; no row after the log-out names the demo.
 TEST_F(NextInvestor, ActionsAtTheLoginWindowAfterALogOutNameWhomTheyConcern) {
     signIn(QStringLiteral("demo"), devdb::Demo().password);
     ASSERT_FALSE(HasFatalFailure());
@@ -226,8 +226,10 @@ TEST_F(NextInvestor, ActionsAtTheLoginWindowAfterALogOutNameWhomTheyConcern) {
     const StoredRow nobody(5, Stored::text(QString()));
     const StoredRow ofPaula{Stored::text(paula.login), Stored::text(paula.ip), Stored::text(paula.org),
                             Stored::text(paula.timezone), Stored::text(paula.IP_Country)};
-    const StoredRow ofNewcomer{Stored::text(noran), Stored::text(QString()), Stored::text(QString()), Stored::text(QString()),
-                               Stored::text(QString())};
+    // The newcomer as his stored row names him: his login key and registration data.
+    const StoredRow ofNewcomer = testing_support::storedRow(fixture.open(), db::Schema::physicalName(QStringLiteral("Investors")),
+                                                            QStringLiteral("c1,c10,c16,c18,c14"), QStringLiteral("c1=?"), {noran});
+    ASSERT_EQ(ofNewcomer.size(), 5) << "the newcomer was not stored";
     const std::pair<const char*, StoredRow> expected[] = {
         {"Open Recovery password (Login, Mail) window", nobody},
         {"Recovery password (Login, Mail) procedure successfull", ofPaula},

@@ -12,14 +12,12 @@
 #include "core/numeric.h"
 #include "core/schema.h"
 #include "products/account_rules.h"
-#include "products/dd_requests.h"
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/deposit_distribution_window.h"
 #include "products/partner_balances_window.h"
 #include "products/swap_request_details_window.h"
 
 #include <QLabel>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -166,34 +164,7 @@ TEST_F(OpenedForRequest, AnAccountWindowsLockIsTheRequestAsStoredNotTheToolbarsL
         // which moves on from "null" to "ready".
         ASSERT_TRUE(toolbar->request.found);
         ASSERT_NE(toolbar->request.from, toolbar->loginKey()) << "the demo's own request is shown already";
-        {
-            const auto demo = clientOf(QStringLiteral("demo"));
-            const ProgramState& state = demo->state;
-            const db::ConnectionPtr& c = demo->connection();
-            const dd::Store store(state.DB.DDRequests, state.DB.DDPartners, state.DB.Investors, demo->login());
-            const auto run = [&](const QString& sql, const QVariantList& values) {
-                QSqlQuery q(fixture.open());
-                q.prepare(sql);
-                for (const QVariant& v : values) q.addBindValue(v);
-                ASSERT_TRUE(q.exec());
-                ASSERT_GE(q.numRowsAffected(), 1) << sql.toStdString();
-            };
-            ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("update %1 set c4=? where c2=?").arg(db::Schema::physicalName(QStringLiteral("DDPartners"))),
-                                        {Encipher(QStringLiteral("done")), demo->login()}));
-            const auto investor = state.Investor.snapshot();
-            dd::NewRequest values;
-            values.date = QStringLiteral("15.12.2026");
-            values.time = QStringLiteral("10:00:00");
-            values.dayIndex = DateToIndex2(QStringLiteral("2026"), QStringLiteral("12"), QStringLiteral("15"));
-            values.ownerFullName = Decipher(investor->name) + QLatin1Char(' ') + Decipher(investor->Surname);
-            values.ownerReferralCode = investor->MyReferalCode;
-            values.amount = Encipher(QStringLiteral("0.5"));
-            values.currency = Encipher(QStringLiteral("ETH"));
-            qint64 id = 0;
-            ASSERT_EQ(store.InsertRequest(c, values, &id), dd::Status::Stored);
-            ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("update %1 set c5=? where id=?").arg(db::Schema::physicalName(QStringLiteral("DDRequests"))),
-                                        {Encipher(QStringLiteral("ready")), id}));
-        }
+        ASSERT_NO_FATAL_FAILURE(distributionLockByAnotherClient()(true));
         ASSERT_EQ(toolbar->request.requestId(), seen) << "the toolbar passed meanwhile";
         EXPECT_TRUE(click(toolbar->BalanceEntry.caption));
     },

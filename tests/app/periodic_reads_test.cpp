@@ -22,6 +22,7 @@
 #include "core/keys.h"
 #include "core/schema.h"
 #include "platform/read_state.h"
+#include "products/account_rules.h"
 #include "products/deposit_distribution_toolbar_window.h"
 #include "products/partner_balances_window.h"
 #include "products/partners_window.h"
@@ -285,6 +286,44 @@ protected:
     }
     QString keyOf(const QString& stored) const { return GetKey(running->Investor.snapshot()->prefix, stored); }
 
+    // A partner account window's locks walked (its "Auto refresh" left off):
+    // another client of the demo sets the lock in odd rounds and takes it
+    // away in even ones, and the refusal of the Trader card as the window
+    // holds it follows (`refusal` while the lock holds, none otherwise).
+    static Walked locks(PartnerAccountWindow* w, const std::function<void(bool)>& lock, const QString& refusal) {
+        Walked walked;
+        walked.shown = w;
+        walked.modal = true;
+        walked.passes = {w->locksTimer};
+        walked.change = [lock](int round) { lock(round % 2 == 1); };
+        walked.current = [w, refusal](int round) { return w->heldTraderRefusal() == (round % 2 == 1 ? refusal : QString()); };
+        walked.shows = [w] { return QStringLiteral("Trader refused with \"%1\"").arg(w->heldTraderRefusal()); };
+        return walked;
+    }
+    // The window's "Auto refresh" of its balances off (on the filter row).
+    static void autoRefreshOff(PartnerAccountWindow* w) {
+        if (!w->cards->balancesAuto->isChecked()) return;
+        if (!w->cards->filterRow->isVisible()) ASSERT_TRUE(click(w->cards->filterToggle));
+        ASSERT_TRUE(tick(w->cards->balancesAuto));
+        ASSERT_FALSE(w->cards->balancesAuto->isChecked());
+    }
+    // Then the investor's Trader: refused while the lock holds (the pass
+    // after it came), opened once the lock has gone (the pass after that).
+    void traderFollowsTheLock(PartnerAccountWindow* w, TFrame162* frame, const std::function<void(bool)>& lock,
+                              const QString& refusal) {
+        QWidget* trader = w->entry(account::Entry::Trader).caption;
+        lock(true);
+        runningTimerFires(w->locksTimer);
+        const qsizetype told = fakes().dialogs.texts().size();
+        ASSERT_TRUE(click(trader)) << said();
+        EXPECT_TRUE(saysSince(told, refusal)) << said();
+        EXPECT_NE(w->CardPanel1->currentWidget(), frame->parentWidget());
+        lock(false);
+        runningTimerFires(w->locksTimer);
+        ASSERT_NO_FATAL_FAILURE(openTraderCard(trader, frame));
+        EXPECT_EQ(w->CardPanel1->currentWidget(), frame->parentWidget());
+    }
+
     QMap<QString, Prices> startPrices;
 };
 
@@ -412,6 +451,19 @@ TEST_F(PeriodicReads, EveryWindowReadsAgainAtItsRestoreAndGoesOnReading) {
                  walk(balances(sb, {sb->Timer1}, true, keyOf(running->Investor.snapshot()->AK_SB_ReadTrade),
                                sb->cards->StringGrid2, 2));
              });
+         }},
+        {"the swap-balance account's locks: the own statement",
+         {QStringLiteral("Form112/Form112.LocksTimer")},
+         [&](const auto& walk) {
+             if (daily->isVisible()) click(daily->closeCommand.caption);
+             const std::function<void(bool)> lock = swapLockByAnotherClient();
+             const QString refusal = QStringLiteral("You confirmed request. Can not trade funds");
+             inSwapBalanceAccount([&](TForm112* sb) {
+                 ASSERT_NO_FATAL_FAILURE(autoRefreshOff(sb));
+                 walk(locks(sb, lock, refusal));
+                 ASSERT_NO_FATAL_FAILURE(traderFollowsTheLock(sb, sb->Frame1591, lock, refusal));
+             });
+             lock(false);
          }},
         {"the deposit-distribution account's balances",
          {QStringLiteral("Form126/Form126.Timer1")},
@@ -568,6 +620,18 @@ TEST_F(PeriodicReads, EveryWindowReadsAgainAtItsRestoreAndGoesOnReading) {
                  w.shows = [toolbar] { return QStringLiteral("amount ") + Decipher(toolbar->request.amount); };
                  walk(w);
              });
+         }},
+        {"the deposit-distribution account's locks: the investor's own request",
+         {QStringLiteral("Form126/Form126.LocksTimer")},
+         [&](const auto& walk) {
+             const std::function<void(bool)> lock = distributionLockByAnotherClient();
+             lock(false);
+             inDistributionAccount([&](TForm126* dd) {
+                 ASSERT_NO_FATAL_FAILURE(autoRefreshOff(dd));
+                 walk(locks(dd, lock, account::kDdActive));
+                 ASSERT_NO_FATAL_FAILURE(traderFollowsTheLock(dd, dd->Frame1601, lock, account::kDdActive));
+             });
+             lock(false);
          }},
         {"automated trading's connection watch",
          {QStringLiteral("Form6/Form6.Timer1")},

@@ -1,7 +1,8 @@
 // The product windows as the program builds them (registerAllWindows), on
 // the development database and the sandbox exchange, driven with clicks and
 // key events: amounts typed without Enter (also while the plan is still
-// being read) are the amounts stored, the
+// being read) are the amounts stored, so are the coins chosen while it is
+// read, the
 // product windows' list columns take the width of their laid-out grids, and
 // each withdrawal window pauses only its own product window's timer.
 #include "app/all_windows.h"
@@ -25,6 +26,7 @@
 #include "products/deposit_distribution_window.h"
 #include "products/expected_deposit_window.h"
 #include "products/partners_window.h"
+#include "products/regular_saving_panels.h"
 #include "products/regular_saving_window.h"
 #include "products/safe_box_window.h"
 #include "products/swap_balance_window.h"
@@ -36,6 +38,7 @@
 #include "support/sandbox_exchange.h"
 #include "support/test_database.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -228,6 +231,55 @@ TEST_F(ProductWindowsOfTheProgram, AmountsTypedWithoutEnterAreTheAmountsStored) 
               (QList<QStringList>{{Encipher(QStringLiteral("0.75")), QStringLiteral("text"), Encipher(QStringLiteral("ETH")),
                                    QStringLiteral("text")}}));
     toolbar->CloseEntry.caption->click();
+}
+
+// The regular-savings plan: coins chosen while the tab's plan is still being
+// read stay over the read's answer, and "Update" stores them, not the plan
+// stored before.
+TEST_F(ProductWindowsOfTheProgram, CoinsChosenWhileThePlanIsReadAreThePlanStored) {
+    const QString coinColumns = QStringLiteral("c105,c106,c107,c108,c109");
+    const auto storedCoins = [&] {
+        return testing_support::storedRow(fixture->open(), state.DB.Investors, coinColumns, QStringLiteral("c1=?"), {login()});
+    };
+    QStringList before;
+    for (const testing_support::Stored& coin : storedCoins()) before << Decipher(coin.value);
+    ASSERT_EQ(before.size(), 5);
+    auto* rs = window<TForm74>();
+    rs->show();
+    RegularSavingPlanPanel* plan = rs->plan;
+    const auto slotTexts = [plan] {
+        QStringList out;
+        for (QLabel* s : plan->slotLabels) out << s->text();
+        return out;
+    };
+    QStringList chosen;
+    {
+        testing_support::HeldStatement planRead(database(), QStringLiteral("c105, c106"));
+        ASSERT_TRUE(testing_support::click(rs->settingsEntry.caption));
+        ASSERT_TRUE(waitUntil([&planRead] { return planRead.held(); }));
+        ASSERT_TRUE(testing_support::click(plan->showAll));
+        // Five coins of the list, none of the plan stored.
+        for (int row = 0; chosen.size() < 5 && row < plan->coinList->rowCount(); ++row) {
+            const QString coin = plan->coinList->item(row, 0)->text();
+            if (before.contains(coin)) continue;
+            ASSERT_TRUE(testing_support::clickRow(plan->coinList, row, 0));
+            ASSERT_TRUE(testing_support::click(plan->addEntry.caption));
+            chosen << coin;
+        }
+        ASSERT_EQ(chosen.size(), 5) << "too few coins listed";
+        ASSERT_EQ(slotTexts(), chosen);
+    }
+    // The answer keeps the coins chosen; the minimum is the one of these coins.
+    ASSERT_TRUE(testing_support::waitForWindowReads());
+    EXPECT_EQ(slotTexts(), chosen) << "the plan read replaced the coins chosen meanwhile";
+    EXPECT_EQ(plan->counter->text(), QStringLiteral("5"));
+    ASSERT_TRUE(plan->minimum());
+    ASSERT_TRUE(testing_support::retype(plan->amountEdit, MyFloatToStr(*plan->minimum() + Decimal(100))));
+    ASSERT_TRUE(testing_support::click(rs->updateEntry.caption));
+    EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Updated")});
+    testing_support::StoredRow expected;
+    for (const QString& coin : chosen) expected << testing_support::Stored::text(Encipher(coin));
+    EXPECT_EQ(storedCoins(), expected);
 }
 
 TEST_F(ProductWindowsOfTheProgram, ListColumnsTakeTheWidthOfTheirShownGrids) {

@@ -4,7 +4,7 @@
 // one tick of the window's follower, with no click and no reopening. One row
 // per such window, each opened as the demo investor opens it while its read
 // fails (the sandbox answering 500, or an answer lacking what the window
-// needs); minimised and restored while it still fails, the window stays
+// needs, or not holding yet what it shows: a deposit address); minimised and restored while it still fails, the window stays
 // marked (the restore's tick meets the failure again); hidden to the tray,
 // the read answering meanwhile (its pass run, a shared read's), and restored
 // from the tray icon, the restore's tick reads at once (a read of the
@@ -541,6 +541,30 @@ TEST_F(ReadsAnswerAgain, ARefusalOrMarkForAFailedReadEndsWithinOnePassOfItsAnswe
                          },
                          [w] {
                              EXPECT_NE(w->Edit1->text(), QString());
+                             EXPECT_TRUE(w->CopyAddress->isVisible());
+                         }});
+             });
+         }, "addresses"},
+        {"free trading's crypto deposit window, the account without an address of the coin yet", [] {},
+         [this] {
+             // Made meanwhile (another client's "Generate new", or the
+             // exchange done making the one asked for).
+             ex.exchange().addAddress(testing_support::demoSandboxAccount(1).key, QStringLiteral("ETH"),
+                                      QStringLiteral("0xf700demo0000000000000000000000000000e7"));
+         },
+         [&](const auto& inside) {
+             inFreeTradingDeposit(QStringLiteral("ETH"), [&](TForm81* w) {
+                 settle();
+                 inside({w->followTimer,
+                         [w] {
+                             // No address of the coin, and none said not read.
+                             EXPECT_EQ(w->Label1->text(), QStringLiteral("ETH"));
+                             EXPECT_EQ(w->Edit1->text(), QString());
+                             EXPECT_EQ(w->Edit1->placeholderText(), QString());
+                             EXPECT_FALSE(w->CopyAddress->isVisible());
+                         },
+                         [w] {
+                             EXPECT_EQ(w->Edit1->text(), QStringLiteral("0xf700demo0000000000000000000000000000e7"));
                              EXPECT_TRUE(w->CopyAddress->isVisible());
                          }});
              });

@@ -7,7 +7,8 @@
 // the stale form and gives the command. Nothing is written over client 2's
 // change (the row, value and typeof(), is the one client 2 left), client 1
 // is told that the record changed meanwhile, and the form shows the record
-// as stored now.
+// as stored now. "Change password" also writes nothing once the inheritance
+// password it compared the new ones with is no longer the stored one.
 //
 // Password recovery, run by client 1 while logged out, is such a form too:
 // its new primary password is stored only over the secondary password,
@@ -60,11 +61,17 @@ const account_settings::NewPasswords kReplaced{devdb::Demo().password, devdb::De
 // The stores a stale form writes through.
 enum class Form { AddressBookUpdate, AddressBookDelete, SavingsPlan, Passwords, Recovery };
 
+// What changed meanwhile: the record, by client 2; or, for the passwords,
+// the inheritance password's digest, by the service (the client never
+// writes it after the registration).
+enum class Meanwhile { OtherClient, Inheritance };
+
 struct Case {
     const char* name;
     Form form;
     QString says;     // what client 1 is told
     QString notSays;  // the success message it must not read
+    Meanwhile meanwhile = Meanwhile::OtherClient;
 };
 
 const Case kCases[] = {
@@ -77,6 +84,11 @@ const Case kCases[] = {
     {"regular-saving plan: Update changes only the amount", Form::SavingsPlan, kPlanChanged, QStringLiteral("Updated")},
     {"Change password with the primary kept", Form::Passwords, account_settings::kPasswordsChangedMeanwhile,
      QStringLiteral("Passwords, security question and answer updated")},
+    // The new secondary password is the inheritance password stored since
+    // the check page read it.
+    {"Change password after the inheritance password changed", Form::Passwords,
+     account_settings::kPasswordsChangedMeanwhile, QStringLiteral("Passwords, security question and answer updated"),
+     Meanwhile::Inheritance},
     {"password recovery, logged out: the new primary password", Form::Recovery, recovery::kCredentialsChangedMeanwhile,
      QStringLiteral("Primary password updated")},
 };
@@ -85,45 +97,11 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class StaleForms : public Journeys {
 protected:
-    // Types `text` into a field of the account settings window through its keyboard picture.
-    void typeInto(QLineEdit* field, const QString& text) {
-        auto* key = field->parentWidget()->findChild<platform::ClickLabel*>(field->objectName() + QStringLiteral("Keyboard"));
-        ASSERT_TRUE(key) << field->objectName().toStdString();
-        typed = {text};
-        ASSERT_TRUE(click(key)) << said();
-        ASSERT_EQ(field->text(), text);
-    }
-    // Options, then "Change password": the check page.
-    TForm7* openChangePassword() {
-        auto* settings = platform::forms().get<TForm7>();
-        EXPECT_TRUE(click(hub->optionsCommand.caption)) << said();
-        EXPECT_TRUE(waitUntil([&] { return settings->isVisible(); }, 20000)) << said();
-        EXPECT_TRUE(click(settings->ChangePasswordEntry.caption)) << said();
-        EXPECT_EQ(settings->currentFrame(), QStringLiteral("frame121"));
-        // The card's question is read off the window thread.
-        EXPECT_TRUE(testing_support::waitForWindowReads()) << said();
-        return settings;
-    }
-    // A field of a window of the recovery chain typed through its keyboard picture `key`.
-    void typeThrough(QWidget* window, const char* key, const QString& text) {
-        auto* picture = window ? window->findChild<platform::ClickLabel*>(QString::fromLatin1(key)) : nullptr;
-        ASSERT_TRUE(picture) << key;
-        typed = {text};
-        ASSERT_TRUE(click(picture)) << said();
-    }
-    template <class W>
-    static W* chainWindow() { return qobject_cast<W*>(recovery::CurrentChainWindow()); }
-    // Logged out, "Forgot password" on the login window and the chain given
-    // the demo's login, address, secondary password and answer: the
-    // new-password window.
+    // Logged out, the chain given the demo's login, address, secondary
+    // password and answer: the new-password window.
     TForm17* recoverUpToTheNewPassword() {
-        toLoginCard();
-        EXPECT_TRUE(click(main->Login->Label26)) << "Forgot password";
-        typeThrough(chainWindow<TForm14>(), "Image1", QStringLiteral("demo"));
-        if (auto* w = chainWindow<TForm14>()) EXPECT_TRUE(retype(w->Edit2, devdb::Demo().mail));
-        typeThrough(chainWindow<TForm15>(), "Image3", devdb::Demo().secondaryPassword);
-        typeThrough(chainWindow<TForm16>(), "Image3", QStringLiteral("Vienna"));
-        return chainWindow<TForm17>();
+        return recoverUpToNewPassword(QStringLiteral("demo"), devdb::Demo().mail, devdb::Demo().secondaryPassword,
+                                      QStringLiteral("Vienna"));
     }
     // The check page given the primary password, `secondary` and `answer`.
     void typeCurrent(TForm7* settings, const QString& secondary, const QString& answer) {
@@ -268,10 +246,15 @@ TEST_P(StaleForm, WritesNothingOverAnotherClientsChangeAndShowsTheStoredRecord) 
         ASSERT_NO_FATAL_FAILURE(typeCurrent(settings, devdb::Demo().secondaryPassword, QStringLiteral("Vienna")));
         ASSERT_EQ(settings->currentFrame(), QStringLiteral("frame131")) << said();
         table = investors();
-        columns = QStringLiteral("c2,c30,c31,c32,c162,c163");
+        columns = QStringLiteral("c2,c30,c31,c32,c162,c163,c68");
         where = QStringLiteral("c1=?");
         values = {demoKey()};
         otherChanges = [this] { replaceCredentials(); };
+        if (c.meanwhile == Meanwhile::Inheritance)
+            otherChanges = [this] {
+                ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c68"),
+                                                      PasswordDigest(QStringLiteral("demo"), QStringLiteral("Mine-N3"))));
+            };
         staleCommand = [this, settings] {
             TFrame13* page = settings->Frame131;
             const QString primary = devdb::Demo().password, mine = QStringLiteral("Mine-N3");
@@ -282,9 +265,11 @@ TEST_P(StaleForm, WritesNothingOverAnotherClientsChangeAndShowsTheStoredRecord) 
             for (const auto& [field, text] : fields) ASSERT_NO_FATAL_FAILURE(typeInto(field, text));
             ASSERT_TRUE(click(page->ChangePassword.caption)) << "Change password";
         };
-        shownAgain = [settings] {
+        shownAgain = [settings, &c] {
             EXPECT_EQ(settings->currentFrame(), QStringLiteral("frame121"));
-            EXPECT_EQ(settings->Frame121->Memo1->toPlainText(), QStringLiteral("First pet?"));
+            EXPECT_EQ(settings->Frame121->Memo1->toPlainText(),
+                      c.meanwhile == Meanwhile::Inheritance ? QStringLiteral("Name of the demo city?")
+                                                            : QStringLiteral("First pet?"));
             for (QLineEdit* e : settings->Frame131->fields()) EXPECT_TRUE(e->text().isEmpty());
         };
         break;
@@ -335,7 +320,9 @@ INSTANTIATE_TEST_SUITE_P(EveryStaleForm, StaleForm, ::testing::ValuesIn(kCases),
                              case Form::AddressBookUpdate: return std::string("AddressBookUpdate");
                              case Form::AddressBookDelete: return std::string("AddressBookDelete");
                              case Form::SavingsPlan: return std::string("SavingsPlan");
-                             case Form::Passwords: return std::string("Passwords");
+                             case Form::Passwords:
+                                 return std::string(info.param.meanwhile == Meanwhile::Inheritance ? "PasswordsAfterInheritance"
+                                                                                                   : "Passwords");
                              case Form::Recovery: return std::string("Recovery");
                              }
                              return std::string("Unknown");

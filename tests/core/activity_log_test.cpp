@@ -11,6 +11,7 @@
 #include "core/transaction.h"
 #include "core/worker.h"
 #include "support/fake_seams.h"
+#include "support/held_statement.h"
 #include "support/https_json_peer.h"
 #include "support/test_database.h"
 #include "support/tls_cert.h"
@@ -119,6 +120,55 @@ TEST_F(ActivityDb, LogRowCarriesTheServerClockAndPurgesOlderYears) {
     EXPECT_EQ(Decipher(row[7]), "Free trading window opened");
     EXPECT_EQ(Decipher(row[8]), "6");
     EXPECT_EQ(Decipher(row[10]), "SK");
+}
+
+// A registration's rows name nobody until its investor is stored, then him
+// with his registration data: those written before the store, one on its
+// way while he is stored, and those logged after it. A registration
+// never stored leaves its rows nobody's.
+TEST_F(ActivityDb, ARegistrationsRowsNameItsInvestorOnceStored) {
+    state.Investor.replace(RInvestor{});  // at the login window, nobody logged in
+    const auto written = [](TInsertLogThread& worker) {
+        worker.start();
+        ASSERT_TRUE(worker.wait(10000));
+        ASSERT_EQ(worker.status(), workers::BodyStatus::Done);
+    };
+    const auto naming = [&](const QString& sentence) {
+        return rows(state.DB.LogTable, "c1,c2,c3,c4,c11", QStringLiteral("where c8='%1'").arg(Encipher(sentence)));
+    };
+    LogUnderRegistration(state);
+    TInsertLogThread before("Open Confirmation e-mail window", env());
+    ASSERT_NO_FATAL_FAILURE(written(before));
+    const QStringList nobody(5, QString());
+    EXPECT_EQ(naming("Open Confirmation e-mail window"), QList<QStringList>{nobody});
+    TInsertLogThread onItsWay("Confirmation e-mail procedure successful", env());
+
+    RInvestor nora;
+    nora.login = Encipher("nora");
+    nora.ip = Encipher("203.0.113.7");
+    nora.org = Encipher("AS0 Example");
+    nora.timezone = Encipher("Europe/Vienna");
+    nora.IP_Country = Encipher("AT");
+    {
+        // Its insert waits until the investor is stored.
+        testing_support::HeldStatement insert(database, QStringLiteral("insert into ") + state.DB.LogTable);
+        onItsWay.start();
+        ASSERT_TRUE(waitUntil([&] { return insert.held(); }));
+        ASSERT_EQ(ClaimRegistrationRows(state, database.CON_4, nora), ClaimStatus::Named);
+    }
+    ASSERT_TRUE(onItsWay.wait(10000));
+    ASSERT_EQ(onItsWay.status(), workers::BodyStatus::Done);
+    TInsertLogThread after("Welcome", env());
+    ASSERT_NO_FATAL_FAILURE(written(after));
+    const QStringList ofNora{nora.login, nora.ip, nora.org, nora.timezone, nora.IP_Country};
+    for (const char* sentence : {"Open Confirmation e-mail window", "Confirmation e-mail procedure successful", "Welcome"})
+        EXPECT_EQ(naming(sentence), QList<QStringList>{ofNora}) << sentence;
+
+    // Another registration, never stored.
+    LogUnderRegistration(state);
+    TInsertLogThread refused("Confirmation e-mail procedure cancelled", env());
+    ASSERT_NO_FATAL_FAILURE(written(refused));
+    EXPECT_EQ(naming("Confirmation e-mail procedure cancelled"), QList<QStringList>{nobody});
 }
 
 TEST_F(ActivityDb, ConcurrentLogWorkersShareSlot67AndAreCountedOut) {

@@ -13,6 +13,7 @@
 #include "core/investor.h"
 #include "platform/read_state.h"
 #include "support/guard.h"
+#include "support/window_input.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
 #include "support/threads.h"
@@ -684,9 +685,34 @@ TEST_F(WithdrawalRequestTest, PartnersListOneItemPerAddressOfTheCoinUnderTheLink
     const auto found = withdrawal::partnerAddresses(database.CON_4, *state.PartnerList.snapshot(), QStringLiteral("eth"),
                                                     withdrawal::PartnerAccount::FreeTrading);
     ASSERT_TRUE(found.has_value());
-    ASSERT_EQ(found->size(), 1);
-    EXPECT_EQ(found->at(0).name, QStringLiteral("Paula Partner"));
-    EXPECT_EQ(found->at(0).address, QStringLiteral("0xpaula-trading"));
+    ASSERT_EQ(found->addresses.size(), 1);
+    EXPECT_EQ(found->addresses.at(0).name, QStringLiteral("Paula Partner"));
+    EXPECT_EQ(found->addresses.at(0).address, QStringLiteral("0xpaula-trading"));
+    EXPECT_TRUE(found->notRead.isEmpty());
+
+    // The exchange not giving Paula's addresses: none is offered as her
+    // having no address in the coin, and the box says whose could not be read.
+    testing_support::SandboxTrap failing = testing_support::SandboxTrap::answer(500);
+    failing.method = "GET";
+    ex.setTrap(ex.path(QStringLiteral("addresses")), failing);
+    w = open(QStringLiteral("ETH"));
+    auto* note = w->partnersCard->findChild<QLabel*>(QStringLiteral("PartnersNote"));
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(testing_support::click(w->partners.caption));
+    ASSERT_TRUE(testing_support::waitForWindowReads());
+    EXPECT_EQ(combo->count(), 0);
+    EXPECT_TRUE(w->Edit1->text().isEmpty());
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text(), QStringLiteral("The addresses of Paula Partner could not be read. Try again later."));
+    // Answering again: chosen again, Paula's addresses are offered and the note goes.
+    ex.clearTraps();
+    ASSERT_TRUE(testing_support::click(w->partners.caption));
+    ASSERT_TRUE(testing_support::waitForWindowReads());
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_TRUE(note->isHidden());
+    w->close();
+    EXPECT_EQ(withdrawal::partnersNotReadText(std::nullopt),
+              QStringLiteral("The partners' addresses could not be read. Try again later."));
 }
 
 // Both rows in one transaction: a failure on the first connection rolls back

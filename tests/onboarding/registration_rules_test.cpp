@@ -201,9 +201,29 @@ TEST(RegistrationRules, PasswordStepsCompareDigests) {
     EXPECT_EQ(texts(registration::QuestionRefusals({}, {}, QStringLiteral("x"))),
               (QStringList{"Security question can not be empty", "Security answer can not be empty",
                            "Retype field is not the same as answer field"}));
-    EXPECT_EQ(registration::InheritanceEntryRefusal(r, QStringLiteral("Primary-1")),
-              "Inheritance and primary password can not be the same");
-    EXPECT_TRUE(registration::InheritanceEntryRefusal(r, QStringLiteral("primary-1")).isEmpty()) << "case-sensitive";
+    // The inheritance password logs in neither alone nor as the primary
+    // password followed by the safe-box extension: at its entry it is
+    // emptied, and "Continue" refuses it.
+    r.password_EXT = PasswordDigest(QStringLiteral("newbie"), QStringLiteral("Primary-1-box"));
+    const struct {
+        const char* password;
+        bool refused;
+    } inheritance[] = {
+        {"Primary-1", true},
+        {"Primary-1-box", true},  // what the log-in takes as the primary with the extension
+        {"primary-1", false},     // case-sensitive
+        {"Primary-1-bo", false},
+        {"-box", false},
+    };
+    for (const auto& c : inheritance) {
+        const QString password = QString::fromLatin1(c.password);
+        EXPECT_EQ(registration::InheritanceEntryRefusal(r, password),
+                  c.refused ? QStringLiteral("Inheritance and primary password can not be the same") : QString())
+            << c.password;
+        EXPECT_EQ(texts(registration::InheritanceRefusals(r, password, password)),
+                  c.refused ? QStringList{"Inheritance password can not be the same as primary password"} : QStringList{})
+            << c.password;
+    }
     EXPECT_EQ(texts(registration::InheritanceRefusals(r, QStringLiteral("Primary-1"), QStringLiteral("x"))),
               (QStringList{"Inheritance password can not be the same as primary password",
                            "Password and Retype do not match"}));

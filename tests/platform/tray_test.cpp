@@ -37,22 +37,34 @@ struct Windows {
 } // namespace
 
 TEST(Tray, EachWindowComesBackAsItWas) {
-    // Hidden once, and hidden again after the window manager brought one
-    // window back (the second hide notes nothing anew).
-    for (const bool twice : {false, true}) {
-        SCOPED_TRACE(twice ? "hidden twice" : "hidden once");
+    // Hidden once; hidden again after the window manager brought one window
+    // back (the second hide notes it anew, as it shows then); and the window
+    // manager bringing one back (its task list, its button), the investor
+    // minimising it again himself before the tray's click: the hide's note of
+    // it is spent, and it stays minimised as he left it.
+    enum class Meanwhile { Nothing, HiddenAgain, MinimisedByTheInvestor };
+    const struct {
+        const char* name;
+        Meanwhile meanwhile;
+    } cases[] = {{"hidden once", Meanwhile::Nothing},
+                 {"brought back by the window manager, hidden again", Meanwhile::HiddenAgain},
+                 {"brought back by the window manager, minimised by the investor", Meanwhile::MinimisedByTheInvestor}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Windows w;
         hideToTray();
         for (QWidget* x : {w.shown.get(), w.byInvestor.get(), w.closedMeanwhile.get(), w.maximised.get()})
             EXPECT_TRUE(x->isVisible() && x->isMinimized());
-        if (twice) {
-            w.shown->setWindowState(Qt::WindowNoState);
-            hideToTray();
-        }
+        if (c.meanwhile != Meanwhile::Nothing) w.shown->setWindowState(Qt::WindowNoState);
+        if (c.meanwhile == Meanwhile::HiddenAgain) hideToTray();
+        if (c.meanwhile == Meanwhile::MinimisedByTheInvestor) w.shown->setWindowState(Qt::WindowMinimized);
         w.closedMeanwhile->close();
         restoreFromTray();
         QApplication::processEvents();
-        EXPECT_TRUE(w.shown->isVisible() && !w.shown->isMinimized());
+        const bool shownBack = c.meanwhile != Meanwhile::MinimisedByTheInvestor;
+        EXPECT_TRUE(w.shown->isVisible());
+        EXPECT_EQ(w.shown->isMinimized(), !shownBack)
+            << (shownBack ? "it stays minimised" : "minimised by the investor, it comes back");
         EXPECT_TRUE(w.byInvestor->isVisible() && w.byInvestor->isMinimized()) << "minimised before: stays";
         EXPECT_EQ(w.maximised->windowState() & ~Qt::WindowActive, Qt::WindowMaximized);
         EXPECT_FALSE(w.closedMeanwhile->isVisible());
@@ -62,7 +74,7 @@ TEST(Tray, EachWindowComesBackAsItWas) {
         // A click with nothing hidden changes no window's state.
         restoreFromTray();
         EXPECT_TRUE(w.byInvestor->isMinimized());
-        EXPECT_FALSE(w.shown->isMinimized());
+        EXPECT_EQ(w.shown->isMinimized(), !shownBack);
     }
 }
 
@@ -109,28 +121,46 @@ TEST(Tray, EachHideNotesWhatShowsThen) {
 
 // The running modal window always comes back un-minimised and in front:
 // minimised by its title bar while other windows show, with nothing hidden
-// to the tray; and minimised by the investor before a hide.
+// to the tray; and minimised by the investor before a hide. A window it
+// opened during its run (a code window its command asked for) takes the
+// input with it: it comes back un-minimised in front of it, and active.
 TEST(Tray, TheRunningModalWindowAlwaysComesBackInFront) {
-    for (const bool hidden : {false, true}) {
-        SCOPED_TRACE(hidden ? "minimised before a hide" : "nothing hidden");
-        Windows w;
-        QDialog modal(w.shown.get());
-        modal.resize(200, 100);
-        modal.setWindowModality(Qt::ApplicationModal);
-        ModalRun run(&modal);
-        modal.show();
-        QApplication::processEvents();
-        modal.setWindowState(modal.windowState() | Qt::WindowMinimized);  // its title bar's button
-        QApplication::processEvents();
-        if (hidden) hideToTray();
-        restoreFromTray();
-        QApplication::processEvents();
-        EXPECT_TRUE(modal.isVisible() && !modal.isMinimized());
-        EXPECT_EQ(QApplication::activeWindow(), &modal);
-        EXPECT_FALSE(w.shown->isMinimized());
-        EXPECT_TRUE(w.byInvestor->isMinimized());
-        modal.hide();
-    }
+    for (const bool opened : {false, true})
+        for (const bool hidden : {false, true}) {
+            SCOPED_TRACE(hidden ? "minimised before a hide" : "nothing hidden");
+            SCOPED_TRACE(opened ? "with a window it opened" : "alone");
+            Windows w;
+            QDialog modal(w.shown.get());
+            modal.resize(200, 100);
+            modal.setWindowModality(Qt::ApplicationModal);
+            ModalRun run(&modal);
+            modal.show();
+            QApplication::processEvents();
+            QWidget code;
+            code.resize(150, 80);
+            if (opened) {
+                BeforeWindowShows(&code);
+                code.show();
+                code.activateWindow();
+                QApplication::processEvents();
+            }
+            modal.setWindowState(modal.windowState() | Qt::WindowMinimized);  // its title bar's button
+            QApplication::processEvents();
+            if (hidden) hideToTray();
+            restoreFromTray();
+            QApplication::processEvents();
+            EXPECT_TRUE(modal.isVisible() && !modal.isMinimized());
+            if (opened) {
+                EXPECT_TRUE(code.isVisible() && !code.isMinimized());
+                EXPECT_EQ(QApplication::activeWindow(), &code) << "the window that takes the input is behind its opener";
+            } else {
+                EXPECT_EQ(QApplication::activeWindow(), &modal);
+            }
+            EXPECT_FALSE(w.shown->isMinimized());
+            EXPECT_TRUE(w.byInvestor->isMinimized());
+            code.hide();
+            modal.hide();
+        }
 }
 
 // A window opens normal: closed while minimised (by the investor, by the

@@ -206,8 +206,10 @@ TEST_F(AccountSettings, TwoStepPasswordChangeRewritesEveryDigest) {
 TEST_F(AccountSettings, NewPasswordChecksReportTheFirstFailureOnly) {
     // The current passwords checked first, so a form that passed every
     // check would be stored. The investor gave an inheritance password at
-    // his registration.
-    setColumn(QStringLiteral("c68"), digest(QStringLiteral("Heir-2026!")));
+    // his registration, and a safe-box extension: the log-in takes the
+    // primary password alone or followed by it.
+    setColumn(QStringLiteral("c163"), Encipher(QStringLiteral("Box7")));
+    setColumn(QStringLiteral("c68"), digest(QStringLiteral("Heir-2026!Box7")));
     window->show();
     window->ChangePasswordEntry.caption->click();
     ASSERT_TRUE(testing_support::waitForWindowReads());  // the card's read answered
@@ -226,9 +228,13 @@ TEST_F(AccountSettings, NewPasswordChecksReportTheFirstFailureOnly) {
         {{"P", "P", "S", "y", "Q?", "A"}, "Secondary password and Retype do not match"},
         {{"Mail-2026!", "Mail-2026!", "Mail-2026!", "Mail-2026!", "Q?", "A"},
          "Secondary password can not be the same as primary passsword"},
-        // The inheritance password never logs in nor signs.
+        // The inheritance password never logs in nor signs: neither as the
+        // primary password, alone or followed by the extension, nor as the
+        // secondary password.
+        {{"Heir-2026!Box7", "Heir-2026!Box7", "S", "S", "Q?", "A"},
+         "Inheritance password can not be the same as primary password"},
         {{"Heir-2026!", "Heir-2026!", "S", "S", "Q?", "A"}, "Inheritance password can not be the same as primary password"},
-        {{"P", "P", "Heir-2026!", "Heir-2026!", "Q?", "A"},
+        {{"P", "P", "Heir-2026!Box7", "Heir-2026!Box7", "Q?", "A"},
          "Secondary password can not be the same as inheritance passsword"},
     };
     for (const auto& [form, first] : cases) {

@@ -205,20 +205,34 @@ protected:
 TEST_F(LoginDb, PasswordCheckOutcomes) {
     database.OpenWorkingConnections();
     const QString table = db::Schema::physicalName("Investors");
+    // The demo's safe-box password: the primary followed by the extension.
+    setInvestorColumn(163, Encipher("Box7"));
+    setInvestorColumn(162, login::Digest("demo", "Demo-2026!Box7"));
     const struct {
         const char* login;
         const char* password;
         login::PasswordStatus status;
+        const char* inheritance = "Heir-2026!";  // the inheritance password stored (c68)
     } cases[] = {
         {"demo", "Demo-2026!", login::PasswordStatus::Accepted},
         {"DeMo", "Demo-2026!", login::PasswordStatus::Accepted},   // the row of the lower-cased login
+        {"demo", "Demo-2026!Box7", login::PasswordStatus::Accepted},
         {"demo", "demo-2026!", login::PasswordStatus::WrongPassword},
         {"demo", "Second-2026!", login::PasswordStatus::WrongPassword},
+        {"demo", "Heir-2026!", login::PasswordStatus::WrongPassword},
         {"nobody", "Demo-2026!", login::PasswordStatus::UnknownLogin},
         {"demo", "", login::PasswordStatus::Incomplete},
+        // Digests stored equal to the inheritance password's (by an earlier
+        // client): it opens no session, as the primary nor with the extension.
+        {"demo", "Demo-2026!", login::PasswordStatus::WrongPassword, "Demo-2026!"},
+        {"demo", "Demo-2026!Box7", login::PasswordStatus::WrongPassword, "Demo-2026!Box7"},
+        {"demo", "Demo-2026!", login::PasswordStatus::Accepted, "Demo-2026!Box7"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(login::CheckPassword(database, table, c.login, c.password).status, c.status) << c.login << c.password;
+    for (const auto& c : cases) {
+        setInvestorColumn(68, login::Digest("demo", c.inheritance));
+        EXPECT_EQ(login::CheckPassword(database, table, c.login, c.password).status, c.status)
+            << c.login << " " << c.password << " / inheritance " << c.inheritance;
+    }
 
     setInvestorColumn(52, Encipher("true"));
     EXPECT_EQ(login::CheckPassword(database, table, "demo", "Demo-2026!").status, login::PasswordStatus::Blocked);

@@ -212,8 +212,11 @@ TEST_F(Recovery, TheAnswerIsTheOneStoredWhenItIsTyped) {
 }
 
 TEST_F(Recovery, RefusedNewPasswordsStoreNothing) {
-    // The investor gave an inheritance password at his registration.
-    setColumn(QStringLiteral("c68"), digest(QStringLiteral("Heir-2026!")));
+    // The investor gave an inheritance password at his registration, and a
+    // safe-box extension: the log-in takes the primary password alone or
+    // followed by it.
+    setColumn(QStringLiteral("c163"), Encipher(QStringLiteral("Box7")));
+    setColumn(QStringLiteral("c68"), digest(QStringLiteral("Heir-2026!Box7")));
     TForm17* w = reachNewPasswordWindow();
     ASSERT_NE(w, nullptr);
     const QStringList before = row(QStringLiteral("c2,c162"));
@@ -232,7 +235,9 @@ TEST_F(Recovery, RefusedNewPasswordsStoreNothing) {
         {"Fresh-1", "Fresh-2", StoreStatus::Invalid, {QStringLiteral("Primary password and Retype do not match")}},
         {"Second-2026!", "Second-2026!", StoreStatus::SameAsSecondary,
          {QStringLiteral("Primary and secondary password can not be the same")}},
-        // The inheritance password never logs in.
+        // The inheritance password never logs in, alone or after the extension.
+        {"Heir-2026!Box7", "Heir-2026!Box7", StoreStatus::SameAsInheritance,
+         {QStringLiteral("Inheritance password can not be the same as primary password")}},
         {"Heir-2026!", "Heir-2026!", StoreStatus::SameAsInheritance,
          {QStringLiteral("Inheritance password can not be the same as primary password")}},
     };
@@ -282,9 +287,12 @@ TEST_F(Recovery, TheNewPasswordIsStoredOnlyOverTheCredentialsTheChainCompared) {
         {"c30", Encipher(QStringLiteral("First pet?")), StoreStatus::Changed},
         {"c31", Encipher(QStringLiteral("rex")), StoreStatus::Changed},
         {"c163", Encipher(QStringLiteral("-box9")), StoreStatus::Changed},
+        // The inheritance password the new one was compared with is no
+        // longer the stored one: the new password is now it.
+        {"c68", digest(QStringLiteral("Fresh-Pass-9")), StoreStatus::Changed},
         {"c2", digest(QStringLiteral("Other-2027!")), StoreStatus::Stored},
     };
-    const QString columns = QStringLiteral("c2,c30,c31,c32,c162,c163");
+    const QString columns = QStringLiteral("c2,c30,c31,c32,c162,c163,c68");
     const QStringList seeded = row(columns);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
