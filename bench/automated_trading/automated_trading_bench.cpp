@@ -1,10 +1,15 @@
 // The automated-trading window's reads against the loopback sandbox exchange
 // and a seeded SQLite database (goal: 150 ms each), and the longest time the
-// window thread is kept from its events while the window reloads (goal: 50 ms).
+// window thread is kept from its events while the window reloads (goal: 50 ms)
+// and while the investor switches the choices the program stores ("Show
+// labels", the portfolio order, "charts in SATOSHI") with another client
+// holding the database's write lock (goal: at most 16 ms, a frame).
 #include <benchmark/benchmark.h>
 
+#include "analytics/automated_trading_options_window.h"
 #include "analytics/automated_trading_reads.h"
 #include "analytics/automated_trading_window.h"
+#include "analytics/trading_chart_options_frame.h"
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/investor.h"
@@ -12,6 +17,7 @@
 #include "core/schema.h"
 #include "platform/codepage.h"
 #include "platform/config.h"
+#include "support/client_context.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
@@ -20,8 +26,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRadioButton>
 #include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
+
+#include <cstdio>
 
 #include <memory>
 
@@ -128,6 +139,72 @@ void BM_WindowReloadLongestStall(benchmark::State& s) {
 }
 BENCHMARK(BM_WindowReloadLongestStall)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+constexpr double kChoiceGoalMs = 16;
+double worstChoiceStall = -1;
+
+// Another client holds the database's write lock while the investor clicks
+// each stored choice twice ("Show labels", "date of trade" and "profit",
+// "charts in SATOSHI") and keeps working for 300 ms; then it lets go and the
+// stores land. The counter is the longest gap between two 1 ms ticks of the
+// window thread from the first click until the last store landed. The
+// portfolio reload an order asks for is counted, not run here: it reads as
+// the window's own reload does (reads go on under another client's write
+// lock), and BM_WindowReloadLongestStall measures its stall.
+void BM_StoredChoiceWithTheDatabaseHeld(benchmark::State& s) {
+    World& w = *world;
+    TForm6 window(w.state, w.database);
+    window.show();
+    testing_support::waitUntil([&] { return window.runningReads() == 0; });
+    window.PageControl1->setCurrentIndex(1);  // "My portfolio", where "Show labels" is
+    TForm102 options(w.state, w.database);
+    TFrame47* frame = options.Frame471;
+    int reprints = 0;
+    frame->reprintPortfolio = [&reprints] { ++reprints; };
+    frame->applySatoshi = [](bool) {};
+    options.show();
+    options.IndividualOptions();
+    QApplication::processEvents();
+    const auto stored = [&] {
+        QSqlQuery q(w.fixture->open());
+        q.prepare(QStringLiteral("select count(*) from %1 where c4=? and c1 in ('TS3','OB','TS2')")
+                      .arg(db::Schema::physicalName(QStringLiteral("IndividualOptions"))));
+        q.addBindValue(w.key);
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    };
+    qint64 longest = 0;
+    for (auto _ : s) {
+        QSqlDatabase holder = w.fixture->open();
+        QSqlQuery lock(holder);
+        lock.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        QElapsedTimer gap;
+        gap.start();
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+        tick.start();
+        for (QWidget* control : std::initializer_list<QWidget*>{window.ToggleSwitch3, frame->RadioButton2, frame->ToggleSwitch2,
+                                                               window.ToggleSwitch3, frame->RadioButton1, frame->ToggleSwitch2}) {
+            QTest::mouseClick(control, Qt::LeftButton, {}, qobject_cast<QRadioButton*>(control) ? QPoint(6, control->height() / 2) : QPoint());
+            longest = std::max(longest, gap.restart());
+            QApplication::processEvents();
+        }
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        lock.exec(QStringLiteral("ROLLBACK"));
+        testing_support::waitForWindowReads(60000);
+        testing_support::waitUntil([&] { return window.runningReads() == 0; });
+        longest = std::max(longest, gap.elapsed());
+    }
+    s.counters["longest_stall_ms"] = double(longest);
+    s.counters["choices_stored"] = double(stored());
+    s.counters["portfolio_reloads_asked"] = double(reprints);
+    worstChoiceStall = std::max(worstChoiceStall, double(longest));
+    options.hide();
+    window.hide();
+}
+BENCHMARK(BM_StoredChoiceWithTheDatabaseHeld)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -140,5 +217,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     world = nullptr;
+    if (worstChoiceStall >= 0)
+        std::printf("\nlongest window-thread stall switching a stored choice with the database held %7.1f ms (goal <= %.0f ms: %s)\n",
+                    worstChoiceStall, kChoiceGoalMs, worstChoiceStall <= kChoiceGoalMs ? "met" : "MISSED");
     return 0;
 }

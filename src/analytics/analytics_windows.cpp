@@ -82,7 +82,6 @@ void registerAnalyticsWindows(platform::Forms& forms, db::Database& database) {
         OpenUnlockDialog(forms.get<TForm45>(), QStringLiteral("102"),
                          CodeMailFor(ProgramState::current(), login::MailSender(), CodeMailKind::Withdrawal));
     };
-    options->Frame471->busy = forms.get<TForm58>();
     options->Frame471->reprintPortfolio = [at] {
         if (at->isVisible()) at->Print_Wallets();
     };

@@ -1,4 +1,6 @@
 #include "analytics/automated_trading_window.h"
+
+#include "core/choice_store.h"
 #include "platform/named_waits.h"
 
 #include "exchange/exchange_caches.h"
@@ -204,6 +206,8 @@ TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
     alertsRead_ = new workers::WindowRead(this, {174, QStringLiteral("Form6.TAlertsRead.Execute")}, &database_);
     portfolioChartRead_ = new workers::WindowRead(this, {175, QStringLiteral("Form6.TPortfolioChartRead.Execute")}, &database_);
     historyRead_->setState(&state_);
+    labelsStore_ = new workers::ChoiceStore(this, {183, QStringLiteral("Form6.TShowLabelsStore.Execute")});
+    labelsStore_->setState(&state_);
     alertsRead_->setState(&state_);
     portfolioChartRead_->setState(&state_);
 
@@ -392,12 +396,9 @@ TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
     connect(Image14, &platform::ClickLabel::clicked, this, &TForm6::LogOut);
     connect(ToggleSwitch1, &QAbstractButton::toggled, this, [this](bool on) { platform::setFollowing(Timer4, on); });
     connect(ToggleSwitch3, &QAbstractButton::toggled, this, [this](bool on) {
-        for (int i = 0; i < DBChart5->itemCount(); ++i) DBChart5->item(i)->setVisible(on);
-        plot::replot(DBChart5);
+        showLabels(on);
         // Stored only once the window has been shown (the hub's loader sets it before).
-        if (UpdateDB == 1)
-            options::Update_Individual_Option(database_, investor::investorKey(*state_.Investor.snapshot()), QStringLiteral("TS3"),
-                                              on ? QStringLiteral("tssON") : QStringLiteral("tssOFF"));
+        if (UpdateDB == 1) storeShowLabels(on);
     });
     connect(FilterWallets, &platform::ClickLabel::clicked, this, [this] { if (connected()) Print_Wallets(); });
     // The searches list the rows read last: they read nothing themselves.
@@ -879,6 +880,30 @@ void TForm6::drawPortfolio(const PortfolioChart& chart) {
         ToggleSwitch3->setChecked(labels);
     }
     plot::replot(DBChart5);
+}
+
+void TForm6::showLabels(bool on) {
+    for (int i = 0; i < DBChart5->itemCount(); ++i) DBChart5->item(i)->setVisible(on);
+    plot::replot(DBChart5);
+}
+
+void TForm6::storeShowLabels(bool on) {
+    const QString investorKey = investor::investorKey(*state_.Investor.snapshot());
+    const QString value = on ? QStringLiteral("tssON") : QStringLiteral("tssOFF");
+    labelsStore_->store(
+        database_,
+        [investorKey, value](const db::ConnectionPtr& connection) {
+            options::writeOption(connection, investorKey, QStringLiteral("TS3"), value);
+        },
+        [this, on](workers::ChoiceStoreStatus status, const QString& error) {
+            if (status != workers::ChoiceStoreStatus::Failed) return;
+            if (ToggleSwitch3->isChecked() == on) {
+                const QSignalBlocker quiet(ToggleSwitch3);
+                ToggleSwitch3->setChecked(!on);
+                showLabels(!on);
+            }
+            platform::ShowError(error);
+        });
 }
 
 void TForm6::WithdrawSelected() {

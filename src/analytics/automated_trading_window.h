@@ -14,6 +14,7 @@
 #include <memory>
 
 namespace workers {
+class ChoiceStore;
 class WindowRead;
 }
 
@@ -186,6 +187,12 @@ private:
         QList<at::Position> rows;
     };
     void drawPortfolio(const PortfolioChart& chart);
+    // "Show labels": the point labels shown or hidden at once; the switch's
+    // state stored as "TS3" off the window thread, taken back and said when
+    // it could not be stored.
+    void showLabels(bool on);
+    void storeShowLabels(bool on);
+    workers::ChoiceStore* labelsStore_ = nullptr;
     QList<at::DetailItem> details_;
     std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
     std::atomic<quint64> portfolioGeneration_{0}, selectionGeneration_{0};

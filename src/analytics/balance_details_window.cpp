@@ -31,6 +31,8 @@ TForm68::TForm68(ProgramState& state, db::Database& database, QWidget* parent)
 
 void TForm68::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
+    // Restored or uncovered (a spontaneous show): no opening; what it shows stays.
+    if (e->spontaneous()) return;
     Details();
     if (busy) busy->close();
 }

@@ -103,6 +103,9 @@ TForm64::TForm64(QWidget* parent) : platform::WindowBase(QStringLiteral("Form64"
 
 void TForm64::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
+    // Restored or uncovered (a spontaneous show): no opening; the program
+    // chosen and the confirmations ticked stay.
+    if (e->spontaneous()) return;
     centreOnScreen();
     FormShow();
 }

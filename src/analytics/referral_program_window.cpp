@@ -52,6 +52,8 @@ void TForm69::build() {
 
 void TForm69::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
+    // Restored or uncovered (a spontaneous show): no opening; what it shows stays.
+    if (e->spontaneous()) return;
     centreOnScreen();
     FormShow();
 }

@@ -17,6 +17,7 @@
 #include "shell/login_window.h"
 #include "shell/product_hub_window.h"
 #include "shell/splash_window.h"
+#include "platform/nested_loop.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -78,7 +79,7 @@ private:
     bool started_ = false;
     bool showingDone_ = false;
     bool painted_ = false;
-    QEventLoop loop_;
+    platform::NestedLoop loop_;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/keys.h"
 #include "core/program_state.h"
 #include "exchange/quillmont_api.h"
+#include "platform/named_waits.h"
 #include "platform/seams.h"
 
 #include <QBoxLayout>
@@ -134,6 +135,8 @@ void AutotradeDepositsCard::enableUpdate() {
 }
 
 void AutotradeDepositsCard::Label254Click() {
+    // A command that writes (after the exchange's last deposit, read now).
+    const platform::NamedWait wait(platform::WaitFor::Command);
     db::Database& database = w_->databaseInUse();
     if (database.CheckConnection() != 1) return;
     ProgramState& state = ProgramState::current();
@@ -161,9 +164,9 @@ void AutotradeDepositsCard::Label254Click() {
     } else {
         platform::logActivity(QStringLiteral("Consumer account - Autotrade deposits - OFF command"));
     }
-    if (storeAutotradeDeposit(database, state.DB.Investors, investor->login, target, lastId) !=
-        AutotradeStatus::Stored) {
-        platform::ShowError(kAutotradeNotStored);
+    const AutotradeStatus status = storeAutotradeDeposit(database, state.DB.Investors, investor->login, target, lastId);
+    if (status != AutotradeStatus::Stored) {
+        platform::ShowError(status == AutotradeStatus::Busy ? db::BusyText() : kAutotradeNotStored);
         return;
     }
     const QString stored = on ? Encipher(target) : QString();

@@ -137,8 +137,8 @@ AutotradeStatus storeAutotradeDeposit(db::Database& database, const QString& inv
         const db::ExecStatus s = database.Execute_SQL_4(
             QStringLiteral("update %1 set c130=?, c131=? where c1=?").arg(investorsTable), {c130, c131, loginKey});
         return s == db::ExecStatus::Done ? AutotradeStatus::Stored : AutotradeStatus::NoConnection;
-    } catch (const db::DbError&) {
-        return AutotradeStatus::Failed;
+    } catch (const db::DbError& e) {
+        return e.timedOut() ? AutotradeStatus::Busy : AutotradeStatus::Failed;
     }
 }
 

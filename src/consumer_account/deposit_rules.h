@@ -114,7 +114,8 @@ int storedTargetIndex(const QStringList& entries, const QString& storedTarget);
 // The notices of the entry at `index` (market, currency); empty for the two fiat entries.
 QPair<QString, QString> targetNotices(const TargetList& list, int index);
 
-enum class AutotradeStatus { Stored, NoConnection, Failed };
+// Busy: another client held the database past the statement time-out.
+enum class AutotradeStatus { Stored, NoConnection, Busy, Failed };
 // Writes c130 (enciphered target, empty to switch off) and c131 (enciphered
 // id of the newest closed deposit, empty when none) of the investor's row in
 // one statement.

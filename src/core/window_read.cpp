@@ -68,6 +68,7 @@ struct WindowRead::State {
     ProgramState* state = nullptr;
     quint64 newest = 0;    // the number of the newest read started
     bool running = false;  // a worker runs, or its finish is on its way
+    bool keepWhenHidden = false;
     struct Waiting {
         quint64 number;
         unsigned long session;
@@ -161,6 +162,8 @@ void WindowRead::setDatabase(db::Database* database) { state_->database = databa
 
 void WindowRead::setState(ProgramState* state) { state_->state = state; }
 
+void WindowRead::keepAnswersWhenHidden() { state_->keepWhenHidden = true; }
+
 bool WindowRead::startErased(std::function<void()> read, std::function<void(const Fresh&)> apply, Start how,
                              QStringList figures) {
     State& s = *state_;
@@ -186,7 +189,8 @@ bool WindowRead::eventFilter(QObject* watched, QEvent* event) {
     // The owner hidden (its window closed or hidden, its card left): what its
     // reads answer is no longer for what shows. A window minimised by the
     // window system still shows its rows.
-    if (watched == state_->owner && event->type() == QEvent::Hide && !event->spontaneous()) drop();
+    if (watched == state_->owner && event->type() == QEvent::Hide && !event->spontaneous() && !state_->keepWhenHidden)
+        drop();
     return QObject::eventFilter(watched, event);
 }
 

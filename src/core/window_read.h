@@ -155,6 +155,11 @@ public:
     // does not start.
     void drop();
     void setDatabase(db::Database* database);
+    // Its answers stay for the window when the owner is hidden (a choice
+    // stored off the window thread, workers::ChoiceStore: a store that failed
+    // is said and the choice taken back, whatever shows meanwhile). A newer
+    // start, drop(), the owner gone and the session ended drop them as ever.
+    void keepAnswersWhenHidden();
     // The workers' program state (default: the current one at each start),
     // for a window built with a client's own.
     void setState(ProgramState* state);

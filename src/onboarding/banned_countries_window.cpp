@@ -24,6 +24,8 @@ TForm84::TForm84(QWidget* parent) : platform::WindowBase(QStringLiteral("Form84"
 
 void TForm84::showEvent(QShowEvent* e) {
     platform::WindowBase::showEvent(e);
+    // Restored or uncovered (a spontaneous show): no opening; what it shows stays.
+    if (e->spontaneous()) return;
     but();
     if (QWidget* toolbar = platform::forms().byName(QStringLiteral("Form120")); toolbar && toolbar->isVisible())
         platform::PlaceOnPosition(this, toolbar);

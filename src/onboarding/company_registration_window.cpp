@@ -101,6 +101,8 @@ bool TForm90::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm90::showEvent(QShowEvent* e) {
     registration::ChainWindow::showEvent(e);
+    // Restored or uncovered (a spontaneous show): no opening; what the investor typed stays.
+    if (e->spontaneous()) return;
     for (QLineEdit* edit : {EditName, EditForm, EditWebsite, EditBusinessType, EditRegistrationNumber, EditTaxId, EditHolder})
         edit->clear();
     Memo1->clear();

@@ -48,6 +48,8 @@ TForm152::TForm152(QWidget* parent)
 
 void TForm152::showEvent(QShowEvent* e) {
     registration::ChainWindow::showEvent(e);
+    // Restored or uncovered (a spontaneous show): no opening; what the investor typed stays.
+    if (e->spontaneous()) return;
     Prepare();
 }
 

@@ -57,6 +57,8 @@ TForm60::TForm60(QWidget* parent)
 
 void TForm60::showEvent(QShowEvent* e) {
     registration::ChainWindow::showEvent(e);
+    // Restored or uncovered (a spontaneous show): no opening; what the investor typed stays.
+    if (e->spontaneous()) return;
     ForgetPasswords();
 }
 

@@ -127,6 +127,8 @@ void TForm2::setWording(const QString& heading, const QString& mail, const QStri
 
 void TForm2::showEvent(QShowEvent* e) {
     registration::ChainWindow::showEvent(e);
+    // Restored or uncovered (a spontaneous show): no opening; what the investor typed stays.
+    if (e->spontaneous()) return;
     for (QLineEdit* edit : {EditLogin, EditPassword, EditRetype, EditName, EditSurname, EditAddress, EditExtension,
                             EditExtensionRetype})
         edit->clear();

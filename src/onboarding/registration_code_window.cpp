@@ -63,6 +63,8 @@ void TForm4::prepare(const QString& mail) {
 
 void TForm4::showEvent(QShowEvent* e) {
     registration::ChainWindow::showEvent(e);
+    // Restored or uncovered (a spontaneous show): no opening; what the investor typed stays.
+    if (e->spontaneous()) return;
     LabelCode->clear();
     QString sender;
     if (ProgramState* s = registration::Links().state) sender = Decipher(s->Options.snapshot()->ml);

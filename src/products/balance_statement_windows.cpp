@@ -13,13 +13,13 @@
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/config.h"
+#include "platform/nested_loop.h"
 #include "platform/seams.h"
 #include "products/swap_balance_toolbar_window.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QProgressBar>
 #include <QShowEvent>
 #include <QTimer>
@@ -229,12 +229,9 @@ sbreq::RCalFee TForm115::CalculateFee(const QString& coin, const Decimal& quanti
     const int waitMs = config.integer(QStringLiteral("swap_balance/market_wait_ms"), 0);
     env.marketReads = config.integer(QStringLiteral("swap_balance/market_reads"), 1);
     env.stepLimit = config.integer(QStringLiteral("swap_balance/fee_step_limit"), 1000);
-    env.waitForMarkets = [waitMs] {
-        if (waitMs <= 0) return;
-        QEventLoop loop;
-        QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    };
+    // The windows keep painting and answering meanwhile: what the pause
+    // delivers is no part of the opening's wait.
+    env.waitForMarkets = [waitMs] { platform::RunEventsFor(waitMs); };
     // A minimum not read is said once by the control's status line, never by
     // a box per coin.
     return sbreq::CalculateFee(env, coin, quantity);

@@ -291,7 +291,8 @@ TForm93::TForm93(ProgramState& state, db::Database& database, QWidget* parent)
     Timer1 = platform::followWhileShown(this, 60000, QStringLiteral("Timer1"), [this] { Timer1Timer(); });
     requestsForMeRead_ = new workers::WindowRead(this, {121, QStringLiteral("Form93.TRequestsForMeRead.Execute")}, &database_);
     myRequestsRead_ = new workers::WindowRead(this, {122, QStringLiteral("Form93.TMyRequestsRead.Execute")}, &database_);
-    for (workers::WindowRead* read : {requestsForMeRead_, myRequestsRead_}) read->setState(&state_);
+    partnersRead_ = new workers::WindowRead(PartnersList, {187, QStringLiteral("Form93.TPartnersRead.Execute")}, &database_);
+    for (workers::WindowRead* read : {requestsForMeRead_, myRequestsRead_, partnersRead_}) read->setState(&state_);
     addressesFollowTimer = platform::followWhileShown(PartnersList, 5000, QStringLiteral("AddressesFollowTimer"), [this] {
         if (addressesNote->failed() && detailsApplied_ == detailsGeneration_) Details();
     });
@@ -437,7 +438,16 @@ void TForm93::LoadPartners() {
     }
 }
 
-void TForm93::Start() {
+namespace {
+
+// The figure the partner grid shows (FigureReads): the rows of a read made at
+// once (an opening, a command) are newer than those of a card's read
+// started before it.
+const QString kPartnersFigure = QStringLiteral("partners");
+
+} // namespace
+
+void TForm93::Start(bool atOnce) {
     ++startCount;
     if (!connected()) return;
     const bool picker = isSBRequest == 1 || isDDRequest == 1;
@@ -452,13 +462,45 @@ void TForm93::Start() {
     const partners::PickerMode mode = isSBRequest == 1   ? partners::PickerMode::SwapBalance
                                       : isDDRequest == 1 ? partners::PickerMode::DepositDistribution
                                                          : partners::PickerMode::List;
-    QList<partners::GridRow> rows;
-    try {
-        rows = partners::GridRows(database_.CON_4, partners::TablesOf(state_), *state_.PartnerList.snapshot(), mode,
-                                  CheckBox1->isChecked());
-    } catch (const db::DbError&) {
-        return;  // the grid stays as it was
+    const partners::Tables tables = partners::TablesOf(state_);
+    const auto list = state_.PartnerList.snapshot();
+    const bool canEncashOnly = CheckBox1->isChecked();
+    using Answer = std::optional<QList<partners::GridRow>>;
+    const auto apply = [this, mode](Answer& rows, const workers::Fresh& fresh) {
+        // A failed read keeps the grid as it was; so does an answer older than
+        // rows shown since.
+        if (rows && fresh(kPartnersFigure)) showPartners(mode, *rows);
+    };
+    // The list mode reads nothing (the partners as the heartbeat read them).
+    if (atOnce || mode == partners::PickerMode::List) {
+        workers::readAtOnce<Answer>(
+            this, {kPartnersFigure},
+            [&]() -> Answer {
+                try {
+                    return partners::GridRows(database_.CON_4, tables, *list, mode, canEncashOnly);
+                } catch (const db::DbError&) {
+                    return std::nullopt;
+                }
+            },
+            apply);
+        return;
     }
+    partnersRead_->start<Answer>(
+        {kPartnersFigure},
+        [database = &database_, tables, list, mode, canEncashOnly]() -> Answer {
+            const db::ConnectionPtr c = database->NewConnection();
+            if (!c) return std::nullopt;
+            try {
+                return partners::GridRows(c, tables, *list, mode, canEncashOnly);
+            } catch (const db::DbError&) {
+                return std::nullopt;
+            }
+        },
+        apply);
+}
+
+void TForm93::showPartners(partners::PickerMode mode, const QList<partners::GridRow>& read) {
+    QList<partners::GridRow> rows = read;
     partners::SortRows(rows, sort != QStringLiteral("ZA"));
     // The window's opening (or a picker mode set or ended: another list)
     // shows the first partner; a refill keeps the partner current that was,
@@ -789,7 +831,8 @@ void TForm93::PartnersCard() {
         entriesOf_.clear();
         heldEntry_.reset();
     }
-    Start();
+    // A card change: in a picker mode its partners are read off the window thread.
+    Start(false);
     showCard(PartnersList);
 }
 

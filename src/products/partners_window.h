@@ -120,8 +120,11 @@ public:
     // Refills the partner grid from PartnerList for the current mode: the
     // first partner current after the window's opening or a change of mode,
     // otherwise the one current before (by his link's id) while he is still
-    // listed, none when not.
-    void Start();
+    // listed, none when not. In a picker mode each partner's account is read
+    // in the database: at once for the window's opening and a command
+    // (`atOnce`), off the window thread for the Partners card chosen, whose
+    // rows stay until that read answers.
+    void Start(bool atOnce = true);
     void AtoZSort();
     void ZtoASort();
     void StringGrid1Click();
@@ -241,5 +244,7 @@ private:
     QString swapPartnerCode_;  // the partner "Send swap balance request" was clicked for
     workers::WindowRead* requestsForMeRead_ = nullptr;  // the pass's reads of each requests card
     workers::WindowRead* myRequestsRead_ = nullptr;
+    workers::WindowRead* partnersRead_ = nullptr;  // the Partners card's rows in a picker mode
+    void showPartners(partners::PickerMode mode, const QList<partners::GridRow>& rows);
     std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
 };

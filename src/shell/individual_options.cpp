@@ -24,7 +24,12 @@ OptionStatus writeOption(const db::ConnectionPtr& connection, const QString& inv
     db::Query find(connection, QStringLiteral("select id from %1 where c1=? and c4=?").arg(table));
     find.bind(key).bind(investorKey);
     find.exec();
-    if (find.next()) {
+    const bool exists = find.next();
+    // Its read ends before the write: a write that begins inside a read
+    // would fail at once, rather than wait, while another client holds the
+    // write lock.
+    find.close();
+    if (exists) {
         db::Query up(connection, QStringLiteral("update %1 set c2=? where c1=? and c4=?").arg(table));
         up.bind(v).bind(key).bind(investorKey);
         up.exec();

@@ -25,7 +25,8 @@ enum class OptionStatus { Inserted, Updated, NoConnection };
 
 // Stores one option: looks the row up by (key, investor key) and updates its
 // value, or inserts (c1, c2, c4) when there is none. Both statements follow
-// the retry rule; a second failure throws db::DbError.
+// the retry rule (the write waits for another client's lock up to the
+// statement time-out); a second failure throws db::DbError.
 OptionStatus writeOption(const db::ConnectionPtr& connection, const QString& investorKey, const QString& key,
                          const QString& plainValue);
 // The same on the main connection after the connection guard (NoConnection

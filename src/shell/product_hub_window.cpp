@@ -8,6 +8,7 @@
 
 #include "core/activity_log.h"
 #include "core/busy_window.h"
+#include "core/choice_store.h"
 #include "core/cipher.h"
 #include "core/investor.h"
 #include "exchange/exchange_caches.h"
@@ -248,6 +249,7 @@ TForm73::TForm73(QWidget* parent) : platform::WindowBase(QStringLiteral("Form73"
     connect(Image17, &platform::ClickLabel::clicked, this, &TForm73::Image17Click);
     connect(Image11, &platform::ClickLabel::clicked, this, &TForm73::Image11Click);
     connect(ToggleSwitch1, &QAbstractButton::toggled, this, &TForm73::ToggleSwitch1Click);
+    toolbarSwitchStore_ = new workers::ChoiceStore(this, {186, QStringLiteral("Form73.TToolbarSwitchStore.Execute")});
     for (const platform::MenuEntry& e :
          {investmentSolutions, dailySolutions, businessSolutions, partners, messages, utilities}) {
         e.caption->setHoverStyle(platform::ClickLabel::Hover::None);
@@ -460,12 +462,13 @@ void TForm73::Load_Individual_Options() {
 }
 
 void TForm73::Update_Individual_Option(const QString& key, const QString& value) {
-    const auto investor = ProgramState::current().Investor.snapshot();
-    try {
-        options::Update_Individual_Option(database(), investor::investorKey(*investor), key, value);
-    } catch (const db::DbError&) {
-        // Not stored; the switch keeps its state for this run.
-    }
+    const QString investorKey = investor::investorKey(*ProgramState::current().Investor.snapshot());
+    // Off the window thread: the log-in's loader sets the switch as stored,
+    // which writes it back, and never waits for another client's lock. Not
+    // stored (offline, or failed): the switch keeps its state for this run.
+    toolbarSwitchStore_->store(database(), [investorKey, key, value](const db::ConnectionPtr& connection) {
+        options::writeOption(connection, investorKey, key, value);
+    });
 }
 
 void TForm73::ToggleSwitch1Click() {

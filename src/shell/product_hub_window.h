@@ -16,6 +16,9 @@
 #include "core/numeric.h"
 
 class QBoxLayout;
+namespace workers {
+class ChoiceStore;
+}
 class QStackedWidget;
 
 // What the product windows need to know of the logged-in investor to decide
@@ -182,6 +185,8 @@ public:
     void Open_SB();
     void Open_DD();
     void Load_Individual_Options();
+    // Stores one option off the window thread (the hub stores only
+    // "F73.TS1": workers::ChoiceStore).
     void Update_Individual_Option(const QString& key, const QString& value);
     void ToolbarSettings();
     void ToggleSwitch1Click();
@@ -254,6 +259,7 @@ private:
     void Timer1Timer();
     platform::Forms* forms_ = nullptr;
     db::Database* database_ = nullptr;
+    workers::ChoiceStore* toolbarSwitchStore_ = nullptr;
 };
 
 // The connection-guard callbacks of a window: its connection-problem icon

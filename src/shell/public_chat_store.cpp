@@ -91,8 +91,8 @@ NicknameStatus PublicChatStore::UpdateNickname(db::Database& database, const QSt
         q.bind(Encipher(nickname)).bind(loginKey);
         q.exec();
         return q.rowsAffected() > 0 ? NicknameStatus::Stored : NicknameStatus::NotFound;
-    } catch (const db::DbError&) {
-        return NicknameStatus::Failed;
+    } catch (const db::DbError& e) {
+        return e.timedOut() ? NicknameStatus::Busy : NicknameStatus::Failed;
     }
 }
 

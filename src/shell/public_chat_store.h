@@ -65,6 +65,7 @@ enum class NicknameStatus {
     Stored,        // Investors c164 now holds the new nickname
     NoConnection,  // the connection guard failed: nothing was stored
     NotFound,      // no investor row has this login key: nothing was stored
+    Busy,          // another client held the database past the time-out: nothing was stored
     Failed,        // the statement failed twice: nothing was stored
 };
 

@@ -448,6 +448,7 @@ chat::SendStatus TForm140::Send() {
 }
 
 chat::NicknameStatus TForm140::UpdateNickname() {
+    const platform::NamedWait wait(platform::WaitFor::Command);
     const QString nick = Edit1->text();
     platform::logActivity(QStringLiteral("Public chat - Update nickname to ") + nick + QStringLiteral(" command"));
     const chat::NicknameStatus status = Store().UpdateNickname(database_, state_.Investor.snapshot()->login, nick);
@@ -458,6 +459,9 @@ chat::NicknameStatus TForm140::UpdateNickname() {
         break;
     case chat::NicknameStatus::NoConnection:
         platform::ShowError(chat_ui::kNoConnectionNick);
+        break;
+    case chat::NicknameStatus::Busy:
+        platform::ShowError(db::BusyText());
         break;
     case chat::NicknameStatus::NotFound:
     case chat::NicknameStatus::Failed:

@@ -3,6 +3,7 @@
 // individual options table: one row per layer, key "TA_L" + index (plain),
 // the shown flag and the axis index enciphered, the investor key, and the
 // index again as plain text.
+#include "core/choice_store.h"
 #include "core/database.h"
 
 #include <QColor>
@@ -19,8 +20,8 @@ struct ChartLayer {
 };
 
 // What became of a layer's store: stored, nothing stored offline, failed,
-// or started off the window thread (its status comes later).
-enum class LayerStoreStatus { Stored, NoConnection, Failed, Started };
+// or started off the window thread (its status comes later): a choice's.
+using LayerStoreStatus = workers::ChoiceStoreStatus;
 
 // Looks the row up by (key, investor key) and inserts it with all five
 // columns when missing, otherwise updates the flag, the plain index and the

@@ -734,20 +734,22 @@ void FreeTradingChart::layerBoxClick(int n) {
     const bool on = boxes_[static_cast<size_t>(n)]->isChecked();
     // The layer shows at once; its row is stored off the window thread.
     // Offline the toggle goes on unstored; a store that failed takes the
-    // toggle back (the layer and its box as they were) and says why.
+    // toggle back (the layer and its box as they were, unless they show
+    // otherwise by now: read again at a new showing) and says why.
     form_.Set_Layout_Visible(n, on, s.axisIndex, [this, n, on](LayerStoreStatus status, const QString& error) {
         if (status != LayerStoreStatus::Failed) return;
         RLayout& back = Layouts[static_cast<size_t>(n)];
-        if (back.visible != (on ? QStringLiteral("true") : QStringLiteral("false"))) return;  // toggled again since
-        back.visible = on ? QStringLiteral("false") : QStringLiteral("true");
-        {
-            const QSignalBlocker quiet(boxes_[static_cast<size_t>(n)]);
-            boxes_[static_cast<size_t>(n)]->setChecked(!on);
+        if (back.visible == (on ? QStringLiteral("true") : QStringLiteral("false"))) {
+            back.visible = on ? QStringLiteral("false") : QStringLiteral("true");
+            {
+                const QSignalBlocker quiet(boxes_[static_cast<size_t>(n)]);
+                boxes_[static_cast<size_t>(n)]->setChecked(!on);
+            }
+            for (auto& m : marks_[static_cast<size_t>(n)])
+                if (on) m.setVisible(false);
+            showLayer(n, !on);
+            if (form_.CheckBox_Pom) Load_Layouts();
         }
-        for (auto& m : marks_[static_cast<size_t>(n)])
-            if (on) m.setVisible(false);
-        showLayer(n, !on);
-        if (form_.CheckBox_Pom) Load_Layouts();
         platform::ShowError(error);
     });
     l.visible = on ? QStringLiteral("true") : QStringLiteral("false");

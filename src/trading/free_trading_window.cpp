@@ -3,6 +3,7 @@
 #include "exchange/deposit_reference.h"
 
 #include "core/busy_window.h"
+#include "core/choice_store.h"
 #include "core/cipher.h"
 #include "core/code_mail.h"
 #include "core/confirmation_code_window.h"
@@ -540,7 +541,7 @@ void TForm77::setEnvironment(platform::Forms* forms, db::Database* database) {
     for (workers::WindowRead* read : {marketsRead_, dailyRead_, pricesRead_, openOrdersRead_, closedOrdersRead_,
                                       selectionRead_, balanceRead_, candlesRead_})
         read->setDatabase(database);
-    for (workers::WindowRead* store : std::as_const(layerStores_)) store->setDatabase(database);
+    // The layer stores take the window's database at each store.
 }
 
 db::Database& TForm77::database() const { return database_ ? *database_ : db::Database::instance(); }
@@ -1693,32 +1694,15 @@ void TForm77::infoIconClick(platform::ClickLabel* icon) {
 
 LayerStoreStatus TForm77::Set_Layout_Visible(int index, bool value, int axisIndex,
                                              std::function<void(LayerStoreStatus, const QString&)> stored) {
-    db::Database& db = database();
-    if (db.CheckConnection() != 1) return LayerStoreStatus::NoConnection;
-    workers::WindowRead*& store = layerStores_[index];
-    if (!store) store = new workers::WindowRead(this, {161, QStringLiteral("Form77.TLayerStore.Execute")}, &db);
-    struct Answer {
-        LayerStoreStatus status = LayerStoreStatus::Failed;
-        QString error;
-    };
+    workers::ChoiceStore*& store = layerStores_[index];
+    if (!store) store = new workers::ChoiceStore(this, {161, QStringLiteral("Form77.TLayerStore.Execute")});
     const QString investorKey = investor::investorKey(ProgramState::current().Investor.get());
-    store->start<Answer>(
-        [dbp = &db, investorKey, layer = ChartLayer{index, value, axisIndex}] {
-            Answer a;
-            try {
-                const db::ConnectionPtr connection = dbp->NewConnection();
-                if (!connection) return a;  // the program ends: nothing stored, nothing to say
-                writeChartLayer(connection, investorKey, layer);
-                a.status = LayerStoreStatus::Stored;
-            } catch (const db::DbError& e) {
-                a.error = db::WriteFailureText(e, e.message());
-            }
-            return a;
+    return store->store(
+        database(),
+        [investorKey, layer = ChartLayer{index, value, axisIndex}](const db::ConnectionPtr& connection) {
+            writeChartLayer(connection, investorKey, layer);
         },
-        [stored = std::move(stored)](Answer& a) {
-            if (stored && (a.status == LayerStoreStatus::Stored || !a.error.isEmpty())) stored(a.status, a.error);
-        });
-    return LayerStoreStatus::Started;
+        std::move(stored));
 }
 
 // ============================================================================ restrictions pop-up

@@ -295,9 +295,9 @@ public:
     // Stores whether chart layer `index` is shown and on which axis, for the
     // logged-in investor, after the connection guard: offline NoConnection at
     // once (nothing stored); else the store runs off the window thread on a
-    // connection of its own (Started), and `stored` gets its status on the
-    // window thread (Stored, or Failed with the database's message), unless
-    // a newer store of the same layer took its place or the window closed.
+    // connection of its own (Started, workers::ChoiceStore), and `stored`
+    // gets its status on the window thread (Stored, or Failed with the text
+    // to say), unless a newer store of the same layer took its place.
     LayerStoreStatus Set_Layout_Visible(int index, bool value, int axisIndex,
                                         std::function<void(LayerStoreStatus, const QString& error)> stored = {});
 
@@ -381,7 +381,7 @@ private:
     // stores of its layers (one per layer, so that no toggle's store waits
     // behind another's or is taken over by it).
     workers::WindowRead* candlesRead_ = nullptr;
-    QHash<int, workers::WindowRead*> layerStores_;
+    QHash<int, workers::ChoiceStore*> layerStores_;
     // The selection's checks as the rules gave them, and whether the
     // currencies read failed when they were last applied (Withdraw refused).
     trading::SelectionChecks selectionChecks_;

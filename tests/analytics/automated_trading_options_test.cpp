@@ -518,6 +518,7 @@ TEST_F(OptionsWindow, OptionsAreWrittenOnlyAfterTheOptionsPageOpened) {
     EXPECT_EQ(applied, 60);              // the chart gets it all the same
     EXPECT_TRUE(stored("NB1").isEmpty());
     f->RadioButton2->click();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_TRUE(stored("OB").isEmpty());
 
     window->individualOptions.caption->click();
@@ -529,8 +530,10 @@ TEST_F(OptionsWindow, OptionsAreWrittenOnlyAfterTheOptionsPageOpened) {
     f->update.caption->click();
     EXPECT_EQ(stored("NB1"), QStringLiteral("60"));
     f->RadioButton2->click();
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // the choices are stored off the window thread
     EXPECT_EQ(stored("OB"), QStringLiteral("by_date"));
     f->ToggleSwitch2->click();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(stored("TS2"), QStringLiteral("tssOFF"));
 
     // A new login: defaults, writing off.

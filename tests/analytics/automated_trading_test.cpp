@@ -344,8 +344,10 @@ TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
     // The window's visible size.
     EXPECT_EQ(platform::visibleGeometry(window.get()).size(), QSize(1200, 700));
 
-    // "Show labels" is stored as "TS3" once the window has been shown.
+    // "Show labels" is stored as "TS3" once the window has been shown (off
+    // the window thread).
     window->ToggleSwitch3->setChecked(true);
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     {
         db::Query q(database.CON_4, QStringLiteral("select c2 from %1 where c1=? and c4=?").arg(db::IndividualOptionsTableName()));
         q.bind(QStringLiteral("TS3")).bind(investor::investorKey(*state.Investor.snapshot()));

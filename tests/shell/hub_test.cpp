@@ -573,7 +573,8 @@ TEST_F(Hub, OptionsAreUpsertedByKeyAndOwnerAndApplied) {
     EXPECT_EQ(placement, qMakePair(20, 100));
     EXPECT_FALSE(hub->ToggleSwitch1->isChecked());
     EXPECT_TRUE(hub->commands().first().caption->isHidden());  // captions follow the switch
-    // The switch stores its state again: still one row.
+    // The switch stores its state again (off the window thread): still one row.
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from %1 where c1='F73.TS1'").arg(options::individualOptionsTable())));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
