@@ -21,7 +21,9 @@
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
+#include "support/held_statement.h"
 #include "support/test_database.h"
+#include "support/threads.h"
 #include "support/wait.h"
 #include "support/window_input.h"
 #include "platform/icons.h"
@@ -429,6 +431,25 @@ TEST_F(AutomatedTradingWindow, AValueWhosePricesCannotBeReadIsNotShownAsAFigure)
     EXPECT_EQ(window->Label36->text(), QString());
     EXPECT_EQ(window->valueNote->text(), QStringLiteral("The account's value could not be read."));
     sandbox->clearTraps();
+}
+
+// The window freed while its portfolio read waits for the database goes at
+// once: the read ends on its own afterwards and its answer is dropped.
+TEST_F(AutomatedTradingWindow, AWindowFreedWhileItsPortfolioIsReadDoesNotWaitForTheRead) {
+    testing_support::HeldStatement held(database, state.DB.Wallets);
+    window->show();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return held.held(); }));
+    const auto reading = [&] { return !state.VlaknoList.at(90).isEmpty(); };   // the portfolio read's process
+    ASSERT_TRUE(reading());
+    {
+        const testing_support::LetGoIfTheWindowWaits watch([&held] { held.release(); });
+        QTimer::singleShot(0, [this] { window.reset(); });
+        ASSERT_TRUE(testing_support::waitUntil([&] { return !window; }));
+        EXPECT_FALSE(watch.waited()) << "freeing the window waited for its read";
+    }
+    EXPECT_TRUE(reading()) << "the window went only once its read had ended";
+    held.release();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return !reading() && state.PocetVlaken.load() == 0; }));
 }
 
 TEST_F(AutomatedTradingWindow, ListsShowEveryColumnAndWholeDates) {

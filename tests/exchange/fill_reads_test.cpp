@@ -10,20 +10,22 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "core/window_read.h"
+#include "core/worker.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/current_row.h"
 #include "platform/fill_reads.h"
 #include "platform/read_state.h"
+#include "platform/window_thread.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
-#include "platform/window_thread.h"
 #include "support/threads.h"
 #include "support/wait.h"
 #include "support/window_input.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -72,6 +74,19 @@ protected:
         q.exec();
     }
     static void exchangeCall() { TQuillmontApi().GetCurrencies(); }
+
+    // A looping worker whose passes do nothing, every hour.
+    class IdleLoop final : public workers::LoopingWorker {
+    public:
+        IdleLoop(ProgramState& state, db::Database& database)
+            : LoopingWorker({498, QStringLiteral("Form900.TIdleLoop")}, {499, QStringLiteral("Form900.TIdleLoop")},
+                            {&state, &database}) {
+            interval = 3600000;
+        }
+
+    protected:
+        void Pass() override {}
+    };
 
     testing_support::TestDatabase testDb;
     db::Database database;
@@ -228,7 +243,9 @@ TEST_F(FillReads, AnExchangeCallOrAStatementInAFollowersPassOrAReadsApplyIsKeptN
 // not. A loop run inside a wait (a modal window's run, events let run)
 // delivers outside it, and a follower's pass inside a wait is still no place
 // to read. Input the test drives by a control's own call (click(), setText)
-// or a handler it runs itself (handled) is watched as delivered input.
+// or a handler it runs itself (handled) is watched as delivered input. A
+// join of a worker, or a wait for workers, is kept as a read is; a looping
+// worker let end on its own is no wait.
 TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
     const QString call = QStringLiteral("an exchange call: GET ") + sandbox->path(QStringLiteral("currencies"));
     const QString select = QStringLiteral("a database statement: select count(*) from ") +
@@ -437,6 +454,75 @@ TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
          },
          {}},
         {"the connection guard", [&] { onType = [&] { database.CheckConnection(); }; typeA(); }, {}},
+        {"typing that joins a worker",
+         [&] {
+             onType = [] {
+                 // Still running when joined: it waits for a call of its own on the window thread.
+                 QThread* worker = testing_support::startThread([] { platform::RunOnWindowThread([] {}); });
+                 worker->setObjectName(QStringLiteral("Form900.TTimerThread"));
+                 platform::WaitForThreadRunningHandOffs(worker);
+                 delete worker;
+             };
+             typeA();
+         },
+         {typedTo + QStringLiteral("a wait for a worker: Form900.TTimerThread")}},
+        {"a timer's wait for workers",
+         [&] {
+             inTimer([] {
+                 int looks = 0;
+                 platform::WaitRunningHandOffs([&looks] { return ++looks > 1; });
+             });
+         },
+         {timerTo + QStringLiteral("a wait for a worker: the workers still running")}},
+        {"typing that joins a worker already ended",
+         [&] {
+             onType = [] {
+                 QThread* worker = testing_support::startThread([] {});
+                 worker->wait();
+                 QM_HANDOFF_ACQUIRE(worker);
+                 platform::WaitForThreadRunningHandOffs(worker);
+                 delete worker;
+             };
+             typeA();
+         },
+         {}},
+        {"a looping worker freed while it loops",
+         [&] {
+             onType = [&] {
+                 auto loop = std::make_unique<IdleLoop>(state, database);
+                 loop->start();
+                 loop.reset();
+             };
+             typeA();
+         },
+         {typedTo + QStringLiteral("a wait for a worker: Form900.TIdleLoop")}},
+        {"a looping worker let end",
+         [&] {
+             QPointer<IdleLoop> let;
+             onType = [&] {
+                 auto loop = std::make_unique<IdleLoop>(state, database);
+                 loop->start();
+                 let = loop.get();
+                 workers::LoopingWorker::LetEnd(std::move(loop));
+             };
+             typeA();
+             // Freed by the window thread once its thread has finished.
+             EXPECT_TRUE(testing_support::waitUntil([&] {
+                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                 return let.isNull() && state.PocetVlaken.load() == 0;
+             }));
+         },
+         {}},
+        {"a join at the program's end",
+         [&] {
+             onType = [] {
+                 const platform::NamedWait wait(platform::WaitFor::Session);
+                 int looks = 0;
+                 platform::WaitRunningHandOffs([&looks] { return ++looks > 1; });
+             };
+             typeA();
+         },
+         {}},
         {"outside any event", [&] { onType = {}; exchangeCall(); statement(); }, {}},
     };
     for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include "core/numeric.h"
 #include "core/busy_window.h"
 #include "core/server_clock.h"
+#include "support/held_statement.h"
 #include "support/threads.h"
 #include "support/window_input.h"
 #include "devdb/seed.h"
@@ -134,6 +135,25 @@ TEST_F(DepositDistribution, CommandStatesAndPanelsFollowTheRoleAndTheState) {
     const dd::PanelStates owner = dd::PanelStatesFor(request(me, "pending", "ready"), me);
     EXPECT_EQ(owner.panel3, dd::Look::Teal);
     EXPECT_FALSE(owner.confirmMarker);
+}
+
+// The toolbar freed while its refresh pass waits for the database goes at
+// once: the pass ends on its own afterwards and what it read is dropped.
+TEST_F(DepositDistribution, TheToolbarFreedWhileItsPassWaitsForTheDatabaseDoesNotWaitForIt) {
+    testing_support::HeldStatement held(demo.database, demo.state.DB.DDPartners);
+    demo.toolbar->Timer1Timer();
+    ASSERT_TRUE(waitUntil([&] { return held.held(); }));
+    const auto reading = [&] { return !demo.state.VlaknoList.at(63).isEmpty(); };   // the refresh pass's process
+    ASSERT_TRUE(reading());
+    {
+        const testing_support::LetGoIfTheWindowWaits watch([&held] { held.release(); });
+        QTimer::singleShot(0, [this] { demo.toolbar.reset(); });
+        ASSERT_TRUE(waitUntil([&] { return !demo.toolbar; }));
+        EXPECT_FALSE(watch.waited()) << "freeing the toolbar waited for its pass";
+    }
+    EXPECT_TRUE(reading()) << "the toolbar went only once its pass had ended";
+    held.release();
+    EXPECT_TRUE(waitUntil([&] { return !reading() && demo.state.PocetVlaken.load() == 0; }));
 }
 
 TEST_F(DepositDistribution, NewRequestRunsOnlyAfterTheCodeAndTheSecondaryPassword) {

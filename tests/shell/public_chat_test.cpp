@@ -11,7 +11,9 @@
 #include "shell/public_chat_store.h"
 #include "shell/public_chat_window.h"
 #include "support/fake_seams.h"
+#include "support/held_statement.h"
 #include "support/test_database.h"
+#include "support/threads.h"
 #include "support/wait.h"
 #include "support/window_input.h"
 
@@ -22,10 +24,12 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,10 +39,11 @@ using chat::ChatMessage;
 
 using testing_support::waitUntil;
 
-// One chatting client: its own program state and connection manager.
+// One chatting client: its own program state and connection manager. The
+// state goes first: its end waits for the workers that use the connections.
 struct Client {
-    ProgramState state;
     db::Database database;
+    ProgramState state;
 };
 
 class PublicChat : public ::testing::Test {
@@ -288,6 +293,32 @@ TEST_F(PublicChat, WorkerRefreshesUntilFrozenAndSendingStillRefreshes) {
     insertWithId(10, "after close");
     waitUntil([] { return false; }, 200);
     EXPECT_EQ(w.Messages().size(), 3);
+}
+
+// A window freed while its refresh pass waits for the database goes at once:
+// the pass ends on its own afterwards and what it read is dropped.
+TEST_F(PublicChat, AWindowFreedWhileItsRefreshWaitsForTheDatabaseDoesNotWaitForIt) {
+    workers::SetTiming({10, 60000, 20});
+    insertWithId(1, "before");
+    auto* w = new TForm140(demo.state, demo.database);
+    w->show();
+    const QPointer<QThread> loop = w->T1();
+    ASSERT_TRUE(loop);
+    testing_support::HeldStatement held(demo.database, table());
+    ASSERT_TRUE(waitUntil([&] { return held.held(); }));
+    const QPointer<TForm140> window(w);
+    {
+        const testing_support::LetGoIfTheWindowWaits watch([&held] { held.release(); });
+        QTimer::singleShot(0, [w] { delete w; });
+        ASSERT_TRUE(waitUntil([&] { return window.isNull(); }));
+        EXPECT_FALSE(watch.waited()) << "freeing the window waited for its refresh";
+    }
+    EXPECT_TRUE(loop && loop->isRunning()) << "the window went only once its refresh had ended";
+    held.release();
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return loop.isNull() && demo.state.PocetVlaken.load() == 0;
+    }));
 }
 
 TEST_F(PublicChat, ItemClickCopiesTheTextAndTheImageCopiesTheReferralCode) {
