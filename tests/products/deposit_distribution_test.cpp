@@ -141,7 +141,7 @@ TEST_F(DepositDistribution, CommandStatesAndPanelsFollowTheRoleAndTheState) {
 // once: the pass ends on its own afterwards and what it read is dropped.
 TEST_F(DepositDistribution, TheToolbarFreedWhileItsPassWaitsForTheDatabaseDoesNotWaitForIt) {
     testing_support::HeldStatement held(demo.database, demo.state.DB.DDPartners);
-    demo.toolbar->Timer1Timer();
+    testing_support::handled([&] { demo.toolbar->Timer1Timer(); });
     ASSERT_TRUE(waitUntil([&] { return held.held(); }));
     const auto reading = [&] { return !demo.state.VlaknoList.at(63).isEmpty(); };   // the refresh pass's process
     ASSERT_TRUE(reading());
