@@ -4,7 +4,9 @@
 // (goal: 50 ms), and the time until every window shows its first data. The
 // two candle charts come back from a saved layout on their "Chart" card (the
 // others are opened by the toolbar's commands) and count as showing data
-// once their candles are drawn.
+// once their candles are drawn. And one window of each kind closed while its
+// pass waits at the exchange: the longest stall of the window thread
+// meanwhile (goal: 16 ms).
 #include <benchmark/benchmark.h>
 
 #include "analytics/candle_chart_window.h"
@@ -31,6 +33,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPieSeries>
+#include <QPointer>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -175,6 +178,81 @@ void BM_TenFloatingWindowsRefreshing(benchmark::State& s) {
     s.counters["windows"] = double(opened);
 }
 BENCHMARK(BM_TenFloatingWindowsRefreshing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One window of each kind, each closed by its own "Close" while its loop's
+// pass waits at the exchange (every answer held): the longest time the window
+// thread is kept from its events from the first close until every window is
+// freed and 100 ms more (goal: 16 ms, a frame). The held answers then go and
+// the passes end on their own.
+void BM_ClosingFloatingWindowsWithTheirPassesInFlight(benchmark::State& s) {
+    FloatingWindow::SetPeriods(50, 50, 50);
+    workers::SetTiming({50, 400, 400});
+    // The number each kind's loop pass takes while it runs.
+    const std::pair<layout::Kind, int> loops[] = {{layout::Kind::Chart, 14},
+                                                  {layout::Kind::RateTable, 18},
+                                                  {layout::Kind::MetaData, 17},
+                                                  {layout::Kind::Portfolio, 19},
+                                                  {layout::Kind::Recommended, 15}};
+    qint64 longest = 0, closing = 0;
+    for (auto _ : s) {
+        TForm145 toolbar(world->state, world->database);
+        toolbar.setMaker(layout::Kind::Recommended,
+                         [](TForm145* owner) { return new TForm149(world->state, world->database, world->caches, owner); });
+        QList<QPointer<FloatingWindow>> windows;
+        for (const auto& [kind, loop] : loops) {
+            FloatingWindow* w = toolbar.NewWindow(kind);
+            if (auto* table = qobject_cast<TForm147*>(w)) {
+                const TTickers none;
+                table->Add_fast(QStringLiteral("ETH-BTC"), none);
+                table->RefreshTable();
+            }
+            windows << w;
+        }
+        testing_support::SandboxTrap hold = testing_support::SandboxTrap::hold();
+        hold.method = "GET";
+        world->sandbox.setTrap(world->sandbox.path(QStringLiteral("*")), hold);
+        // Every loop's pass in flight, its answer held.
+        testing_support::waitUntil(
+            [&] {
+                for (const auto& [kind, loop] : loops)
+                    if (world->state.VlaknoList.at(loop).isEmpty()) return false;
+                return true;
+            },
+            20000);
+        QElapsedTimer gap, run;
+        qint64 worst = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] { worst = std::max(worst, gap.restart()); });
+        gap.start();
+        run.start();
+        tick.start();
+        for (const QPointer<FloatingWindow>& w : windows) {
+            if (auto* chart = qobject_cast<TForm144*>(w.data())) chart->Close.caption->click();
+            else if (auto* table = qobject_cast<TForm147*>(w.data())) table->Close.caption->click();
+            else if (auto* curve = qobject_cast<TForm148*>(w.data())) curve->Close.caption->click();
+            else if (auto* pie = qobject_cast<TForm146*>(w.data())) pie->Close.caption->click();
+            else if (auto* list = qobject_cast<TForm149*>(w.data())) list->Close.caption->click();
+            worst = std::max(worst, gap.restart());
+            QCoreApplication::processEvents();
+        }
+        testing_support::waitUntil([&] { return toolbar.floatingWindowCount() == 0; }, 20000);
+        closing = std::max(closing, run.elapsed());
+        testing_support::waitUntil([] { return false; }, 100);
+        worst = std::max(worst, gap.restart());
+        tick.stop();
+        longest = std::max(longest, worst);
+        world->sandbox.clearTraps();
+        world->sandbox.exchange().releaseHeld();
+        testing_support::waitUntil([] { return world->state.PocetVlaken.load() == 0; }, 20000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    FloatingWindow::SetPeriods(5000, 60000, 3600000);
+    workers::SetTiming({});
+    s.counters["longest_stall_ms"] = double(longest);
+    s.counters["all_freed_ms"] = double(closing);
+}
+BENCHMARK(BM_ClosingFloatingWindowsWithTheirPassesInFlight)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

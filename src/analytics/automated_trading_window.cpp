@@ -19,7 +19,6 @@
 #include "platform/seams.h"
 #include "platform/table_rows.h"
 #include "shell/individual_options.h"
-#include "platform/window_thread.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -440,10 +439,10 @@ TForm6::TForm6(ProgramState& state, db::Database& database, QWidget* parent)
 }
 
 TForm6::~TForm6() {
-    // Reads under way apply nothing any more; one may be waiting for the window thread.
+    // Reads under way apply nothing any more: they find the window gone and
+    // end on their own; the window does not wait for them.
     ++portfolioGeneration_;
     ++selectionGeneration_;
-    platform::WaitRunningHandOffs([this] { return running_->load() == 0; });
 }
 
 bool TForm6::connected() { return database_.CheckConnection() == 1; }

@@ -35,7 +35,7 @@ class TForm6 : public platform::WindowBase {
 public:
     explicit TForm6(QWidget* parent = nullptr);
     TForm6(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
-    // Waits (window events running) for the reads still under way.
+    // Reads still under way apply nothing and end on their own (no waiting).
     ~TForm6() override;
 
     // Follow timers of the window's showing (platform::followWhileShown).

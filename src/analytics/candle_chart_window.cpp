@@ -234,8 +234,8 @@ TForm144::TForm144(ProgramState& state, db::Database& database, QWidget* parent)
 TForm144::~TForm144() {
     // Freeing the tabs must not run the tab handlers of a window being freed.
     PageControl1->disconnect(this);
-    FinishWorkers();
-    // A load under way finds the window gone and applies nothing: no waiting here.
+    // A load or a pass under way finds the window gone and applies nothing:
+    // no waiting here (the loop ends on its own, FloatingWindow).
     ++loadGeneration_;
 }
 

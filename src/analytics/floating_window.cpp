@@ -1,7 +1,5 @@
 #include "analytics/floating_window.h"
 
-#include "platform/window_thread.h"
-
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QTabWidget>
@@ -19,19 +17,13 @@ FloatingWindow::FloatingWindow(const QString& componentName, layout::Kind kind, 
     setClosePredicate([this] { return ClosePriznak; });
 }
 
-FloatingWindow::~FloatingWindow() {
-    // Normally done already by the concrete window's destructor.
-    FinishWorkers();
-}
+FloatingWindow::~FloatingWindow() { LetWorkersEnd(); }
 
-void FloatingWindow::FinishWorkers() {
+void FloatingWindow::LetWorkersEnd() {
     ending_ = true;
-    StopWorkers();
-    // A worker may be waiting for the window thread: let its call run (it
-    // finds the window ending and does nothing) while it ends. Nothing else
-    // runs meanwhile: the freeing of another window, in particular, does not
-    // begin inside this one's.
-    for (auto& w : workers_) platform::WaitForThreadRunningHandOffs(w.get());
+    // A pass in flight ends on its own: its call to the window thread finds
+    // the window gone (or ending) and does nothing.
+    for (auto& w : workers_) workers::LoopingWorker::LetEnd(std::move(w));
     workers_.clear();
 }
 
@@ -43,6 +35,12 @@ int FloatingWindow::runningWorkers() const {
     int n = 0;
     for (const auto& w : workers_) n += w->isRunning() ? 1 : 0;
     return n;
+}
+
+QList<QPointer<QThread>> FloatingWindow::workerThreads() const {
+    QList<QPointer<QThread>> out;
+    for (const auto& w : workers_) out << QPointer<QThread>(w.get());
+    return out;
 }
 
 void FloatingWindow::CloseNow() {

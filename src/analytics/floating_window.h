@@ -5,11 +5,13 @@
 //
 // A window's workers reach it only through OnWindow: the call runs on the
 // window thread and only while the window is neither gone nor ending, so a
-// pass that runs while the window closes touches nothing. Closing stops the
-// workers at once (a stop request cuts their sleep short). Every concrete
-// window calls FinishWorkers() first in its destructor: the workers are
-// joined while the window's own members still exist (a QPointer to the
-// window stays set until QObject's destructor, long after them).
+// pass that answers after the window closed touches nothing. Closing stops
+// the workers at once (a stop request cuts their sleep short); freeing the
+// window lets them end on their own (workers::LoopingWorker::LetEnd): it
+// never waits for a pass in flight, whose answer is dropped. What a pass
+// needs besides the window it owns (its inputs, taken on the window thread
+// as it begins; the program state and database, which outlive every counted
+// worker).
 #include "platform/link.h"
 #include "analytics/screen_layout.h"
 #include "core/worker.h"
@@ -45,11 +47,12 @@ public:
     void StopWorkers();
     // Closed through the toolbar or its own command.
     void CloseNow();
-    // Workers started and still running (for tests).
+    // Workers started and still running, and the threads of its workers (for tests).
     int runningWorkers() const;
-    // Stops the workers and waits until they have ended; from then on no
-    // worker call reaches the window. Idempotent; window thread only.
-    void FinishWorkers();
+    QList<QPointer<QThread>> workerThreads() const;
+    // Stops the workers and lets them end on their own, without waiting; from
+    // then on no worker call reaches the window. Idempotent; window thread only.
+    void LetWorkersEnd();
     // False once the window has begun to finish its workers (window thread).
     bool Reachable() const { return !ending_; }
 

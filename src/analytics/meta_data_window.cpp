@@ -6,7 +6,6 @@
 #include "core/window_read.h"
 #include "exchange/quillmont_api.h"
 #include "platform/read_state.h"
-#include "platform/window_thread.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -307,9 +306,8 @@ TForm148::TForm148(ProgramState& state, db::Database& database, QWidget* parent)
 TForm148::~TForm148() {
     // Freeing the tabs must not run the tab handlers of a window being freed.
     PageControl1->disconnect(this);
-    FinishWorkers();
-    // The passes of a showing may be waiting for the window thread.
-    platform::WaitRunningHandOffs([this] { return running_->load() == 0; });
+    // The passes under way (the loops', a showing's) find the window gone and
+    // apply nothing: no waiting here.
 }
 
 void TForm148::StartWorker() {

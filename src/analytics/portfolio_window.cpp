@@ -203,10 +203,8 @@ TForm146::TForm146(ProgramState& state, db::Database& database, QWidget* parent)
 }
 
 TForm146::~TForm146() {
-    FinishWorkers();
-    // A pass of the showing under way finds the window gone and applies
-    // nothing: the window does not wait for it, so no event (a click
-    // included) runs here.
+    // A pass under way finds the window gone and applies nothing: the window
+    // does not wait for it, so no event (a click included) runs here.
     ++generation_;
 }
 

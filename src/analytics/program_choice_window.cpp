@@ -4,6 +4,7 @@
 #include "core/program_state.h"
 #include "core/settings.h"
 #include "platform/seams.h"
+#include "platform/named_waits.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -140,6 +141,8 @@ void TForm64::CheckBoxClick() {
 }
 
 void TForm64::Label44Click() {
+    // "Continue" stores the choice: a command that writes.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (!(storeChoice && storeChoice(Choice))) {
         failure->setText(QStringLiteral("The program choice has not been stored. Check the internet connection and "
                                         "press \"Continue\" again, or \"Cancel\" to leave without activating automated trading."));

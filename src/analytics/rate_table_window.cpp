@@ -222,8 +222,6 @@ TForm147::TForm147(ProgramState& state, db::Database& database, QWidget* parent)
     RefreshTable();
 }
 
-TForm147::~TForm147() { FinishWorkers(); }
-
 void TForm147::StartWorker() { startWorker(new rtw::TTimerThread(this, {&state_, &database_})); }
 
 void TForm147::showEvent(QShowEvent* e) {

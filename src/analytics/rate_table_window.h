@@ -64,7 +64,7 @@ class TForm147 : public FloatingWindow {
 public:
     explicit TForm147(QWidget* parent = nullptr);
     TForm147(ProgramState& state, db::Database& database, QWidget* parent = nullptr);
-    ~TForm147() override;
+    ~TForm147() override = default;
 
     QTabWidget* PageControl1 = nullptr;
     QTableWidget* StringGrid1 = nullptr;

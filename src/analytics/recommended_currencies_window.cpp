@@ -216,9 +216,8 @@ TForm149::TForm149(ProgramState& state, db::Database& database, exchange::Exchan
 }
 
 TForm149::~TForm149() {
-    FinishWorkers();
-    // A one-off pass under way finds the window gone and applies nothing: the
-    // window does not wait for it, so no event (a click included) runs here.
+    // A pass under way finds the window gone and applies nothing: the window
+    // does not wait for it, so no event (a click included) runs here.
     ++generation_;
 }
 

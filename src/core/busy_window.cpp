@@ -75,6 +75,8 @@ void runWhileBusy(TForm58* busy, const std::function<void()>& work) {
     QPointer<TForm58> window(busy);
     const bool shownHere = window && !window->isVisible();
     if (shownHere) window->showWithoutInput();
+    // The window waits for the work (its events run, the investor's input does not).
+    const platform::WaitForAThread waiting(QStringLiteral("the busy window's work"));
     std::atomic<bool> done{false};
     std::exception_ptr failure;
     std::thread thread([&] {

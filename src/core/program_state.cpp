@@ -1,5 +1,7 @@
 #include "core/program_state.h"
 
+#include "platform/named_waits.h"
+
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/settings.h"
@@ -33,6 +35,8 @@ ProgramState::~ProgramState() {
 }
 
 void ProgramState::endWorkers() {
+    // The program's end: the one place the window thread waits for workers.
+    const platform::NamedWait wait(platform::WaitFor::Session);
     setCanStart(false);
     // Every worker is counted from before it starts until its last touch of
     // the state (the count last), and none starts with the run flag off: a

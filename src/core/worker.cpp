@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
+#include <utility>
 
 namespace workers {
 
@@ -222,12 +224,48 @@ db::ConnectionPtr Worker::NewConnection() const {
 LoopingWorker::LoopingWorker(WorkerId loop, WorkerId pass, WorkerEnv env)
     : env_(env), loop_(std::move(loop)), pass_(std::move(pass)) {
     setObjectName(pass_.slotText);
+    // A worker let go is freed by the window thread's event loop once its
+    // thread has finished (emitted on the ending thread, after run()).
+    connect(
+        this, &QThread::finished, this,
+        [this] {
+            if (freeing_.exchange(Freeing::Finished) != Freeing::LetGo) return;
+            QM_QT_BOOKKEEPING_BEGIN();
+            deleteLater();
+            QM_QT_BOOKKEEPING_END();
+        },
+        Qt::DirectConnection);
 }
 
 LoopingWorker::~LoopingWorker() {
     requestStop();
+    bool looping = false;
+    {
+        std::lock_guard l(endMutex_);
+        looping = isRunning() && !loopEnded_;
+    }
+    // Only a loop still under way is waited for; a thread past its loop ends at once.
+    std::optional<platform::WaitForAThread> join;
+    if (looping) join.emplace(objectName());
     wait();
     QM_HANDOFF_ACQUIRE(this);
+}
+
+void LoopingWorker::LetEnd(std::unique_ptr<LoopingWorker> worker) {
+    if (!worker) return;
+    worker->requestStop();
+    if (!worker->isRunning() && !worker->isFinished()) return;   // never started: freed here
+    {
+        std::lock_guard l(worker->endMutex_);
+        if (!worker->loopEnded_) {
+            // The count last touched at the end of its run (run() undoes it).
+            worker->env_.S().PocetVlaken.fetch_add(1);
+            worker->counted_ = true;
+        }
+    }
+    // Its thread finished already: freed here (its end is past); otherwise the
+    // finish frees it.
+    if (worker->freeing_.exchange(Freeing::LetGo) != Freeing::Finished) (void)worker.release();
 }
 
 void LoopingWorker::requestStop() {
@@ -265,6 +303,20 @@ BodyStatus LoopingWorker::Timer() {
 
 void LoopingWorker::run() {
     QM_MARK_THREAD_END(this);
+    loop();
+    std::lock_guard l(endMutex_);
+    loopEnded_ = true;
+    // The last touch of the program state of a worker let go.
+    if (std::exchange(counted_, false)) env_.S().PocetVlaken.fetch_sub(1);
+}
+
+bool LoopingWorker::event(QEvent* e) {
+    // The deferred deletion of a worker let go is posted by its ending thread.
+    QM_HANDOFF_ACQUIRE(this);
+    return QThread::event(e);
+}
+
+void LoopingWorker::loop() {
     for (;;) {
         const WorkerTiming t = CurrentTiming();
         const int period = interval > 0 ? interval : t.periodMs;

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace db {
@@ -211,11 +212,21 @@ private:
 };
 
 // A looping worker: the loop body (its own number) wraps each pass body.
+// Its owner frees it once it has ended, or lets it end on its own (LetEnd).
 class LoopingWorker : public QThread {
     Q_OBJECT
 public:
     LoopingWorker(WorkerId loop, WorkerId pass, WorkerEnv env = WorkerEnv::current());
+    // Waits for a loop still running (a join: never a window's, see LetEnd).
     ~LoopingWorker() override;
+
+    // Lets `worker` end on its own (window thread): asks it to stop and frees
+    // it on the window thread once its thread has ended; the caller does not
+    // wait. Until its loop has ended it counts among the running workers
+    // (PocetVlaken), so shut-down and the end of the program state wait for
+    // it. A worker never started, or whose loop has ended, is freed at once.
+    // What its pass reaches it owns or reaches through a guarded handle.
+    static void LetEnd(std::unique_ptr<LoopingWorker> worker);
 
     // Ends the loop at the next sleep (cuts the current sleep short).
     void requestStop();
@@ -233,7 +244,8 @@ public:
 protected:
     // The work of one pass.
     virtual void Pass() = 0;
-    void run() override;
+    void run() final;
+    bool event(QEvent* e) override;
     db::ConnectionPtr NewConnection() const;
 
     WorkerEnv env_;
@@ -241,6 +253,15 @@ protected:
 private:
     // Sleeps `ms`; false when a stop request came in meanwhile.
     bool sleepFor(int ms);
+    void loop();
+
+    // Who frees the worker: its owner, or (let go) the window thread once the
+    // thread has finished; the last of LetEnd and the finish decides.
+    enum class Freeing { Owner, LetGo, Finished };
+    std::atomic<Freeing> freeing_{Freeing::Owner};
+    std::mutex endMutex_;
+    bool loopEnded_ = false;   // run() has done its last step (under endMutex_)
+    bool counted_ = false;     // counted by LetEnd until then (under endMutex_)
 
     WorkerId loop_, pass_;
     std::atomic<int> passes_{0};

@@ -20,6 +20,9 @@ QString PicturePicker::FailureMessage(identity::PictureStore status) {
 }
 
 identity::PictureStore PicturePicker::run() {
+    // The picture chosen is stored at once: a command that writes (the file
+    // dialog runs its own loop, outside the wait).
+    const platform::NamedWait wait(platform::WaitFor::Command);
     const QString path = platform::ChooseFile(platform::FileChoice::Open, QStringLiteral("Open"),
                                               QStringLiteral("JPG Image File (*.jpg);;JPEG Image File (*.jpeg)"));
     if (path.isEmpty()) return identity::PictureStore::Cancelled;

@@ -4,6 +4,7 @@
 #include "core/program_state.h"
 #include "onboarding/questionnaire_cards.h"
 #include "platform/seams.h"
+#include "platform/named_waits.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -31,6 +32,8 @@ void TFrame166::Show() {
 }
 
 void TFrame166::Label28Click() {
+    // The step checked and stored: a command that writes.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (validate) {
         if (validate() && selectFrame) selectFrame(QStringLiteral("frame1671"));
         return;

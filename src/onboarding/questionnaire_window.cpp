@@ -4,6 +4,7 @@
 #include "core/program_state.h"
 #include "onboarding/questionnaire_cards.h"
 #include "platform/seams.h"
+#include "platform/named_waits.h"
 
 #include <QBoxLayout>
 #include <QShowEvent>
@@ -44,6 +45,8 @@ void TForm66::FormShow() {
 }
 
 void TForm66::Label28Click() {
+    // The answers stored: a command that writes.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (!Cards->gate()) return;
     Submit();
 }

@@ -8,6 +8,7 @@
 #include "onboarding/verification_decision.h"
 #include "platform/camera_panel.h"
 #include "platform/seams.h"
+#include "platform/named_waits.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -223,6 +224,9 @@ void TFrame167::Timer2Timer() {
     }
     Timer2->stop();
     CountdownPanel->hide();
+    // The countdown's end finishes the verification the investor started: a
+    // command that writes (the pictures and the request stored).
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (!context.database || context.database->CheckConnection() != 1) return;
     platform::logActivity(QStringLiteral("Verification - Camera - Finish verification command"));
     FinishVerification();

@@ -2,6 +2,7 @@
 
 #include "core/program_state.h"
 #include "platform/seams.h"
+#include "platform/named_waits.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -32,6 +33,8 @@ VerificationNoticeWindow::VerificationNoticeWindow(const QString& formName, cons
 
 verification::DecisionStatus VerificationNoticeWindow::Confirm() {
     using verification::DecisionStatus;
+    // "Close" stores the decision the notice showed: a command that writes.
+    const platform::NamedWait wait(platform::WaitFor::Command);
     ProgramState& state = ProgramState::current();
     QString now;
     const auto status = verification::StoreDecision(database_, state, decision_, &now);

@@ -6,6 +6,7 @@
 #include "onboarding/verification_decision.h"
 #include "onboarding/verification_help_window.h"
 #include "platform/seams.h"
+#include "platform/named_waits.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -58,7 +59,11 @@ void VerificationPage::addCommands(QBoxLayout* layout, std::function<void()> nex
                                           QStringLiteral("Next step"), row);
     layout->addLayout(row);
     connect(AboutCommand.caption, &platform::ClickLabel::clicked, this, [this] { OpenHelp(); });
-    connect(NextCommand.caption, &platform::ClickLabel::clicked, this, [next] { next(); });
+    // "Next step" checks and stores the step: a command that writes.
+    connect(NextCommand.caption, &platform::ClickLabel::clicked, this, [next] {
+        const platform::NamedWait wait(platform::WaitFor::Command);
+        next();
+    });
 }
 
 QLineEdit* VerificationPage::textField(const QString& name) {

@@ -56,11 +56,20 @@ struct Delivery {
     int notTheWindows = 0;
     int loops = 0;  // event loops running inside it (LoopRuns)
     QString handOffFrom;  // the thread that handed it over, for a hand-off
+    QString input;  // what a test drove itself (TestInput): "a clicked() of", "the test's call at x.cpp:12"
+    bool watched = true;  // false for the code outside any delivery
 };
 
-// The deliveries of this thread, innermost last (only the window thread has any).
+// The deliveries of this thread, innermost last (only the window thread has
+// any). Under them lies the code that runs outside any delivery (a program's
+// main before its loop, a test's own code): not watched, but a named wait it
+// opens or a loop it runs holds for what it sends or emits as in a delivery.
 std::vector<Delivery>& deliveries() {
-    thread_local std::vector<Delivery> d;
+    thread_local std::vector<Delivery> d = [] {
+        Delivery outside;
+        outside.watched = false;
+        return std::vector<Delivery>{outside};
+    }();
     return d;
 }
 
@@ -91,25 +100,26 @@ QString receiverName(const Delivery& d) {
     return names.join(QLatin1Char('.')) + QStringLiteral(" (") + cls + QLatin1Char(')');
 }
 
+QString deliveryName(const Delivery& d) {
+    if (!d.handOffFrom.isEmpty()) return QStringLiteral("a hand-off from ") + d.handOffFrom;
+    if (!d.input.isEmpty()) return d.receiverClass ? d.input + QLatin1Char(' ') + receiverName(d) : d.input;
+    return QStringLiteral("a ") + eventName(d.type) + QStringLiteral(" to ") + receiverName(d);
+}
+
 } // namespace
 
 NamedWait::NamedWait(WaitFor kind) : outer_(nullptr) {
-    auto& d = deliveries();
-    if (d.empty()) return;
-    outer_ = d.back().wait;
-    d.back().wait = &namedWait(kind);
+    Delivery& d = deliveries().back();
+    outer_ = d.wait;
+    d.wait = &namedWait(kind);
 }
 
-NamedWait::~NamedWait() {
-    auto& d = deliveries();
-    if (d.empty()) return;
-    d.back().wait = outer_;
-}
+NamedWait::~NamedWait() { deliveries().back().wait = outer_; }
 
 QString namedWaitOpen() {
-    const auto& d = deliveries();
-    if (d.empty() || !d.back().wait) return {};
-    return QString::fromLatin1(d.back().wait->name);
+    const Delivery& d = deliveries().back();
+    if (!d.watched || !d.wait) return {};
+    return QString::fromLatin1(d.wait->name);
 }
 
 EventDelivery::EventDelivery(QObject* receiver, QEvent* event) {
@@ -119,20 +129,50 @@ EventDelivery::EventDelivery(QObject* receiver, QEvent* event) {
     if (event) QM_HANDOFF_ACQUIRE(event);
     auto& d = deliveries();
     // Sent by the waiting code itself: inside its wait; delivered by a loop: outside.
-    const NamedWaitKind* inherited = !d.empty() && d.back().loops == 0 ? d.back().wait : nullptr;
-    d.push_back(Delivery{receiver, receiver ? receiver->metaObject()->className() : nullptr,
-                         event ? event->type() : QEvent::None, inherited, 0, 0, handOffFrom(event)});
+    const NamedWaitKind* inherited = d.back().loops == 0 ? d.back().wait : nullptr;
+    Delivery delivery;
+    delivery.receiver = receiver;
+    delivery.receiverClass = receiver ? receiver->metaObject()->className() : nullptr;
+    delivery.type = event ? event->type() : QEvent::None;
+    delivery.wait = inherited;
+    delivery.handOffFrom = handOffFrom(event);
+    d.push_back(std::move(delivery));
 }
 
 EventDelivery::~EventDelivery() { deliveries().pop_back(); }
 
-LoopRuns::LoopRuns() {
-    if (!deliveries().empty()) ++deliveries().back().loops;
+bool testDrivesNow() {
+    const Delivery& d = deliveries().back();
+    return !d.watched || d.notTheWindows > 0;
 }
 
-LoopRuns::~LoopRuns() {
-    if (!deliveries().empty()) --deliveries().back().loops;
+std::size_t beginTestInput(QObject* sender, QString what) {
+    auto& d = deliveries();
+    const std::size_t depth = d.size();
+    // As an event sent from there: inside the wait of the code that drives it
+    // (the program's own code a test called), outside it when a loop runs.
+    const NamedWaitKind* inherited = d.back().loops == 0 ? d.back().wait : nullptr;
+    Delivery input;
+    input.receiver = sender;
+    input.receiverClass = sender ? sender->metaObject()->className() : nullptr;
+    input.wait = inherited;
+    input.input = std::move(what);
+    d.push_back(std::move(input));
+    return depth;
 }
+
+void endTestInput(std::size_t depth) {
+    auto& d = deliveries();
+    if (depth >= 1 && depth < d.size()) d.resize(depth);
+}
+
+TestInput::TestInput(QObject* sender, QString what) : depth_(beginTestInput(sender, std::move(what))) {}
+
+TestInput::~TestInput() { endTestInput(depth_); }
+
+LoopRuns::LoopRuns() { ++deliveries().back().loops; }
+
+LoopRuns::~LoopRuns() { --deliveries().back().loops; }
 
 void RunEvents(QEventLoop::ProcessEventsFlags flags) {
     const LoopRuns loop;
@@ -144,26 +184,18 @@ void RunEvents(QEventLoop::ProcessEventsFlags flags, int maxMs) {
     QCoreApplication::processEvents(flags, maxMs);
 }
 
-NotTheWindows::NotTheWindows() {
-    if (!deliveries().empty()) ++deliveries().back().notTheWindows;
-}
+NotTheWindows::NotTheWindows() { ++deliveries().back().notTheWindows; }
 
-NotTheWindows::~NotTheWindows() {
-    if (!deliveries().empty()) --deliveries().back().notTheWindows;
-}
+NotTheWindows::~NotTheWindows() { --deliveries().back().notTheWindows; }
 
 bool waitWouldBeKept() {
-    const auto& d = deliveries();
-    return !d.empty() && !d.back().wait && d.back().notTheWindows == 0;
+    const Delivery& d = deliveries().back();
+    return d.watched && !d.wait && d.notTheWindows == 0;
 }
 
 void waitedOnWindowThread(const QString& what) {
     if (!waitWouldBeKept()) return;
-    const Delivery& d = deliveries().back();
-    const QString delivery = !d.handOffFrom.isEmpty()
-                                 ? QStringLiteral("a hand-off from ") + d.handOffFrom
-                                 : QStringLiteral("a ") + eventName(d.type) + QStringLiteral(" to ") + receiverName(d);
-    const QString line = delivery + QStringLiteral(": ") + what;
+    const QString line = deliveryName(deliveries().back()) + QStringLiteral(": ") + what;
     qWarning().noquote() << "The window thread waited outside a named wait:" << line;
     const QMutexLocker locker(&keptLock());
     kept() << line;

@@ -24,12 +24,21 @@
 // Code the window thread runs outside any delivery (the program's main
 // before its loop, a test's own steps) is not a window's: nothing there is
 // kept. Neither is what a test runs inside a delivery as its own step
-// (NotTheWindows).
+// (NotTheWindows). A named wait opened there holds for what that code sends
+// or emits, as in a delivery.
+//
+// Input a test drives itself, not through the window system, is a delivery
+// too (TestInput): the test programs' application opens one for every signal
+// the test's own code emits on the window thread (a button's click(), a box's
+// setText, setChecked, setCurrentIndex: "a clicked() of Form93.Button1
+// (QPushButton)"), and a test that calls a window's handler itself does so
+// through testing_support::handled (support/window_input.h).
 #include <QEvent>
 #include <QEventLoop>
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <vector>
 
 class QObject;
@@ -111,6 +120,32 @@ public:
     NotTheWindows(const NotTheWindows&) = delete;
     NotTheWindows& operator=(const NotTheWindows&) = delete;
 };
+
+// Whether the code running on this thread now is a test's own: outside any
+// delivery, or a test's step inside one (NotTheWindows). What it drives
+// itself is input (TestInput).
+bool testDrivesNow();
+
+// Input a test drives itself, watched as a delivered event while this lives:
+// `what` names it ("a clicked() of", said before `sender`'s name; "the test's
+// call at order_ticket_test.cpp:114" with no sender). It begins inside the
+// named wait of the code it is driven from, or with none when a loop runs
+// there, as an event sent from there does. The test programs' application
+// makes one for each signal of the test's own code (beginTestInput, then
+// endTestInput with what it returned as the signal's emission ends: the
+// deliveries begun since end with it, also one whose end an exception skipped).
+class TestInput {
+public:
+    TestInput(QObject* sender, QString what);
+    ~TestInput();
+    TestInput(const TestInput&) = delete;
+    TestInput& operator=(const TestInput&) = delete;
+
+private:
+    std::size_t depth_;
+};
+std::size_t beginTestInput(QObject* sender, QString what);
+void endTestInput(std::size_t depth);
 
 // Whether this thread is inside a delivery with no named wait open, where a
 // read would be kept.

@@ -9,8 +9,10 @@
 #include <QEvent>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
+#include <optional>
 #include <mutex>
 
 namespace platform {
@@ -204,9 +206,27 @@ void runQueuedHandOffs() {
 
 } // namespace
 
+namespace {
+std::atomic<int> g_windowThreadWaits{0};
+} // namespace
+
+WaitForAThread::WaitForAThread(const QString& what) {
+    if (!OnWindowThread()) return;
+    counted_ = true;
+    ++g_windowThreadWaits;
+    waitedOnWindowThread(QStringLiteral("a wait for a worker: ") + what);
+}
+
+WaitForAThread::~WaitForAThread() {
+    if (counted_) --g_windowThreadWaits;
+}
+
+bool windowThreadWaitsForAThread() { return g_windowThreadWaits.load() > 0; }
+
 bool WaitRunningHandOffs(const std::function<bool()>& done, int ms) {
-    if (!done) return true;
+    if (!done || done()) return true;
     const bool onWindow = OnWindowThread();
+    const WaitForAThread waiting(QStringLiteral("the workers still running"));
     QElapsedTimer waited;
     waited.start();
     while (!done()) {
@@ -219,6 +239,9 @@ bool WaitRunningHandOffs(const std::function<bool()>& done, int ms) {
 
 void WaitForThreadRunningHandOffs(QThread* thread) {
     if (!thread || thread == QThread::currentThread()) return;
+    // A thread ended (or never started) is no wait.
+    std::optional<WaitForAThread> waiting;
+    if (thread->isRunning()) waiting.emplace(thread->objectName().isEmpty() ? QStringLiteral("a thread") : thread->objectName());
     if (OnWindowThread()) {
         while (!thread->wait(5)) runQueuedHandOffs();
     } else {

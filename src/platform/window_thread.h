@@ -40,6 +40,14 @@ bool OnWindowThread();
 void RunOnWindowThread(const std::function<void()>& call);
 void PostToWindowThread(std::function<void()> call);
 
+// A window never waits for its workers: a closing window lets them end on
+// their own (workers::LoopingWorker::LetEnd, a launched Worker frees itself)
+// and drops what they answer. The waits below are for the program's end (the
+// end of a program state, inside its named wait) and for threads other than
+// the window thread. Made on the window thread, each is a wait the investor
+// sees as a frozen program: inside a delivery outside a named wait it is kept
+// as a read is (platform/named_waits.h: "a wait for a worker: <its name>").
+
 // On the window thread: waits until `done()` is true, running the queued
 // hand-offs and no other event meanwhile (a worker awaited may be waiting for
 // a call of its own; no click, timer or freeing of another window runs inside
@@ -51,6 +59,26 @@ bool WaitRunningHandOffs(const std::function<bool()>& done, int ms = -1);
 // hand-offs meanwhile when called there. Marks the wait for ThreadSanitizer
 // (what the thread did is seen afterwards).
 void WaitForThreadRunningHandOffs(QThread* thread);
+
+// A wait for another thread made on this thread while it lives (a join of a
+// thread still running, the busy window's wait for its work): on the window thread it is noted
+// (windowThreadWaitsForAThread) and kept outside a named wait as a read is,
+// as "a wait for a worker: `what`"; elsewhere it does nothing.
+class WaitForAThread {
+public:
+    explicit WaitForAThread(const QString& what);
+    ~WaitForAThread();
+    WaitForAThread(const WaitForAThread&) = delete;
+    WaitForAThread& operator=(const WaitForAThread&) = delete;
+
+private:
+    bool counted_ = false;
+};
+
+// Whether the window thread is waiting for another thread now (any thread may
+// ask: a test holding a worker's read lets it go when the window waits for it,
+// so that the test ends and fails rather than hangs).
+bool windowThreadWaitsForAThread();
 
 // Frees a thread object on the window thread once its thread has ended
 // (QThread::finished queued to deleteLater), with the ending thread's post to

@@ -23,7 +23,6 @@
 #include "products/request_confirmation_window.h"
 #include "products/request_details_window.h"
 #include "products/request_history_window.h"
-#include "platform/window_thread.h"
 
 #include <QBoxLayout>
 #include <QShowEvent>
@@ -165,12 +164,11 @@ TForm121::TForm121(ProgramState& state, db::Database& database, QWidget* parent)
 
 TForm121::TForm121(QWidget* parent) : TForm121(ProgramState::current(), db::Database::instance(), parent) {}
 
-TForm121::~TForm121() {
-    // The workers hold no pointer into the window that outlives it, but the
-    // program's state and database they use must: wait for them (bounded),
-    // letting their calls on the window thread run.
-    platform::WaitRunningHandOffs([this] { return running_->load() == 0; }, 15000);
-}
+// The workers hold no pointer into the window that outlives it (their calls
+// on the window thread find it gone), and the program's state and database
+// they use outlive them (they count among its running workers): the window
+// does not wait for them.
+TForm121::~TForm121() = default;
 
 void TForm121::build() {
     setWindowTitle(QStringLiteral("Deposit distribution"));

@@ -67,11 +67,7 @@ TForm72::TForm72(ProgramState& state, db::Database& database, QWidget* parent)
                                          QStringLiteral("Close"), bottom);
     column->addLayout(bottom);
 
-    connect(closeEntry.caption, &platform::ClickLabel::clicked, this, [this] {
-        // A command that writes the plan (and reads it again when it changed meanwhile).
-        const platform::NamedWait wait(platform::WaitFor::Command);
-        Bye();
-    });
+    connect(closeEntry.caption, &platform::ClickLabel::clicked, this, [this] { Bye(); });
     // A tab chosen reads nothing on the window thread: the instructions and
     // the minimum are read off it.
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
@@ -111,6 +107,8 @@ void TForm72::Fill_IBAN() {
 }
 
 void TForm72::Bye() {
+    // A command that writes the plan (and reads it again when it changed meanwhile).
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (!plan->Store()) return;
     stored_ = true;
     close();

@@ -281,8 +281,6 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
     // Withdraw, its Preview and Settings log from their captions only; their
     // pictures run them without a log line.
     on(withdraw, [this] {
-        // Its gates are read again as it acts, before the code window opens.
-        const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
         platform::logFromCaption(withdraw.caption, QStringLiteral("Regular savings - Withdraw card active"));
         Withdraw();
     });
@@ -307,11 +305,7 @@ TForm74::TForm74(ProgramState& state, db::Database& database, QWidget* parent)
         Fees();
     });
     on(closeEntry, [this] { Image4Click(); });
-    on(updateEntry, [this] {
-        // A command that writes the plan (and reads it again when it changed meanwhile).
-        const platform::NamedWait wait(platform::WaitFor::Command);
-        Label61Click();
-    });
+    on(updateEntry, [this] { Label61Click(); });
     connect(warningIcon, &platform::ClickLabel::clicked, this, [] {
         platform::ShowInfo(QStringLiteral("You are from banned country. Withdrawals are disabled."));
     });
@@ -693,12 +687,16 @@ void TForm74::Settings() {
 }
 
 void TForm74::Label61Click() {
+    // A command that writes the plan (and reads it again when it changed meanwhile).
+    const platform::NamedWait wait(platform::WaitFor::Command);
     if (plan->Store()) platform::ShowInfo(QStringLiteral("Updated"));
 }
 
 // ---- Withdrawal ----------------------------------------------------------------------------
 
 void TForm74::Withdraw() {
+    // Its gates are read again as it acts, before the code window opens.
+    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
     const auto investor = state_.Investor.snapshot();
     if (investor->CanFIATWithdraw != Encipher(QStringLiteral("true"))) {
         platform::ShowInfo(QStringLiteral("Fiat withdrawal is not allowed at this time"));

@@ -224,6 +224,8 @@ TForm7::TForm7(ProgramState& state, db::Database& database, QWidget* parent)
     questionRead_->setState(&state_);
     pinRead_ = new workers::WindowRead(Frame701, {171, QStringLiteral("Form7.TPinRead.Execute")}, &database_);
     pinRead_->setState(&state_);
+    passwordsRead_ = new workers::WindowRead(Frame121, {191, QStringLiteral("Form7.TPasswordsRead.Execute")}, &database_);
+    passwordsRead_->setState(&state_);
 }
 
 TForm7::~TForm7() { camerasOff(); }
@@ -534,29 +536,46 @@ void TForm7::showCheckPage() {
         });
 }
 
-bool TForm7::ControlCurrentPasswords() {
+void TForm7::ControlCurrentPasswords() {
     checked_.reset();
     const QString primary = Frame121->Edit1->text(), secondary = Frame121->Edit2->text(),
                   answer = Frame121->Edit3->text();
-    // Nothing to compare until all three are typed.
-    if (primary.isEmpty() || secondary.isEmpty() || answer.isEmpty()) return false;
+    // Nothing to compare until all three are typed; a read on its way decides nothing.
+    if (primary.isEmpty() || secondary.isEmpty() || answer.isEmpty()) {
+        passwordsRead_->drop();
+        return;
+    }
+    // All three typed: compared with what is stored now, read off the window
+    // thread. Typing waits for nothing; a change while a read is on its way
+    // starts a newer one, whose answer alone decides.
+    using account_settings::WriteStatus;
     const QString login = state_.Investor.snapshot()->login;
-    investor::Credentials stored;
-    // All three typed: compared with what is stored now.
-    const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
-    const auto read = account_settings::ReadCredentials(database_, login, stored);
+    passwordsRead_->start<std::pair<WriteStatus, investor::Credentials>>(
+        [database = &database_, login] {
+            std::pair<WriteStatus, investor::Credentials> read{WriteStatus::NoConnection, {}};
+            read.first = account_settings::ReadCredentials(database->NewConnection(), login, read.second);
+            return read;
+        },
+        [this, login, primary, secondary, answer](std::pair<WriteStatus, investor::Credentials>& read) {
+            decideCurrentPasswords(read.first, read.second, login, {primary, secondary, answer});
+        });
+}
+
+void TForm7::decideCurrentPasswords(account_settings::WriteStatus read, const investor::Credentials& stored,
+                                    const QString& login, const QStringList& typed) {
+    // The investor typed on since: this comparison is of a text no longer there.
+    if (typed != QStringList{Frame121->Edit1->text(), Frame121->Edit2->text(), Frame121->Edit3->text()}) return;
     if (read != account_settings::WriteStatus::Stored) {
         // Not read: refused, and said (a mismatch says nothing).
         platform::ShowError(account_settings::FailureMessage(read, QStringLiteral("check the passwords")));
-        return false;
+        return;
     }
-    if (!account_settings::CurrentPasswordsMatch(stored, login, primary, secondary, answer)) return false;
+    if (!account_settings::CurrentPasswordsMatch(stored, login, typed[0], typed[1], typed[2])) return;
     platform::logActivity(
         QStringLiteral("Control primary, secondary password and security question procedure successfull"));
     checked_ = stored;
     for (QLineEdit* e : Frame131->fields()) e->clear();
     Select_Frame(QStringLiteral("frame131"));
-    return true;
 }
 
 account_settings::WriteStatus TForm7::UpdatePassword() {

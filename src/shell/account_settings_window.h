@@ -160,10 +160,12 @@ public:
     account_settings::PhotoStatus UploadProfilePhoto();
     void CancelProfilePhoto();
     void CopyReferalCode();
-    // Compares the typed passwords and answer with those stored now (read at
-    // the check); a match keeps what was read (`checked()`), the credentials
-    // "Change password" writes over.
-    bool ControlCurrentPasswords();
+    // Compares the typed passwords and answer with those stored now (read off
+    // the window thread once all three are typed; the newest read alone
+    // decides, while the fields still hold what it compared); a match keeps
+    // what was read (`checked()`), the credentials "Change password" writes
+    // over, and moves on to the new passwords' page.
+    void ControlCurrentPasswords();
     const std::optional<investor::Credentials>& checked() const { return checked_; }
     account_settings::WriteStatus UpdatePassword();
     account_settings::WriteStatus UpdatePin();
@@ -184,6 +186,8 @@ private:
     // The check page with the security question as stored now, its
     // secondary-password and answer fields emptied.
     void showCheckPage();
+    void decideCurrentPasswords(account_settings::WriteStatus read, const investor::Credentials& stored,
+                                const QString& login, const QStringList& typed);
 
     ProgramState& state_;
     db::Database& database_;
@@ -196,6 +200,8 @@ private:
     // shows, whether a PIN is stored.
     workers::WindowRead* questionRead_ = nullptr;
     workers::WindowRead* pinRead_ = nullptr;
+    // The check page's comparison of the typed passwords with the stored ones.
+    workers::WindowRead* passwordsRead_ = nullptr;
 };
 
 // Creates the account settings window in `forms`.

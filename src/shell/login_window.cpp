@@ -244,7 +244,9 @@ void TForm1::closeEvent(QCloseEvent* e) {
     Label16->show();
     // From now on no worker starts and looping workers end at their next
     // sleep. Wait, letting window messages run, until the running ones have
-    // ended, at most the database time-out (then the process ends anyway).
+    // ended, at most the database time-out (then the process ends anyway):
+    // the program's end is a named wait.
+    const platform::NamedWait wait(platform::WaitFor::Session);
     S.setCanStart(false);
     const int limitMs = qMax(1, S.Options.snapshot()->DBTimeout) * 1000;
     QElapsedTimer waited;

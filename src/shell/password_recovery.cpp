@@ -55,42 +55,36 @@ bool LoginMailMatches(const LoginLookup& lookup, RRecoveryPassword& record, cons
            lookup.c1 == record.login && !typedMail.isEmpty() && lookup.c5 == record.Mail;
 }
 
-CheckStatus CheckSecondaryPassword(db::Database& database, const QString& investorsTable, RRecoveryPassword& record,
-                                   const QString& typed) {
-    if (!guard(database)) return CheckStatus::NoConnection;
-    record.Secondary_Passsword = PasswordDigest(Decipher(record.login).toLower(), typed);
-    record.checked.reset();
+CredentialsRead ReadCredentials(const db::ConnectionPtr& connection, const QString& investorsTable,
+                                const QString& loginKey) {
+    CredentialsRead out;
+    if (!connection) return out;
     try {
-        const std::optional<investor::Credentials> stored = investor::readCredentials(database.CON_4, record.login, investorsTable);
-        if (!stored || stored->c32.isEmpty() || stored->c32 != record.Secondary_Passsword) return CheckStatus::Mismatch;
-        investor::Credentials checked;
-        checked.id = stored->id;
-        checked.c32 = stored->c32;
-        record.checked = checked;
-        return CheckStatus::Match;
-    } catch (const db::DbError&) {
-        return CheckStatus::Failed;
-    }
-}
-
-SecurityQuestion LoadSecurityQuestion(db::Database& database, const QString& investorsTable,
-                                      const RRecoveryPassword& record) {
-    SecurityQuestion out;
-    if (!guard(database)) return out;
-    try {
-        db::Query q(database.CON_4, QStringLiteral("select c30,c31 from %1 where c1=? order by id").arg(investorsTable));
-        q.bind(record.login);
-        q.exec();
+        out.stored = investor::readCredentials(connection, loginKey, investorsTable);
         out.status = LookupStatus::Done;
-        if (q.next()) {
-            out.found = true;
-            out.question = Decipher(q.text(0));
-            out.storedAnswer = q.text(1);
-        }
     } catch (const db::DbError&) {
-        out = SecurityQuestion{LookupStatus::Failed, false, {}, {}};
+        out = CredentialsRead{LookupStatus::Failed, std::nullopt};
     }
     return out;
+}
+
+CheckStatus CheckSecondaryPassword(const CredentialsRead& read, RRecoveryPassword& record, const QString& typed) {
+    if (read.status == LookupStatus::NoConnection) return CheckStatus::NoConnection;
+    record.Secondary_Passsword = PasswordDigest(Decipher(record.login).toLower(), typed);
+    record.checked.reset();
+    if (read.status == LookupStatus::Failed) return CheckStatus::Failed;
+    const std::optional<investor::Credentials>& stored = read.stored;
+    if (!stored || stored->c32.isEmpty() || stored->c32 != record.Secondary_Passsword) return CheckStatus::Mismatch;
+    investor::Credentials checked;
+    checked.id = stored->id;
+    checked.c32 = stored->c32;
+    record.checked = checked;
+    return CheckStatus::Match;
+}
+
+QString SecurityQuestionOf(const CredentialsRead& read) {
+    if (read.status != LookupStatus::Done || !read.stored) return {};
+    return Decipher(read.stored->c30);
 }
 
 bool AnswerMatches(const QString& typed, const QString& storedAnswer) {
@@ -99,21 +93,17 @@ bool AnswerMatches(const QString& typed, const QString& storedAnswer) {
     return !typedForm.isEmpty() && typedForm == storedAnswer;
 }
 
-CheckStatus CheckAnswer(db::Database& database, const QString& investorsTable, RRecoveryPassword& record,
-                        const QString& typed) {
-    if (!guard(database)) return CheckStatus::NoConnection;
-    try {
-        const std::optional<investor::Credentials> stored = investor::readCredentials(database.CON_4, record.login, investorsTable);
-        if (!stored || !AnswerMatches(typed, stored->c31) || !record.checked || record.checked->id != stored->id)
-            return CheckStatus::Mismatch;
-        record.checked->c30 = stored->c30;
-        record.checked->c31 = stored->c31;
-        record.checked->c163 = stored->c163;
-        record.checked->c68 = stored->c68;
-        return CheckStatus::Match;
-    } catch (const db::DbError&) {
-        return CheckStatus::Failed;
-    }
+CheckStatus CheckAnswer(const CredentialsRead& read, RRecoveryPassword& record, const QString& typed) {
+    if (read.status == LookupStatus::NoConnection) return CheckStatus::NoConnection;
+    if (read.status == LookupStatus::Failed) return CheckStatus::Failed;
+    const std::optional<investor::Credentials>& stored = read.stored;
+    if (!stored || !AnswerMatches(typed, stored->c31) || !record.checked || record.checked->id != stored->id)
+        return CheckStatus::Mismatch;
+    record.checked->c30 = stored->c30;
+    record.checked->c31 = stored->c31;
+    record.checked->c163 = stored->c163;
+    record.checked->c68 = stored->c68;
+    return CheckStatus::Match;
 }
 
 QStringList NewPasswordErrors(const QString& password, const QString& retype) {

@@ -18,8 +18,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
 
-namespace db { class Database; }
+namespace db {
+class Connection;
+class Database;
+using ConnectionPtr = std::shared_ptr<Connection>;
+} // namespace db
 
 namespace recovery {
 
@@ -53,30 +59,45 @@ enum class CheckStatus {
     Failed,
 };
 
-// Step 2: the digest of the login and the typed secondary password (kept in
-// `record.Secondary_Passsword`) against c32 as stored now; on a match
-// `record.checked` keeps the row's id and that c32.
-CheckStatus CheckSecondaryPassword(db::Database& database, const QString& investorsTable, RRecoveryPassword& record,
-                                   const QString& typed);
-
-// Step 3: the security question (deciphered c30) and the stored answer (c31).
-struct SecurityQuestion {
-    LookupStatus status = LookupStatus::NoConnection;
-    bool found = false;
-    QString question;
-    QString storedAnswer;
+// The credentials of the investor recovering as stored now, read for a
+// check. The check of a typed secondary password or answer waits for
+// nothing on the window thread: each change of the field starts this read
+// off it (on a connection of its own), and its answer decides only while
+// it is the newest read and the field still holds the text it compared.
+struct CredentialsRead {
+    LookupStatus status = LookupStatus::NoConnection;  // NoConnection: no connection to read through
+    std::optional<investor::Credentials> stored;        // nullopt: no row has the login key
 };
-SecurityQuestion LoadSecurityQuestion(db::Database& database, const QString& investorsTable,
-                                      const RRecoveryPassword& record);
+// Reads the credentials of `loginKey` on `connection` (any thread; null:
+// NoConnection). A statement that fails twice gives Failed.
+CredentialsRead ReadCredentials(const db::ConnectionPtr& connection, const QString& investorsTable,
+                                const QString& loginKey);
+
+// Step 2: the digest of the login and the typed secondary password (kept in
+// `record.Secondary_Passsword`) against c32 as `read`; on a match
+// `record.checked` keeps the row's id and that c32. A read that failed (or
+// found no connection) never matches.
+CheckStatus CheckSecondaryPassword(const CredentialsRead& read, RRecoveryPassword& record, const QString& typed);
+// What the secondary-password window says when the stored one could not be read.
+inline const QString kSecondaryPasswordNotChecked = QStringLiteral(
+    "Your secondary password could not be checked: the account could not be read. Try again.");
+
+// Step 3: the security question (deciphered c30) as `read`; empty when none was read.
+QString SecurityQuestionOf(const CredentialsRead& read);
+// What the answer window says when the question could not be read.
+inline const QString kQuestionNotRead =
+    QStringLiteral("The security question could not be read. Cancel and start again.");
 // The cipher of the lower-cased typed answer equals the stored answer; an
 // empty answer never matches.
 bool AnswerMatches(const QString& typed, const QString& storedAnswer);
-// Step 3's check: the typed answer against c31 as stored now (no row: a
+// Step 3's check: the typed answer against c31 as `read` (no row: a
 // mismatch); on a match `record.checked` (of step 2's row) takes the
 // question, the answer, the safe-box extension and the inheritance
-// password's digest read there.
-CheckStatus CheckAnswer(db::Database& database, const QString& investorsTable, RRecoveryPassword& record,
-                        const QString& typed);
+// password's digest read there. A read that failed never matches.
+CheckStatus CheckAnswer(const CredentialsRead& read, RRecoveryPassword& record, const QString& typed);
+// What the answer window says when the stored answer could not be read.
+inline const QString kAnswerNotChecked =
+    QStringLiteral("Your answer could not be checked: the account could not be read. Try again.");
 
 // Step 4: the messages of the new-password checks, in the order shown
 // ("Primary password can not be empty", "Primary password and Retype do not

@@ -6,6 +6,7 @@
 #include "core/investor.h"
 #include "core/onscreen_keyboard_window.h"
 #include "core/program_state.h"
+#include "core/window_read.h"
 #include "platform/seams.h"
 
 #include <QBoxLayout>
@@ -98,10 +99,8 @@ QLineEdit* RecoveryWindowBase::addKeyboardField(const QString& caption, const QS
     column_->addLayout(row);
     connect(key, &platform::ClickLabel::clicked, this, [this, edit, masked] {
         if (!env_.keyboard) return;
-        const QString typed = env_.keyboard(masked);
-        // The entry the investor confirmed is checked against what is stored now.
-        const platform::NamedWait wait(platform::WaitFor::FreshAnswer);
-        edit->setText(typed);
+        // The window's check of the entry reads off the window thread.
+        edit->setText(env_.keyboard(masked));
     });
     connect(clear, &platform::ClickLabel::clicked, edit, &QLineEdit::clear);
     return edit;
@@ -232,12 +231,30 @@ void TForm14::ControlLoginMail() {
 
 // ---------------------------------------------------------------- TForm15
 
+namespace {
+
+// The read of the credentials stored now for a check of the chain, as its
+// window starts it: everything taken on the window thread, the statement
+// run off it on a connection of its own.
+std::function<recovery::CredentialsRead()> credentialsRead(const recovery::ChainEnv& env) {
+    return [database = env.database, table = env.investorsTable(), login = env.record->login] {
+        const db::ConnectionPtr connection = database->NewConnection();
+        recovery::CredentialsRead read = recovery::ReadCredentials(connection, table, login);
+        if (connection) connection->close();
+        return read;
+    };
+}
+
+} // namespace
+
 TForm15::TForm15(recovery::ChainEnv env, QWidget* parent)
     : RecoveryWindowBase(QStringLiteral("Form15"), QStringLiteral("Recovery password"), std::move(env), parent) {
     cancelLog_ = QStringLiteral("Recovery password (Secondary) procedure cancelled");
     Edit1 = addKeyboardField(QStringLiteral("Secondary password"), QStringLiteral("Edit1"), QStringLiteral("Image3"),
                              QStringLiteral("Image4"), true);
     addCommands({}, {}, nullptr, nullptr);
+    checkRead_ = new workers::WindowRead(this, {188, QStringLiteral("Form15.TSecondaryPasswordRead.Execute")}, env_.database);
+    checkRead_->setState(env_.state);
     connect(Edit1, &QLineEdit::textChanged, this, &TForm15::ControlSecondaryPassword);
 }
 
@@ -249,8 +266,32 @@ void TForm15::showEvent(QShowEvent* e) {
 void TForm15::FormShow() { platform::logActivity(QStringLiteral("Show Recovery password (Secondary) window")); }
 
 void TForm15::ControlSecondaryPassword() {
-    const recovery::CheckStatus status =
-        recovery::CheckSecondaryPassword(*env_.database, env_.investorsTable(), *env_.record, Edit1->text());
+    // The password typed is compared with the one stored now, read off the
+    // window thread: typing waits for nothing, and a change while a read is
+    // on its way starts a newer one, whose answer alone decides.
+    if (!guard()) {
+        checkRead_->drop();
+        return;
+    }
+    const QString typed = Edit1->text();
+    checkRead_->start<recovery::CredentialsRead>(credentialsRead(env_), [this, typed](recovery::CredentialsRead& read) {
+        decideSecondaryPassword(read, typed);
+    });
+}
+
+void TForm15::decideSecondaryPassword(const recovery::CredentialsRead& read, const QString& typed) {
+    // The investor typed on since: this comparison is of a text no longer there.
+    if (Edit1->text() != typed) return;
+    const recovery::CheckStatus status = recovery::CheckSecondaryPassword(read, *env_.record, typed);
+    if (status == recovery::CheckStatus::Failed) {
+        // Never a match; the field empties for the password typed again.
+        {
+            const QSignalBlocker quiet(Edit1);
+            Edit1->clear();
+        }
+        platform::ShowError(recovery::kSecondaryPasswordNotChecked);
+        return;
+    }
     if (status != recovery::CheckStatus::Match) return;
     platform::logActivity(QStringLiteral("Recovery password (Secondary) procedure successful"));
     auto* next = new TForm16(env_, parentWidget());
@@ -276,6 +317,10 @@ TForm16::TForm16(recovery::ChainEnv env, QWidget* parent)
     WrongLabel->hide();
     column_->addWidget(WrongLabel);
     addCommands({}, {}, nullptr, nullptr);
+    questionRead_ = new workers::WindowRead(this, {189, QStringLiteral("Form16.TQuestionRead.Execute")}, env_.database);
+    questionRead_->setState(env_.state);
+    checkRead_ = new workers::WindowRead(this, {190, QStringLiteral("Form16.TAnswerRead.Execute")}, env_.database);
+    checkRead_->setState(env_.state);
     connect(Edit1, &QLineEdit::textChanged, this, &TForm16::ControlAnswer);
 }
 
@@ -287,23 +332,56 @@ void TForm16::showEvent(QShowEvent* e) {
 void TForm16::FormShow() {
     answerKept_ = false;
     WrongLabel->hide();
-    const recovery::SecurityQuestion q =
-        recovery::LoadSecurityQuestion(*env_.database, env_.investorsTable(), *env_.record);
-    if (q.status == recovery::LookupStatus::NoConnection) return;
+    Label2->clear();
+    checkRead_->drop();
+    if (!guard()) return;
     platform::logActivity(QStringLiteral("Open Security question and answer window"));
-    if (q.status != recovery::LookupStatus::Done || !q.found) return;
-    Label2->setText(q.question);
+    // The question is read off the window thread; an answer is compared
+    // once it shows.
+    questionRead_->start<recovery::CredentialsRead>(credentialsRead(env_), [this](recovery::CredentialsRead& read) {
+        showQuestion(read);
+    });
+}
+
+void TForm16::showQuestion(const recovery::CredentialsRead& read) {
+    if (read.status == recovery::LookupStatus::Failed) {
+        platform::ShowError(recovery::kQuestionNotRead);
+        return;
+    }
+    if (read.status != recovery::LookupStatus::Done || !read.stored) return;
+    Label2->setText(recovery::SecurityQuestionOf(read));
     answerKept_ = true;
 }
 
 void TForm16::ControlAnswer() {
-    if (!answerKept_ || !guard()) return;
+    if (!answerKept_ || !guard()) {
+        checkRead_->drop();
+        return;
+    }
     // The answer as stored now (another client may have changed it since the
-    // question showed); one that cannot be read is no match, and the answer
-    // may be typed again.
-    const recovery::CheckStatus status =
-        recovery::CheckAnswer(*env_.database, env_.investorsTable(), *env_.record, Edit1->text());
-    if (status == recovery::CheckStatus::NoConnection || status == recovery::CheckStatus::Failed) return;
+    // question showed), read off the window thread; a change while a read
+    // is on its way starts a newer one, whose answer alone decides.
+    const QString typed = Edit1->text();
+    checkRead_->start<recovery::CredentialsRead>(credentialsRead(env_), [this, typed](recovery::CredentialsRead& read) {
+        decideAnswer(read, typed);
+    });
+}
+
+void TForm16::decideAnswer(const recovery::CredentialsRead& read, const QString& typed) {
+    // The investor typed on since, or an answer was compared already.
+    if (Edit1->text() != typed || !answerKept_) return;
+    const recovery::CheckStatus status = recovery::CheckAnswer(read, *env_.record, typed);
+    if (status == recovery::CheckStatus::NoConnection) return;
+    if (status == recovery::CheckStatus::Failed) {
+        // An answer that could not be read is no match, and is no answer:
+        // the field empties for it to be typed again.
+        {
+            const QSignalBlocker quiet(Edit1);
+            Edit1->clear();
+        }
+        platform::ShowError(recovery::kAnswerNotChecked);
+        return;
+    }
     // Only the first answer after the showing is compared.
     answerKept_ = false;
     if (status != recovery::CheckStatus::Match) {

@@ -15,6 +15,9 @@
 class ProgramState;
 class QLineEdit;
 class QVBoxLayout;
+namespace workers {
+class WindowRead;
+}
 
 namespace recovery {
 
@@ -109,10 +112,16 @@ public:
     explicit TForm15(recovery::ChainEnv env, QWidget* parent = nullptr);
     QLineEdit* Edit1 = nullptr;  // secondary password
     void FormShow();
+    // Each change of the field: starts the read of the stored password.
     void ControlSecondaryPassword();
 
 protected:
     void showEvent(QShowEvent* e) override;
+
+private:
+    // The answer of the newest read: decides while the field holds `typed`.
+    void decideSecondaryPassword(const recovery::CredentialsRead& read, const QString& typed);
+    workers::WindowRead* checkRead_ = nullptr;
 };
 
 class TForm16 : public RecoveryWindowBase {
@@ -122,7 +131,9 @@ public:
     QLabel* Label2 = nullptr;    // the question
     QLineEdit* Edit1 = nullptr;  // answer
     QLabel* WrongLabel = nullptr;  // shown after a wrong answer
+    // Every showing: starts the read of the question.
     void FormShow();
+    // Each change of the field: starts the read of the stored answer.
     void ControlAnswer();
     // Whether an answer can still match (only the first one after showing).
     bool AcceptsAnswer() const { return answerKept_; }
@@ -131,7 +142,12 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    bool answerKept_ = false;  // the question shown: the first answer typed is compared
+    void showQuestion(const recovery::CredentialsRead& read);
+    // The answer of the newest read: decides while the field holds `typed`.
+    void decideAnswer(const recovery::CredentialsRead& read, const QString& typed);
+    bool answerKept_ = false;  // the question shown: the first answer compared decides
+    workers::WindowRead* questionRead_ = nullptr;
+    workers::WindowRead* checkRead_ = nullptr;
 };
 
 class TForm17 : public RecoveryWindowBase {

@@ -2,14 +2,12 @@
 #include "platform/named_waits.h"
 
 #include "platform/copy_chosen.h"
-#include "platform/thread_sanitizer.h"
 
 #include "core/cipher.h"
 #include "core/database.h"
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "platform/seams.h"
-#include "platform/window_thread.h"
 
 #include <QAbstractItemView>
 #include <QBoxLayout>
@@ -144,8 +142,21 @@ TTimer1Thread::TTimer1Thread(TForm140* window, workers::WorkerEnv env)
 }
 
 void TTimer1Thread::Pass() {
-    if (!window_->T1Enabled.load()) return;
-    window_->RefreshFromWorker(NewConnection());
+    bool ok = false;
+    quint64 ticket = 0;
+    chat::PublicChatStore store{QString(), QString()};
+    workers::RunOnWindowThread([&] {
+        TForm140* w = window_.data();
+        if (!w || !w->T1Enabled.load()) return;
+        ok = w->database_.CheckConnection() == 1;
+        ticket = w->NextTicket();
+        store = w->Store();
+    });
+    if (!ok) return;
+    const QList<chat::ChatMessage> messages = store.LoadRecent(NewConnection());
+    workers::RunOnWindowThread([&] {
+        if (window_) window_->ApplyMessages(ticket, messages);
+    });
 }
 
 // ---- Window -----------------------------------------------------------------------
@@ -166,14 +177,8 @@ TForm140::TForm140(ProgramState& state, db::Database& database, QWidget* parent)
 }
 
 TForm140::~TForm140() {
-    // A worker still running is stopped; it may be waiting for the window
-    // thread, so its calls run while it ends.
+    // A worker still running ends on its own; what it reads is dropped.
     StopWorker();
-    for (auto& w : stopping_) {
-        w->requestStop();
-        platform::WaitForThreadRunningHandOffs(w.get());
-    }
-    stopping_.clear();
 }
 
 void TForm140::build() {
@@ -315,22 +320,14 @@ void TForm140::hideEvent(QHideEvent* e) {
 
 void TForm140::StartWorker() {
     StopWorker();
-    // Workers stopped earlier that have ended by now are freed.
-    std::erase_if(stopping_, [](const std::unique_ptr<TTimer1Thread>& w) {
-        if (!w->isFinished()) return false;
-        QM_HANDOFF_ACQUIRE(w.get());
-        return true;
-    });
     t1_ = std::make_unique<TTimer1Thread>(this, workers::WorkerEnv{&state_, &database_});
     t1_->start();
 }
 
 void TForm140::StopWorker() {
     T1Enabled = false;
-    if (!t1_) return;
     // It ends after its current pass or sleep; the window does not wait here.
-    t1_->requestStop();
-    stopping_.push_back(std::move(t1_));
+    if (t1_) workers::LoopingWorker::LetEnd(std::move(t1_));
 }
 
 void TForm140::resizeEvent(QResizeEvent* e) {
@@ -349,20 +346,6 @@ void TForm140::Refresh() {
     } catch (const db::DbError&) {
         // The list keeps its messages; the next refresh tries again.
     }
-}
-
-void TForm140::RefreshFromWorker(const db::ConnectionPtr& connection) {
-    bool ok = false;
-    quint64 ticket = 0;
-    chat::PublicChatStore store{QString(), QString()};
-    workers::RunOnWindowThread([&] {
-        ok = database_.CheckConnection() == 1;
-        ticket = NextTicket();
-        store = Store();
-    });
-    if (!ok) return;
-    const QList<chat::ChatMessage> messages = store.LoadRecent(connection);
-    workers::RunOnWindowThread([&] { ApplyMessages(ticket, messages); });
 }
 
 bool TForm140::ApplyMessages(quint64 ticket, const QList<chat::ChatMessage>& messages) {

@@ -10,10 +10,10 @@
 #include "shell/public_chat_store.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 
 #include <atomic>
 #include <memory>
-#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -34,16 +34,21 @@ protected:
 };
 
 // Process 13: a refresh pass every 5 seconds (the worker timing's short
-// period) while the window's T1Enabled is set.
+// period) while the window's T1Enabled is set. It reaches the window only on
+// the window thread and only while the window is there: a window hidden or
+// freed lets it end on its own (workers::LoopingWorker::LetEnd) and never
+// waits for it.
 class TTimer1Thread final : public workers::LoopingWorker {
 public:
     TTimer1Thread(TForm140* window, workers::WorkerEnv env);
 
 protected:
+    // The guard, ticket and store on the window thread, the reading on the
+    // worker's own connection, the list update on the window thread.
     void Pass() override;
 
 private:
-    TForm140* window_;  // outlives the worker: the window waits for it
+    QPointer<TForm140> window_;
 };
 
 class TForm140 : public platform::WindowBase {
@@ -93,9 +98,6 @@ public:
 
     // One refresh on the window thread (connection guard, read, list update).
     void Refresh();
-    // The worker's pass: guard and ticket on the window thread, the reading
-    // on the worker's own connection, the list update on the window thread.
-    void RefreshFromWorker(const db::ConnectionPtr& connection);
     // The list update of a refresh that started with `ticket`; a refresh that
     // started before the one last applied is dropped.
     bool ApplyMessages(quint64 ticket, const QList<chat::ChatMessage>& messages);
@@ -122,7 +124,6 @@ private:
     ProgramState& state_;
     db::Database& database_;
     std::unique_ptr<TTimer1Thread> t1_;
-    std::vector<std::unique_ptr<TTimer1Thread>> stopping_;
     quint64 ticket_ = 0;
     quint64 applied_ = 0;
     bool opening_ = false;  // the list's next fill is the first of a showing: the newest message is chosen

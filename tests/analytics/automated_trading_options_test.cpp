@@ -32,6 +32,7 @@
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
+#include "support/window_input.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -294,7 +295,7 @@ TEST_F(OptionsWindow, DepositPageGeneratesTheMissingAddressOnceAndFormsTheRefere
         EXPECT_EQ(generations(), 1);
         EXPECT_TRUE(window->Frame381->Edit3->text().isEmpty());
         EXPECT_EQ(window->Frame381->Edit3->placeholderText(), atopt::kAddressNotRead);
-        window->Frame381->TabSheet3Show();
+        testing_support::handled([&] { return window->Frame381->TabSheet3Show(); });
         ASSERT_TRUE(testing_support::waitForWindowReads());  // the page's read answered
         EXPECT_TRUE(window->Frame381->RichEdit1->text().isEmpty());
         EXPECT_EQ(window->Frame381->RichEdit1->placeholderText(), atopt::kAddressNotRead);
@@ -309,7 +310,7 @@ TEST_F(OptionsWindow, DepositPageGeneratesTheMissingAddressOnceAndFormsTheRefere
     RInvestor inv = state.Investor.get();
     inv.BankCurrency = Encipher(QStringLiteral("CHF"));
     state.Investor.replace(inv);
-    window->Frame381->TabSheet3Show();
+    testing_support::handled([&] { return window->Frame381->TabSheet3Show(); });
     ASSERT_TRUE(testing_support::waitForWindowReads());  // the page's read answered
     EXPECT_TRUE(window->Frame381->RichEdit2->text().isEmpty());
     EXPECT_TRUE(window->Frame381->RichEdit3->text().isEmpty());
@@ -318,7 +319,7 @@ TEST_F(OptionsWindow, DepositPageGeneratesTheMissingAddressOnceAndFormsTheRefere
     // No key pair: the configuration text; deposits closed while trading runs.
     inv.AK.clear();
     state.Investor.replace(inv);
-    window->Frame381->TabSheet3Show();
+    testing_support::handled([&] { return window->Frame381->TabSheet3Show(); });
     ASSERT_TRUE(testing_support::waitForWindowReads());  // the page's read answered
     EXPECT_TRUE(window->Frame381->Panel1->isHidden());
     inv.DepositEnabled = Encipher(QStringLiteral("false"));
@@ -450,7 +451,7 @@ TEST_F(OptionsWindow, UnlockBoxOpensTheDialogOnlyForVerifiedInvestorsOutsideTheP
 TEST_F(OptionsWindow, OneAccountRequestAtATimeWithItsRowMailCopyAndPreview) {
     TFrame46* page = window->Frame461;
     page->Edit4->setText(QStringLiteral("bc1qdestination"));
-    EXPECT_EQ(page->Label28Click(), atopt::RequestStatus::Stored);
+    EXPECT_EQ(testing_support::handled([&] { return page->Label28Click(); }), atopt::RequestStatus::Stored);
     EXPECT_EQ(fakes().dialogs.questions(), QStringList{"Are You sure You want to send withdrawal request ???"});
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{"Withdrawal request sent"});
     const QString table = db::Schema::physicalName(QStringLiteral("Withdrawals"));
@@ -483,7 +484,7 @@ TEST_F(OptionsWindow, OneAccountRequestAtATimeWithItsRowMailCopyAndPreview) {
 
     // A second one is refused while the first is pending.
     fakes().dialogs.clear();
-    EXPECT_EQ(page->Label28Click(), atopt::RequestStatus::AlreadyPending);
+    EXPECT_EQ(testing_support::handled([&] { return page->Label28Click(); }), atopt::RequestStatus::AlreadyPending);
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{"There is another Your account withdrawal request. You can not insert "
                                                    "more than one request of this type"});
     // Closed by the service: all funds with "25 %" still ticked.
@@ -492,8 +493,8 @@ TEST_F(OptionsWindow, OneAccountRequestAtATimeWithItsRowMailCopyAndPreview) {
     page->RadioButton3->setChecked(true);
     page->RadioButton2->setChecked(true);
     fakes().dialogs.answerNext(false);   // "No": nothing happens
-    EXPECT_EQ(page->Label28Click(), std::nullopt);
-    EXPECT_EQ(page->Label28Click(), atopt::RequestStatus::Stored);
+    EXPECT_EQ(testing_support::handled([&] { return page->Label28Click(); }), std::nullopt);
+    EXPECT_EQ(testing_support::handled([&] { return page->Label28Click(); }), atopt::RequestStatus::Stored);
     const auto last = rows(QStringLiteral("select c19,c20 from %1 where c1='%2' order by id desc").arg(table, investorKey()));
     EXPECT_EQ(last.size(), 4);
     EXPECT_EQ(Decipher(last.first()[0]), QStringLiteral("100"));
@@ -550,7 +551,7 @@ TEST_F(OptionsWindow, ReferralWindowFiguresReferrerAndInvited) {
     referral.discount = [](const QString& code) { return code == QLatin1String("RITA0001") ? D("0.1") : Decimal(); };
     referral.invitingDiscount = [](const QString&) { return Decimal(); };
     state.Options.update([](ROptions& o) { o.Fees = Encipher(QStringLiteral("0.5")); });
-    referral.FormShow();
+    testing_support::asOpening([&] { return referral.FormShow(); });
     EXPECT_EQ(referral.fee->text(), QStringLiteral("0.4 % BTC eqv."));
     EXPECT_EQ(referral.referred->text(), QStringLiteral("20 %"));
     EXPECT_EQ(referral.inviting->text(), QStringLiteral("0 %"));
@@ -564,12 +565,12 @@ TEST_F(OptionsWindow, ReferralWindowFiguresReferrerAndInvited) {
     // A referrer without automated trading; an invited investor with an empty c62.
     ASSERT_TRUE(fixture->setInvestorColumn(QStringLiteral("rita"), QStringLiteral("c62"), Encipher(QStringLiteral("false"))));
     ASSERT_TRUE(fixture->setInvestorColumn(QStringLiteral("ines"), QStringLiteral("c62"), QString()));
-    referral.FormShow();
+    testing_support::asOpening([&] { return referral.FormShow(); });
     EXPECT_EQ(referral.myReferal->text(), QStringLiteral("I have no referal investor"));
     EXPECT_TRUE(referral.invited->toPlainText().contains(QStringLiteral("Mrs. Ines, automated trading active is false")));
     // A zero fee written "0.0" shows 0 %.
     state.Options.update([](ROptions& o) { o.Fees = Encipher(QStringLiteral("0.0")); });
-    referral.FormShow();
+    testing_support::asOpening([&] { return referral.FormShow(); });
     EXPECT_EQ(referral.referred->text(), QStringLiteral("0 %"));
 }
 

@@ -21,8 +21,11 @@
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
+#include "support/held_statement.h"
 #include "support/test_database.h"
+#include "support/threads.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 #include "platform/icons.h"
 
 #include <QJsonArray>
@@ -365,9 +368,9 @@ TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
 
     // Countdown: 58 steps down to 2, the next tick reloads.
     window->ProgressBar1->setValue(60);
-    for (int i = 0; i < 58; ++i) window->Timer4Timer();
+    for (int i = 0; i < 58; ++i) testing_support::handled([&] { return window->Timer4Timer(); });
     EXPECT_EQ(window->ProgressBar1->value(), 2);
-    window->Timer4Timer();
+    testing_support::handled([&] { return window->Timer4Timer(); });
     EXPECT_EQ(window->ProgressBar1->value(), 60);
     settle();
     // Two reloads started one after the other: only the newer one applies.
@@ -385,7 +388,7 @@ TEST_F(AutomatedTradingWindow, PortfolioHistoryValueAndCountdown) {
     EXPECT_EQ(column(window->ControlList4, 0), (QStringList{"ETH"}));
     EXPECT_FALSE(window->Timer4->isActive());
     window->ProgressBar1->setValue(2);
-    window->Timer4Timer();
+    testing_support::handled([&] { return window->Timer4Timer(); });
     EXPECT_EQ(window->ProgressBar1->value(), 2);
 }
 
@@ -428,6 +431,25 @@ TEST_F(AutomatedTradingWindow, AValueWhosePricesCannotBeReadIsNotShownAsAFigure)
     EXPECT_EQ(window->Label36->text(), QString());
     EXPECT_EQ(window->valueNote->text(), QStringLiteral("The account's value could not be read."));
     sandbox->clearTraps();
+}
+
+// The window freed while its portfolio read waits for the database goes at
+// once: the read ends on its own afterwards and its answer is dropped.
+TEST_F(AutomatedTradingWindow, AWindowFreedWhileItsPortfolioIsReadDoesNotWaitForTheRead) {
+    testing_support::HeldStatement held(database, state.DB.Wallets);
+    window->show();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return held.held(); }));
+    const auto reading = [&] { return !state.VlaknoList.at(90).isEmpty(); };   // the portfolio read's process
+    ASSERT_TRUE(reading());
+    {
+        const testing_support::LetGoIfTheWindowWaits watch([&held] { held.release(); });
+        QTimer::singleShot(0, [this] { window.reset(); });
+        ASSERT_TRUE(testing_support::waitUntil([&] { return !window; }));
+        EXPECT_FALSE(watch.waited()) << "freeing the window waited for its read";
+    }
+    EXPECT_TRUE(reading()) << "the window went only once its read had ended";
+    held.release();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return !reading() && state.PocetVlaken.load() == 0; }));
 }
 
 TEST_F(AutomatedTradingWindow, ListsShowEveryColumnAndWholeDates) {
@@ -542,7 +564,7 @@ TEST_F(AutomatedTradingWindow, SelectedPositionChartAlertsAndDetails) {
 
     // Offline: commands do nothing.
     testing_support::fakes().internet.setOnline(false);
-    window->Timer1Timer();
+    testing_support::handled([&] { return window->Timer1Timer(); });
     EXPECT_FALSE(window->Label39->isVisible());
 }
 
@@ -782,7 +804,7 @@ TEST_F(AutomatedTradingWindow, WithdrawSelectedGatesInOrderThenTheProfitWindow) 
         return out;
     };
     testing_support::fakes().dialogs.clear();
-    window->WithdrawSelected();
+    testing_support::handled([&] { return window->WithdrawSelected(); });
     EXPECT_EQ(texts(), (QStringList{"Too early for withdraw. Minimum 1 months from date of automated trading start.",
                                     "Withdrawal is temporary disabled by administrator. Try again later", "Coin refused"}));
     EXPECT_EQ(recorded, QStringLiteral("tssOn"));
@@ -794,12 +816,12 @@ TEST_F(AutomatedTradingWindow, WithdrawSelectedGatesInOrderThenTheProfitWindow) 
     setSetting("S_DT3", "1");
     setSetting("M_TS9", "tssOn");
     window->withdrawalControl = [](const QString&) { return QStringLiteral("true"); };
-    window->WithdrawSelected();
+    testing_support::handled([&] { return window->WithdrawSelected(); });
     EXPECT_TRUE(texts().isEmpty());
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(window->ToggleSwitch1->isChecked());   // back when the withdrawal window closes
     window->withdrawalsUnlocked = [] { return false; };
-    window->WithdrawSelected();
+    testing_support::handled([&] { return window->WithdrawSelected(); });
     EXPECT_EQ(codes, 1);
     EXPECT_EQ(recorded, QStringLiteral("tssOff"));
 

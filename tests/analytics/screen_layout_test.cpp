@@ -1115,10 +1115,10 @@ TEST_F(ScreenLayout, AChartsLateAnswerNeverReplacesTheNewerOne) {
              // The tab shown again reads ETH's curve, held; then TST chosen and read.
              testing_support::HeldStatement older(database, db::CurveTableName("ETH"), false);
              older.arm();
-             w->TabSheet1Show();
+             testing_support::handled([&] { return w->TabSheet1Show(); });
              ASSERT_TRUE(testing_support::waitUntil([&] { return older.held(); }));
              w->ComboBox1->setCurrentText("TST");
-             w->TabSheet1Show();
+             testing_support::handled([&] { return w->TabSheet1Show(); });
              // TST has no market: its point is none, on TST's axis.
              ASSERT_TRUE(testing_support::waitUntil([&] {
                  return w->runningPasses() == 1 && w->Series1->data()->size() == 25 && w->Series2->data()->isEmpty();
@@ -1145,13 +1145,13 @@ TEST_F(ScreenLayout, AChartsLateAnswerNeverReplacesTheNewerOne) {
              hold.method = "GET";
              const qsizetype armed = sandbox->requests().size();
              sandbox->setTrap(sandbox->path("markets/tickers"), hold);
-             w->TabSheet1Show();
+             testing_support::handled([&] { return w->TabSheet1Show(); });
              ASSERT_TRUE(testing_support::waitUntil([&] { return sandbox->cameSince("markets/tickers", armed); }));
              sandbox->clearTraps();
              // ... while another coin is chosen and read: a coin with no market, no point.
              w->ComboBox1->addItem("TST");
              w->ComboBox1->setCurrentText("TST");
-             w->TabSheet1Show();
+             testing_support::handled([&] { return w->TabSheet1Show(); });
              ASSERT_TRUE(testing_support::waitUntil([&] { return w->runningPasses() == 1 && w->Series2->data()->isEmpty(); }));
              EXPECT_EQ(w->Chart1->yAxis->label(), "TST-USD");
              sandbox->exchange().releaseHeld();

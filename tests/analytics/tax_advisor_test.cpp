@@ -11,6 +11,7 @@
 #include "shell/login_flow.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
+#include "support/window_input.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -194,7 +195,7 @@ TEST_F(TaxAdvisorWindow, ShowsTheYearsAndMailsTheSelectedOne) {
     ASSERT_EQ(window.Series1->count(), 2);
     EXPECT_DOUBLE_EQ(window.Series1->slices().at(1)->value(), 10.0) << "the cost slice is shown by its size";
     window.StringGrid1->setCurrentCell(1, 0);
-    window.StringGrid1Click();
+    testing_support::handled([&] { return window.StringGrid1Click(); });
     EXPECT_EQ(window.Label2->text(), "Profit : 310 EUR");
 
     // Mail into an outbox: the copy is stored and the result reported.

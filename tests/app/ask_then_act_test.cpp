@@ -42,6 +42,7 @@
 #include "shell/messages_window.h"
 #include "shell/product_hub_window.h"
 #include "shell/product_menu_windows.h"
+#include "support/window_input.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -414,7 +415,7 @@ protected:
             if (row > 0 && testing_support::clickRow(w->StringGrid1, row, 7)) {
                 whileAsked(question, [&] {
                     meanwhile();
-                    w->FormShow();  // the list read again, as its mode switches do
+                    testing_support::asOpening([&] { return w->FormShow(); });  // the list read again, as its mode switches do
                 });
                 click((w->*command).caption);
             }

@@ -56,6 +56,7 @@
 #include "trading/holdings_window.h"
 #include "shell/accounts_overview_window.h"
 #include "sandbox_exchange/sandbox_server.h"
+#include "support/window_input.h"
 
 #include <qcustomplot.h>
 
@@ -1489,7 +1490,7 @@ TEST_F(CurrentRows, EveryFollowedListKeepsTheInvestorsRow) {
                      << publicChat->ControlList1->count() << " messages / " << said();
                  check(publicChat->ControlList1);
              },
-         .refill = [&] { publicChat->Refresh(); },  // the worker's pass
+         .refill = [&] { testing_support::asOpening([&] { return publicChat->Refresh(); }); },  // the worker's pass
          .showAgain =
              [&] {
                  publicChat->close();

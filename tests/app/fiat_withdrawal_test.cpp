@@ -34,6 +34,7 @@
 #include "support/test_config.h"
 #include "support/test_database.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 #include "trading/order_window.h"
 
 #include <QLabel>
@@ -171,7 +172,7 @@ protected:
             keyboard->Enter->click();
         } else if (auto* order = qobject_cast<OrderWindow*>(d)) {
             // The order goes out at once; the window's 3-second close is not waited for.
-            order->FormShow();
+            testing_support::asOpening([&] { return order->FormShow(); });
             order->Timer1->stop();
             order->ClosePriznak = true;
             orders << order->windowTitle() + QLatin1Char(' ') + order->market();

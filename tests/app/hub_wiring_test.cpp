@@ -14,6 +14,7 @@
 #include "shell/product_states.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
+#include "support/window_input.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -84,7 +85,7 @@ TEST_F(HubWiring, LogOutRunsTheWindowsOwnCloseCommandsAndLocksWithdrawals) {
     auto* hub = forms.get<TForm73>();
     bool returned = false;
     hubLinks().returnToLogin = [&] { returned = true; };
-    hub->Image4Click();
+    testing_support::handled([&] { return hub->Image4Click(); });
     EXPECT_FALSE(ft->isVisible());
     EXPECT_FALSE(ft->Timer1->isActive());
     EXPECT_FALSE(ft->Timer2->isActive());
@@ -137,7 +138,7 @@ TEST_F(HubWiring, OpenCommandsShowTheProductWindowsTheirWay) {
     hub->Open_FT();  // not modal
     EXPECT_TRUE(forms.get<TForm77>()->isVisible());
     EXPECT_TRUE(testing_support::fakes().dialogs.texts().isEmpty());
-    forms.get<TForm77>()->CloseWindow();
+    testing_support::handled([&] { return forms.get<TForm77>()->CloseWindow(); });
     database.releaseConnections();
     ProgramState::setCurrent(nullptr);
 }

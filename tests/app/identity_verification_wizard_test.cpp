@@ -31,6 +31,7 @@
 #include "support/camera_double.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
+#include "support/window_input.h"
 #include "verification_request.h"
 
 #include <QCheckBox>
@@ -146,7 +147,7 @@ protected:
         QTest::keyClick(id->DatePicker2->edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(id->DatePicker2->edit, DateField::Text(platform::Now().date().addDays(400)));
         EXPECT_EQ(id->DatePicker1->date(), QDate(1991, 3, 4));
-        id->Label6Click();
+        testing_support::handled([&] { return id->Label6Click(); });
         id->NextCommand.caption->click();
         ASSERT_EQ(window->currentFrame(), QStringLiteral("frame651")) << fakes().dialogs.texts().join("|").toStdString();
     }
@@ -227,9 +228,9 @@ protected:
         ASSERT_TRUE(capture->Timer1->isActive());
         EXPECT_EQ(capture->Timer1->interval(), 5000);
         EXPECT_EQ(capture->Timer2->interval(), 1000);
-        capture->Timer1Timer();
+        testing_support::handled([&] { return capture->Timer1Timer(); });
         EXPECT_TRUE(capture->Timer2->isActive());
-        for (int tick = 0; tick < 6; ++tick) capture->Timer2Timer();
+        for (int tick = 0; tick < 6; ++tick) testing_support::handled([&] { return capture->Timer2Timer(); });
     }
 
     testing_support::TestDatabase testDb;
@@ -412,10 +413,10 @@ TEST_F(Wizard, LostConnectionOrLeavingTheCountdownStoresNothing) {
     window->Select_Frame(QStringLiteral("frame1671"));
     capture->Take.caption->click();
     capture->Finish.caption->click();
-    capture->Timer1Timer();
+    testing_support::handled([&] { return capture->Timer1Timer(); });
     capture->camera()->setActive(false);
     fakes().dialogs.clear();
-    for (int tick = 0; tick < 6; ++tick) capture->Timer2Timer();
+    for (int tick = 0; tick < 6; ++tick) testing_support::handled([&] { return capture->Timer2Timer(); });
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{TFrame167::UploadRefusal(verification::UploadStatus::NoFrames)});
     EXPECT_FALSE(fakes().dialogs.texts().value(0).contains(QStringLiteral("selfie"))) << "the selfie was saved";
     EXPECT_EQ(Decipher(column("c33")), "false");
@@ -425,8 +426,8 @@ TEST_F(Wizard, LostConnectionOrLeavingTheCountdownStoresNothing) {
     window->Select_Frame(QStringLiteral("frame1671"));
     capture->Take.caption->click();
     capture->Finish.caption->click();
-    capture->Timer1Timer();
-    for (int tick = 0; tick < 5; ++tick) capture->Timer2Timer();
+    testing_support::handled([&] { return capture->Timer1Timer(); });
+    for (int tick = 0; tick < 5; ++tick) testing_support::handled([&] { return capture->Timer2Timer(); });
     fakes().dialogs.clear();
     fakes().internet.setOnline(false);
     capture->FinishVerification();
@@ -493,7 +494,7 @@ TEST_F(Wizard, CaptureWithoutCameraAndTheSettingsRows) {
     testing_support::CameraDouble camera;
     panel.attach(&camera, nullptr);
     panel.SetDevices();
-    panel.ComboBoxCameraChange();
+    testing_support::handled([&] { return panel.ComboBoxCameraChange(); });
     QStringList entries;
     for (int i = 0; i < panel.ComboBoxFormat->count(); ++i) entries << panel.ComboBoxFormat->itemText(i);
     EXPECT_EQ(entries, (QStringList{"320x240 30Hz 24bpp", "640x480 30Hz 24bpp", "640x480 24bpp", "1280x720 15Hz 16bpp"}));

@@ -462,8 +462,12 @@ protected:
         EXPECT_TRUE(click(main->Login->Label26)) << "Forgot password";
         typeThrough(chainWindow<TForm14>(), "Image1", login);
         if (auto* w = chainWindow<TForm14>()) EXPECT_TRUE(retype(w->Edit2, mail));
+        // The secondary password and the answer are checked by reads off the
+        // window thread (the question too): each step once they answered.
         typeThrough(chainWindow<TForm15>(), "Image3", secondary);
+        EXPECT_TRUE(testing_support::waitForWindowReads()) << said();
         typeThrough(chainWindow<TForm16>(), "Image3", answer);
+        EXPECT_TRUE(testing_support::waitForWindowReads()) << said();
         return chainWindow<TForm17>();
     }
     // The free-trading desk opened from the Daily solutions menu, once its
@@ -1104,7 +1108,7 @@ protected:
         settle();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible()) EXPECT_TRUE(w->isMinimized()) << w->objectName().toStdString() << " was not hidden to the tray";
-        main->TrayIcon1Click();
+        testing_support::handled([&] { return main->TrayIcon1Click(); });
         settle();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible()) EXPECT_FALSE(w->isMinimized()) << w->objectName().toStdString() << " did not come back";

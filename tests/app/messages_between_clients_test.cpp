@@ -19,6 +19,7 @@
 #include "shell/message_preview_window.h"
 #include "shell/messages.h"
 #include "shell/messages_window.h"
+#include "support/window_input.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -659,13 +660,13 @@ TEST_F(MessagesBetweenClients, AMessageOfOtherInvestorsShowsNothingOfIt) {
     TForm35* preview = w->Preview;
     ASSERT_NE(preview, nullptr);
     preview->id = foreignId;
-    EXPECT_FALSE(preview->FormShow());
+    EXPECT_FALSE(testing_support::asOpening([&] { return preview->FormShow(); }));
     EXPECT_TRUE(preview->picture().isNull());
     // The demo's own message with a picture is shown, so the check is the party's.
     run(QStringLiteral("update %1 set c7=(select c7 from %1 where id=?), c13=? where id=?").arg(table()),
         {foreignId, tr(), root});
     preview->id = root;
-    EXPECT_TRUE(preview->FormShow());
+    EXPECT_TRUE(testing_support::asOpening([&] { return preview->FormShow(); }));
     EXPECT_FALSE(preview->picture().isNull());
 }
 

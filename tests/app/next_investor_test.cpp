@@ -192,10 +192,13 @@ TEST_F(NextInvestor, ActionsAtTheLoginWindowAfterALogOutNameWhomTheyConcern) {
     ASSERT_NE(secondaryWindow, nullptr) << said();
     typed = {QStringLiteral("Second-2026!")};
     ASSERT_TRUE(click(keyboardOf(secondaryWindow, "Image3")));
+    // Checked by a read off the window thread; the question read likewise.
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     auto* answerWindow = showing<TForm16>();
     ASSERT_NE(answerWindow, nullptr) << said();
     typed = {QStringLiteral("vienna")};
     ASSERT_TRUE(click(keyboardOf(answerWindow, "Image3")));
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     auto* passwordWindow = showing<TForm17>();
     ASSERT_NE(passwordWindow, nullptr) << said();
     typed = {QStringLiteral("Paula-2027!")};

@@ -32,6 +32,7 @@
 #include "products/swap_balance_window.h"
 #include "shell/product_hub_window.h"
 #include "support/fake_seams.h"
+#include "support/window_input.h"
 #include "trading/free_trading_window.h"
 
 #include <QApplication>
@@ -246,7 +247,7 @@ TEST_F(AllWindows, FreeTradingMembersUsedByTheFoundation) {
     ft->show();
     ft->Timer1->start();
     ft->Timer2->start();
-    ft->CloseWindow();
+    testing_support::handled([&] { return ft->CloseWindow(); });
     EXPECT_FALSE(ft->Timer1->isActive());
     EXPECT_FALSE(ft->Timer2->isActive());
     EXPECT_FALSE(ft->isVisible());
@@ -255,7 +256,7 @@ TEST_F(AllWindows, FreeTradingMembersUsedByTheFoundation) {
     platform::setActivityLogger([&](const QString& s) { log << s; });
     int modal = 0;
     fakes().dialogs.setModalHandler([&](QDialog*) { return ++modal; });
-    ft->Label56Click();  // the hub's fees window, shown modally each time
+    testing_support::handled([&] { return ft->Label56Click(); });  // the hub's fees window, shown modally each time
     ft->monthlyFee.image->click();
     EXPECT_EQ(log, QStringList({"Free trading - Monthly fee command", "Free trading - Monthly fee command"}));
     EXPECT_EQ(modal, 2);
@@ -405,7 +406,7 @@ TEST_F(AllWindows, PolicyWindowClosesOnlyByAcceptingAndOpensRegistrationForF89) 
     EXPECT_EQ(opened, 0);
     policy->priznak = QStringLiteral("F89");
     policy->show();
-    policy->Accept();
+    testing_support::handled([&] { return policy->Accept(); });
     EXPECT_FALSE(policy->isVisible());
     EXPECT_EQ(opened, 1);
 }
@@ -415,10 +416,10 @@ TEST_F(AllWindows, ProgramChoiceStaysOpenWhenNothingWasStored) {
     choice->storeChoice = [](const atopt::ProgramChoice&) { return false; };
     choice->show();
     choice->close();
-    choice->Label44Click();
+    testing_support::handled([&] { return choice->Label44Click(); });
     EXPECT_TRUE(choice->isVisible());
     choice->storeChoice = [](const atopt::ProgramChoice&) { return true; };
-    choice->Label44Click();
+    testing_support::handled([&] { return choice->Label44Click(); });
     EXPECT_FALSE(choice->isVisible());
 }
 
@@ -488,6 +489,6 @@ TEST(VerificationPages, PagesMoveOnOnlyWhenTheirChecksPass) {
     EXPECT_EQ(page.Edit1->text(), QStringLiteral("... file"));
     EXPECT_TRUE(page.Edit3->text().isEmpty());
     EXPECT_EQ(page.DatePicker2->date(), now.date());
-    page.Label5Click();
+    testing_support::handled([&] { return page.Label5Click(); });
     EXPECT_EQ(page.sideCaption->text(), QStringLiteral("Passport side with national symbol"));
 }

@@ -192,7 +192,7 @@ TEST_F(ProductWindowsOfTheProgram, AmountsTypedWithoutEnterAreTheAmountsStored) 
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Updated")});
     EXPECT_EQ(rows(QStringLiteral("select c111, typeof(c111) from %1 where c1=?").arg(state.DB.Investors), {login()}),
               (QList<QStringList>{{Encipher(QStringLiteral("950.5")), QStringLiteral("text")}}));
-    rs->Image4Click();
+    testing_support::handled([&] { return rs->Image4Click(); });
 
     // The expected deposit of a new deposit-distribution request, behind the code window.
     for (const QString& table : {state.DB.DDRequests, state.DB.DDPartners})

@@ -22,6 +22,7 @@
 #include "shell/product_menu_windows.h"
 #include "shell/utilities_toolbar_window.h"
 #include "trading/quick_trade_frame.h"
+#include "support/window_input.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -470,8 +471,8 @@ TEST_F(RefreshReads, CryptoDepositAddressReadsOffTheWindowThread) {
         EXPECT_TRUE(card->Image82->isHidden()) << when;
         EXPECT_TRUE(card->Image84->isHidden()) << when;
         QApplication::clipboard()->setText(QStringLiteral("kept"));
-        card->Image82Click();
-        card->Image84Click();
+        testing_support::handled([&] { return card->Image82Click(); });
+        testing_support::handled([&] { return card->Image84Click(); });
         EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept")) << when;
     };
 

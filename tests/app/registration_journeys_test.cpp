@@ -65,6 +65,7 @@ TEST_F(RegistrationJourneys, TheInheritancePasswordNeverLogsInAloneOrAfterTheExt
     ASSERT_NO_FATAL_FAILURE(typeInto(settings->Frame121->Edit1, primary));
     ASSERT_NO_FATAL_FAILURE(typeInto(settings->Frame121->Edit2, audi.secondary));
     ASSERT_NO_FATAL_FAILURE(typeInto(settings->Frame121->Edit3, QStringLiteral("RexDog")));
+    ASSERT_TRUE(testing_support::waitForWindowReads()) << said();
     ASSERT_EQ(settings->currentFrame(), QStringLiteral("frame131")) << said();
     TFrame13* page = settings->Frame131;
     const std::pair<QLineEdit*, QString> fields[] = {{page->Edit1, heirsPrimary},           {page->Edit2, heirsPrimary},

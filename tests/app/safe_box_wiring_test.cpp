@@ -8,6 +8,7 @@
 #include "exchange/exchange_caches.h"
 #include "products/safe_box_window.h"
 #include "trading/free_trading_fixture.h"
+#include "support/window_input.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -62,7 +63,7 @@ protected:
 
 TEST_F(SafeBoxMonthlyFee, TheWorkedExampleShowsTheShortfallAndTheAddress) {
     ex.exchange().addAddress(kCaKey, QStringLiteral("XRP"), QStringLiteral("rCaFeeAddress"), QStringLiteral("7"));
-    sf->Label159Click();
+    testing_support::handled([&] { return sf->Label159Click(); });
     EXPECT_EQ(sf->CardPanel1->currentWidget(), sf->Card6);
     ASSERT_TRUE(checked());
     auto* m = card();
@@ -90,7 +91,7 @@ TEST_F(SafeBoxMonthlyFee, AMissingTickerCannotBeComputedAndAMissingAddressIsGene
     EXPECT_TRUE(sf->MonthlyFeeEnter);
     ASSERT_TRUE(checked());
     const int started = card()->checksStarted();
-    sf->Label159Click();
+    testing_support::handled([&] { return sf->Label159Click(); });
     EXPECT_EQ(card()->checksStarted(), started);
     auto* m = card();
     EXPECT_EQ(m->Label202->text(), consumer_account::kCannotCompute);

@@ -108,6 +108,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(typeInto(settings->Frame121->Edit1, devdb::Demo().password));
         ASSERT_NO_FATAL_FAILURE(typeInto(settings->Frame121->Edit2, secondary));
         ASSERT_NO_FATAL_FAILURE(typeInto(settings->Frame121->Edit3, answer));
+        ASSERT_TRUE(testing_support::waitForWindowReads()) << said();  // the comparison's read answered
     }
     // The address book's book card with Jana Novak's entry chosen; her id.
     qint64 chooseJana(TForm158* book) {

@@ -13,6 +13,7 @@
 #include "shell/password_recovery_windows.h"
 #include "shell/product_menu_windows.h"
 #include "shell/utilities_toolbar_window.h"
+#include "support/window_input.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -91,7 +92,7 @@ protected:
         TLoginCards& cards = *main->Login;
         if (cards.CardPanel->currentWidget() != cards.Card2) {
             cards.PrepareShowing(ShowStatus::Ready);
-            for (const QChar c : cards.Captcha.value()) cards.DigitClick(c.digitValue());
+            for (const QChar c : cards.Captcha.value()) testing_support::handled([&] { return cards.DigitClick(c.digitValue()); });
         }
         ASSERT_EQ(cards.CardPanel->currentWidget(), cards.Card2);
         cards.StartLoginWindow();
@@ -110,7 +111,7 @@ TEST_F(ProgramWindows, LoginWindowCommandsLeaveAWindowOrEndTheProgramOnPurpose) 
     run("a digit", [&] { cards.DigitButtons[0]->click(); });
     run("New captcha", [&] {
         cards.Label14->click();
-        cards.Timer2Timer();   // the lockout ends
+        testing_support::handled([&] { return cards.Timer2Timer(); });   // the lockout ends
     });
     backToLoginCard();
 
@@ -134,7 +135,7 @@ TEST_F(ProgramWindows, LoginWindowCommandsLeaveAWindowOrEndTheProgramOnPurpose) 
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* k = qobject_cast<TForm89*>(w); k && k->isVisible()) kind = k;
     ASSERT_NE(kind, nullptr) << "the registration chain opens";
-    run("Cancel registration", [&] { kind->Cancel(); });
+    run("Cancel registration", [&] { testing_support::handled([&] { return kind->Cancel(); }); });
     EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(cards.Timer1->isActive());
 
@@ -151,7 +152,7 @@ TEST_F(ProgramWindows, LoginWindowCommandsLeaveAWindowOrEndTheProgramOnPurpose) 
 
     // The program's own ends.
     backToLoginCard();
-    run("the login window's time limit", [&] { cards.Timer1Timer(); });
+    run("the login window's time limit", [&] { testing_support::handled([&] { return cards.Timer1Timer(); }); });
     EXPECT_TRUE(endedOnPurpose());
     backToLoginCard();
     run("Exit", [&] { cards.Image8->click(); });
@@ -183,9 +184,12 @@ TEST_F(ProgramWindows, RecoveryChainNeverLeavesTheInvestorWithoutAWindow) {
     ASSERT_NE(chainWindow<TForm15>(), nullptr);
     typed = {QStringLiteral("Second-2026!")};
     run("recovery - the secondary password", [&] { label(chainWindow<TForm15>(), "Image3")->click(); });
+    // Checked by a read off the window thread; the question read likewise.
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     ASSERT_NE(chainWindow<TForm16>(), nullptr);
     typed = {QStringLiteral("vienna")};
     run("recovery - the answer", [&] { label(chainWindow<TForm16>(), "Image3")->click(); });
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     ASSERT_NE(chainWindow<TForm17>(), nullptr);
     typed = {QStringLiteral("Fresh-2026!")};
     run("recovery - the new password", [&] { label(chainWindow<TForm17>(), "Image3")->click(); });
@@ -207,7 +211,7 @@ void ProgramWindows::sweepHub() {
     const QString code = state.Code2.get();
     ASSERT_FALSE(code.isEmpty());
     run("the login code", [&] {
-        for (const QChar c : code) cards.Form9->Label7Click(c.digitValue());
+        for (const QChar c : code) testing_support::handled([&] { return cards.Form9->Label7Click(c.digitValue()); });
     });
     auto* hub = platform::forms().get<TForm73>();
     ASSERT_TRUE(hub->isVisible());

@@ -17,6 +17,7 @@
 #include "funds/withdrawal_fee.h"
 #include "funds/withdrawal_window.h"
 #include "platform/read_state.h"
+#include "support/window_input.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -257,7 +258,7 @@ TEST_F(WithdrawalFigures, TheRegularSavingsBalanceShowsItsStateAndNothingOfAnEar
         EXPECT_TRUE(w->balanceNote->text().startsWith(note)) << w->balanceNote->text().toStdString();
         EXPECT_FALSE(w->send.caption->isEnabled());
         const qsizetype told = fakes().dialogs.texts().size();
-        EXPECT_EQ(w->Label28Click(), rswithdrawal::SendStatus::BalanceNotCurrent);
+        EXPECT_EQ(testing_support::handled([&] { return w->Label28Click(); }), rswithdrawal::SendStatus::BalanceNotCurrent);
         EXPECT_EQ(fakes().dialogs.texts().mid(told), QStringList{rswithdrawal::balanceRefusal(w->balance())});
         EXPECT_EQ(maxId(table), seeded);
     };

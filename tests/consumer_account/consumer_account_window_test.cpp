@@ -30,6 +30,7 @@
 #include "support/test_config.h"
 #include "support/test_database.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 
 #include <QCheckBox>
 #include <QEnterEvent>
@@ -443,7 +444,7 @@ TEST_F(ConsumerAccountWindow, TraderCardHandsTheStoredPairToTheFrameHook) {
     EXPECT_TRUE(w->Timer2->isActive());
 
     // The frame's monthly-fee stop: the Balance entry.
-    w->Label149Click();
+    testing_support::handled([&] { return w->Label149Click(); });
     EXPECT_EQ(w->CardPanel1->currentWidget(), w->Card9);
     EXPECT_FALSE(w->isTraderCardActive());
 

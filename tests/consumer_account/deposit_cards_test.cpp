@@ -30,6 +30,7 @@
 #include "support/test_config.h"
 #include "support/test_database.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 
 #include <QComboBox>
 #include <QJsonObject>
@@ -125,7 +126,7 @@ protected:
     void pick(const QString& coin) {
         auto* c = w->cryptoDeposit;
         c->ComboBox10->setCurrentIndex(c->ComboBox10->findText(coin));
-        c->ComboBox10Change();
+        testing_support::handled([&] { return c->ComboBox10Change(); });
         ASSERT_TRUE(workersDone());
     }
     // The fiat card opened: its bank account at once, its payment reference
@@ -187,9 +188,9 @@ TEST_F(DepositCards, CryptoCardListsCoinsShowsAddressTagMinimumAndGenerates) {
     EXPECT_EQ(c->Label242->text(), "Minimal deposit = 0.05");
 
     // Copy marks.
-    c->Image84Click();
+    testing_support::handled([&] { return c->Image84Click(); });
     EXPECT_FALSE(c->Image85->isHidden());
-    c->Image82Click();
+    testing_support::handled([&] { return c->Image82Click(); });
     EXPECT_FALSE(c->Image83->isHidden());
     EXPECT_TRUE(c->Image85->isHidden());
 
@@ -267,7 +268,7 @@ TEST_F(DepositCards, FiatCardShowsTheBankAccountAndTheReferencePerCurrency) {
     EXPECT_EQ(f->Label261->text(), "QMEUIE2D");
     ASSERT_TRUE(referenceShown());
     EXPECT_EQ(f->Memo1->toPlainText(), Encipher("CA_demo_EUR_QMEURCA1"));
-    f->Image80Click();
+    testing_support::handled([&] { return f->Image80Click(); });
     EXPECT_TRUE(logs.contains("Consumer account - Fiat deposit - Message to clipboard command"));
     EXPECT_FALSE(f->Image81->isHidden());
 
@@ -289,7 +290,7 @@ TEST_F(DepositCards, WithoutAnAddressNoReferenceAndNoFiatWindow) {
     int opened = 0;
     fakes().dialogs.setModalHandler([&](QDialog*) { return ++opened, 0; });
     state.Investor.update([](RInvestor& i) { i.IsVerified = Encipher("true"); });
-    w->FiatDepositCommand();
+    testing_support::handled([&] { return w->FiatDepositCommand(); });
     EXPECT_EQ(opened, 0);
 }
 
@@ -313,7 +314,7 @@ TEST_F(DepositCards, AnAddressListNotReadFormsNoReference) {
     int opened = 0;
     fakes().dialogs.setModalHandler([&](QDialog*) { return ++opened, 0; });
     state.Investor.update([](RInvestor& i) { i.IsVerified = Encipher("true"); });
-    w->FiatDepositCommand();
+    testing_support::handled([&] { return w->FiatDepositCommand(); });
     EXPECT_EQ(opened, 0);
     sandbox->clearTraps();
     w->choose(Entry::FiatDeposit);
@@ -335,7 +336,7 @@ TEST_F(DepositCards, BalanceCommandsOpenTheDepositWindowsAndRestoreTheTimers) {
     // Not verified: refused.
     state.Investor.update([](RInvestor& i) { i.IsVerified = Encipher("false"); });
     w->Label146->setText("ETH");
-    w->DepositCommand();
+    testing_support::handled([&] { return w->DepositCommand(); });
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(fakes().dialogs.texts().contains("Your account is not verificated. Can not continue"));
 
@@ -345,7 +346,7 @@ TEST_F(DepositCards, BalanceCommandsOpenTheDepositWindowsAndRestoreTheTimers) {
     ASSERT_FALSE(w->Timer1->isActive());
     ASSERT_TRUE(w->Timer2->isActive());
     ASSERT_TRUE(w->Timer3->isActive());
-    w->DepositCommand();
+    testing_support::handled([&] { return w->DepositCommand(); });
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(crypto81->priznak, "CA");
     EXPECT_EQ(crypto81->Label1->text(), "ETH");
@@ -358,13 +359,13 @@ TEST_F(DepositCards, BalanceCommandsOpenTheDepositWindowsAndRestoreTheTimers) {
 
     // EUR goes to the fiat window with the reference; so does the fiat command.
     w->Label146->setText("eur");
-    w->DepositCommand();
+    testing_support::handled([&] { return w->DepositCommand(); });
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(fiat83->Label1->text(), "EUR");
     EXPECT_EQ(fiat83->RichEdit1->toPlainText(), Encipher("CA_demo_EUR_QMEURCA1"));
     EXPECT_EQ(fiat83->priznak, "CA");
     fiat83->RichEdit1->clear();
-    w->FiatDepositCommand();
+    testing_support::handled([&] { return w->FiatDepositCommand(); });
     ASSERT_EQ(opened.size(), 3);
     EXPECT_EQ(fiat83->RichEdit1->toPlainText(), Encipher("CA_demo_EUR_QMEURCA1"));
     EXPECT_TRUE(logs.contains("Consumer account - Balance - Fiat deposit command"));
@@ -386,7 +387,7 @@ TEST_F(DepositCards, AutotradeListsStoresInOneUpdateAndRefusesWithoutDeposits) {
     EXPECT_EQ(a->ComboBox11->currentText(), "EUR");
     EXPECT_NE(a->ComboBox11->findText("LTC"), -1);
     a->ComboBox11->setCurrentIndex(a->ComboBox11->findText("ETH"));
-    a->ComboBox11Change();
+    testing_support::handled([&] { return a->ComboBox11Change(); });
     EXPECT_EQ(a->Label250->text(), "eth market");
     EXPECT_EQ(a->Label251->text(), "eth wallet");
 
@@ -439,7 +440,7 @@ TEST_F(DepositCards, MonthlyFeeEqualBalanceIsEnoughAShortfallShowsTheAddress) {
     EXPECT_EQ(m->Edit17->text(), "rCAXRP");
     EXPECT_EQ(m->Edit18->text(), "2611");
     EXPECT_FALSE(m->Edit18->isHidden());
-    m->Image66Click();
+    testing_support::handled([&] { return m->Image66Click(); });
     EXPECT_FALSE(m->Image67->isHidden());
     EXPECT_TRUE(logs.contains("Consumer account - Monthly fee - Address to clipboard command"));
 }

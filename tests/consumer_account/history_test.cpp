@@ -24,6 +24,7 @@
 #include "support/fake_seams.h"
 #include "support/test_database.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -349,7 +350,7 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     // One coin: the total line with 1.5 - 0.7 in green.
     card->ComboBox9->addItems({"BTC", "EUR"});
     card->ComboBox9->setCurrentText("BTC");
-    card->ComboBox9Change();
+    testing_support::handled([&] { return card->ComboBox9Change(); });
     // The total waits for the listing's answer.
     EXPECT_TRUE(card->Label78->text().isEmpty());
     EXPECT_EQ(card->Label79->text(), "BTC");
@@ -359,7 +360,7 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     EXPECT_EQ(card->TotalAmount.toString(), "0.8");
     EXPECT_TRUE(card->Label78->styleSheet().contains(ColourOf(kLightGreen).name()));
     card->ComboBox9->setCurrentText(kAllCurrencies);
-    card->ComboBox9Change();
+    testing_support::handled([&] { return card->ComboBox9Change(); });
     EXPECT_TRUE(card->totalRow->isHidden());
     ASSERT_TRUE(listed());
 
@@ -411,7 +412,7 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     t.outboxDir = outbox.path();
     sender.setTransport(t);
     card->mailSender = [&sender] { return &sender; };
-    ASSERT_TRUE(card->Label82Click());
+    ASSERT_TRUE(testing_support::handled([&] { return card->Label82Click(); }));
     ASSERT_TRUE(waitUntil([&] { return sent != SendStatus::NotRunning; }, 20000));
     ASSERT_EQ(sent, SendStatus::WrittenToOutbox) << ToString(sent).toStdString();
     ASSERT_TRUE(waitUntil([this] { return state.PocetVlaken.load() == 0; }, 10000));
@@ -437,7 +438,7 @@ TEST_F(HistoryOnDatabase, CardListsTotalsSearchesKeepsTheSelectionAndMailsTheWho
     // Offline nothing is listed or mailed.
     fakes().internet.setOnline(false);
     EXPECT_FALSE(card->Print_History());
-    EXPECT_FALSE(card->Label82Click());
+    EXPECT_FALSE(testing_support::handled([&] { return card->Label82Click(); }));
     fakes().internet.setOnline(true);
 }
 
@@ -467,7 +468,7 @@ TEST_F(HistoryOnDatabase, ThePassListsItsReadsAnswerButNeverOverTheInvestorsNewe
     ASSERT_TRUE(card->readHistory());
     const int before = card->listings();
     card->ComboBox9->setCurrentText("EUR");
-    card->ComboBox9Change();
+    testing_support::handled([&] { return card->ComboBox9Change(); });
     ASSERT_TRUE(waitUntil([] { return workers::WindowReadsInFlight() == 0; }, 10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(card->listings(), before + 1) << "the pass's answer was listed beside the investor's";
@@ -495,7 +496,7 @@ TEST_F(HistoryOnDatabase, DetailsWindowsShowTheirRowSideBySideAndGoWhenClosed) {
         return -1;
     };
     card->selectItem(position(standing));
-    QPointer<TForm96> a = card->ControlListButton1Click();
+    QPointer<TForm96> a = testing_support::handled([&] { return card->ControlListButton1Click(); });
     ASSERT_TRUE(a);
     EXPECT_EQ(a->parentWidget(), host.get());
     EXPECT_TRUE(a->found());
@@ -513,7 +514,7 @@ TEST_F(HistoryOnDatabase, DetailsWindowsShowTheirRowSideBySideAndGoWhenClosed) {
 
     // Incoming: the payer's address in green, no minus sign; a second window beside the first.
     card->selectItem(position(fromPaula));
-    QPointer<TForm96> b = card->ControlListButton1Click();
+    QPointer<TForm96> b = testing_support::handled([&] { return card->ControlListButton1Click(); });
     ASSERT_TRUE(b);
     EXPECT_NE(a.data(), b.data());
     EXPECT_EQ(b->Label9->text(), "1.5005");
@@ -525,20 +526,20 @@ TEST_F(HistoryOnDatabase, DetailsWindowsShowTheirRowSideBySideAndGoWhenClosed) {
     EXPECT_TRUE(a->isVisible() && b->isVisible());
 
     // Copying marks the copied value only.
-    b->Label5Click();
+    testing_support::handled([&] { return b->Label5Click(); });
     EXPECT_FALSE(b->Image18->isHidden());
-    b->Label25Click();
+    testing_support::handled([&] { return b->Label25Click(); });
     EXPECT_TRUE(b->Image18->isHidden());
     EXPECT_FALSE(b->Image17->isHidden());
 
     // The fiat row's texts.
     card->selectItem(position(fiat));
-    QPointer<TForm96> c = card->ControlListButton1Click();
+    QPointer<TForm96> c = testing_support::handled([&] { return card->ControlListButton1Click(); });
     EXPECT_EQ(c->Label9->text(), "- 100 to -0.0021");
     EXPECT_EQ(c->Label10->text(), "calc EUR to BTC");
     // The EUR row is shown to 2 decimals.
     card->selectItem(position(euro));
-    QPointer<TForm96> d = card->ControlListButton1Click();
+    QPointer<TForm96> d = testing_support::handled([&] { return card->ControlListButton1Click(); });
     EXPECT_EQ(d->Label9->text(), "12.35");
 
     // Closing destroys each one.

@@ -366,7 +366,7 @@ TEST_F(PaymentCardWindow, APartnerPaymentShowsTheFiguresAndIsStoredAfterYes) {
     for (const char* left : {"EUR", "USD", "LTC"}) EXPECT_FALSE(coins.contains(left)) << left;
     ASSERT_TRUE(coins.contains("BTC"));
     card->ComboBox2->setCurrentIndex(coins.indexOf("BTC"));
-    card->ComboBox2Change();
+    testing_support::handled([&] { return card->ComboBox2Change(); });
     ASSERT_TRUE(workersDone());
     EXPECT_EQ(card->Edit15->text(), "bc1qpaula0consumer000000000000000000000");
     EXPECT_EQ(card->Label66->text(), FormatFixed(Dp("0.05"), 8));  // the demo's BTC balance
@@ -376,12 +376,12 @@ TEST_F(PaymentCardWindow, APartnerPaymentShowsTheFiguresAndIsStoredAfterYes) {
     EXPECT_FALSE(card->signNow.caption->isEnabled());
 
     card->NumberBox1->setText("0.01");
-    card->NumberBox1Change();
+    testing_support::handled([&] { return card->NumberBox1Change(); });
     EXPECT_TRUE(card->messages().isEmpty()) << card->messages().join('|').toStdString();
     EXPECT_TRUE(card->DBChart1->isVisibleTo(w));
     EXPECT_TRUE(card->signNow.caption->isHidden());  // not confirmed yet
     card->CheckBox2->setChecked(true);
-    card->CheckBox2Click();
+    testing_support::handled([&] { return card->CheckBox2Click(); });
     EXPECT_TRUE(card->signNow.caption->isVisibleTo(w));
     card->texts[3]->setText("Invoice 7");
 
@@ -521,10 +521,10 @@ TEST_F(PaymentCardWindow, AddForSignatureStoresUnsignedAndARefusedInsertIsAnErro
     // The demo's BTC: a balance the amounts below fit into.
     ASSERT_GE(card->ComboBox2->findText("BTC"), 0);
     card->ComboBox2->setCurrentIndex(card->ComboBox2->findText("BTC"));
-    card->ComboBox2Change();
+    testing_support::handled([&] { return card->ComboBox2Change(); });
     ASSERT_TRUE(workersDone());
     card->NumberBox1->setText("0.01");
-    card->NumberBox1Change();
+    testing_support::handled([&] { return card->NumberBox1Change(); });
     ASSERT_TRUE(w->Add_To_Signature());
     ASSERT_TRUE(waitUntil([&] { return fakes().dialogs.texts().contains("Payment sent for signature"); }, 10000));
     EXPECT_EQ(fakes().dialogs.questions(), QStringList{"Are You sure You want to send payment for signature ???"});
@@ -536,7 +536,7 @@ TEST_F(PaymentCardWindow, AddForSignatureStoresUnsignedAndARefusedInsertIsAnErro
     // A refused insert: the error box, no success message, the card keeps its amount.
     fakes().dialogs.clear();
     card->NumberBox1->setText("0.02");
-    card->NumberBox1Change();
+    testing_support::handled([&] { return card->NumberBox1Change(); });
     fixture->open().exec(QStringLiteral("create trigger refuse before insert on %1 begin select raise(abort, 'refused'); end")
                              .arg(db::Schema::physicalName("CAWithdrawal")));
     ASSERT_TRUE(w->Make_Signature());
@@ -574,7 +574,7 @@ TEST_F(PaymentCardWindow, KindsTextsAndTemplateFill) {
         EXPECT_NE(card->ComboBox2->itemText(i), "USD");
     }
     card->Edit15->setText("typed");
-    card->ComboBox2Change();
+    testing_support::handled([&] { return card->ComboBox2Change(); });
     ASSERT_TRUE(workersDone());
     EXPECT_TRUE(card->Edit15->text().isEmpty());
     // 126 characters empty the field with "Max 125 chars".
@@ -777,10 +777,10 @@ TEST_F(PaymentCardWindow, SaveAsTemplateReloadsTheBoxAndTheBoxFillsTheCardBack) 
     const int coinBtc = card->ComboBox2->findText("BTC");
     ASSERT_GE(coinBtc, 0);
     card->ComboBox2->setCurrentIndex(coinBtc);
-    card->ComboBox2Change();
+    testing_support::handled([&] { return card->ComboBox2Change(); });
     ASSERT_TRUE(workersDone());
     card->NumberBox1->setText("0.003");
-    card->NumberBox1Change();
+    testing_support::handled([&] { return card->NumberBox1Change(); });
     card->texts[0]->setText("118");
     card->texts[3]->setText("Rent");
 

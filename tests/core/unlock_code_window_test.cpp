@@ -11,6 +11,7 @@
 #include "core/unlock_window.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
+#include "support/window_input.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -220,7 +221,7 @@ TEST_F(CodeWindowTest, OnlyTheNewestCodeCounts) {
     enterPassword(w, kCwPassword);
     cwTypeDigits(w, QStringLiteral("4711"));
     EXPECT_EQ(runs, 0);
-    w.Image1Click();
+    testing_support::handled([&] { return w.Image1Click(); });
     cwTypeDigits(w, QStringLiteral("9000"));
     EXPECT_EQ(runs, 1);
     // Before any code mail nothing matches, an empty entry included.
@@ -235,10 +236,10 @@ TEST_F(CodeWindowTest, CountdownClosesTheWindowAtItsLimitAndRestartsOnTheNextSho
     EXPECT_TRUE(w.Timer1->isActive());
     EXPECT_EQ(w.Timer1->interval(), 1000);
     EXPECT_EQ(w.ProgressBar1->value(), 120);
-    for (int i = 0; i < 119; ++i) w.Timer1Timer();
+    for (int i = 0; i < 119; ++i) testing_support::handled([&] { return w.Timer1Timer(); });
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.ProgressBar1->value(), 1);
-    w.Timer1Timer();
+    testing_support::handled([&] { return w.Timer1Timer(); });
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.Timer1->isActive());
     EXPECT_EQ(runs, 0);
@@ -262,7 +263,7 @@ TEST_F(CodeWindowTest, PasswordTypedAfterTheTimeOutRunsNothing) {
     cwTypeDigits(w, QStringLiteral("4711"));
     // The countdown runs out while the keyboard is open.
     fakes().dialogs.setModalHandler([&](QDialog*) {
-        for (int i = 0; i < CodeEntryWindow::kCountdown; ++i) w.Timer1Timer();
+        for (int i = 0; i < CodeEntryWindow::kCountdown; ++i) testing_support::handled([&] { return w.Timer1Timer(); });
         cwTypeOn(keyboard, kCwPassword);
         return int(QDialog::Accepted);
     });
@@ -275,7 +276,7 @@ TEST_F(CodeWindowTest, PasswordTypedAfterTheTimeOutRunsNothing) {
     QList<bool> box;
     unlock::RegisterBox(QStringLiteral("77"), [&](bool checked) { box << checked; });
     fakes().dialogs.setModalHandler([&](QDialog*) {
-        for (int i = 0; i < CodeEntryWindow::kCountdown; ++i) d.Timer1Timer();
+        for (int i = 0; i < CodeEntryWindow::kCountdown; ++i) testing_support::handled([&] { return d.Timer1Timer(); });
         cwTypeOn(keyboard, kCwPassword);
         return int(QDialog::Accepted);
     });
@@ -370,7 +371,7 @@ TEST_F(CodeWindowTest, UnlockCancelAndTimeOutLeaveTheBoxUnchecked) {
 
     OpenUnlockDialog(&d, QStringLiteral("102"), {});
     cwTypeDigits(d, QStringLiteral("4711"));
-    for (int i = 0; i < CodeEntryWindow::kCountdown; ++i) d.Timer1Timer();
+    for (int i = 0; i < CodeEntryWindow::kCountdown; ++i) testing_support::handled([&] { return d.Timer1Timer(); });
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(restarts, 2);
     EXPECT_EQ(box.last(), false);

@@ -10,24 +10,30 @@
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "core/window_read.h"
+#include "core/worker.h"
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "platform/current_row.h"
 #include "platform/fill_reads.h"
 #include "platform/read_state.h"
+#include "platform/window_thread.h"
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
+#include "support/threads.h"
 #include "support/wait.h"
 #include "support/window_input.h"
 
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
+#include <source_location>
 #include <thread>
 
 namespace {
@@ -68,6 +74,19 @@ protected:
         q.exec();
     }
     static void exchangeCall() { TQuillmontApi().GetCurrencies(); }
+
+    // A looping worker whose passes do nothing, every hour.
+    class IdleLoop final : public workers::LoopingWorker {
+    public:
+        IdleLoop(ProgramState& state, db::Database& database)
+            : LoopingWorker({498, QStringLiteral("Form900.TIdleLoop")}, {499, QStringLiteral("Form900.TIdleLoop")},
+                            {&state, &database}) {
+            interval = 3600000;
+        }
+
+    protected:
+        void Pass() override {}
+    };
 
     testing_support::TestDatabase testDb;
     db::Database database;
@@ -216,13 +235,17 @@ TEST_F(FillReads, AnExchangeCallOrAStatementInAFollowersPassOrAReadsApplyIsKeptN
 
 
 // The window thread waits for the exchange or the database only in a named
-// wait: inside an event it delivers (a key, a click, a timer), an exchange
-// call, a statement or a new connection outside one is kept, naming the
-// event, its receiver and the wait; the same inside a named wait, in an
-// event the waiting code sends itself (a window it shows), outside any
-// delivery (the test's own code) or on another thread is not. A loop run
-// inside a wait (a modal window's run, events let run) delivers outside it,
-// and a follower's pass inside a wait is still no place to read.
+// wait: inside an event it delivers (a key, a click's release, a timer, a
+// worker's hand-off), an exchange call, a statement or a new connection to
+// either catalog outside one is kept, naming the event, its receiver and the
+// wait; the same inside a named wait, in an event the waiting code sends
+// itself (a window it shows), in the test's own code or on another thread is
+// not. A loop run inside a wait (a modal window's run, events let run)
+// delivers outside it, and a follower's pass inside a wait is still no place
+// to read. Input the test drives by a control's own call (click(), setText)
+// or a handler it runs itself (handled) is watched as delivered input. A
+// join of a worker, or a wait for workers, is kept as a read is; a looping
+// worker let end on its own is no wait.
 TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
     const QString call = QStringLiteral("an exchange call: GET ") + sandbox->path(QStringLiteral("currencies"));
     const QString select = QStringLiteral("a database statement: select count(*) from ") +
@@ -246,6 +269,18 @@ TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
     } showWatch;
     showWatch.run = &onShow;
     card->installEventFilter(&showWatch);
+    auto* button = new QPushButton(QStringLiteral("Send"), &window);
+    button->setObjectName(QStringLiteral("Button1"));
+    window.layout()->addWidget(button);
+    button->show();
+    std::function<void()> onClick;
+    QObject::connect(button, &QPushButton::clicked, [&] { if (onClick) onClick(); });
+    auto* timer = new QTimer(&window);
+    timer->setObjectName(QStringLiteral("Timer1"));
+    timer->setSingleShot(true);
+    timer->setInterval(1);
+    std::function<void()> onTick;
+    QObject::connect(timer, &QTimer::timeout, [&] { if (onTick) onTick(); });
     const QString typedTo = QStringLiteral("a KeyPress to Form900.Edit1 (QLineEdit): ");
     const auto typeA = [&] {
         testing_support::click(box);
@@ -258,6 +293,27 @@ TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
         EXPECT_TRUE(testing_support::waitUntil([&ran] { return ran; }, 5000));
     };
     const QString timerTo = QStringLiteral("a MetaCall to Form900 (QWidget): ");
+    // A timer with an interval ticks as a Timer event (one of no interval
+    // runs as a MetaCall, above).
+    const auto tick = [&](std::function<void()> inTick) {
+        bool ran = false;
+        onTick = [&] { inTick(); ran = true; };
+        timer->start();
+        EXPECT_TRUE(testing_support::waitUntil([&ran] { return ran; }, 5000));
+        onTick = {};
+    };
+    // A worker hands `handed` over to the window thread.
+    const auto handOff = [&](std::function<void()> handed) {
+        bool ran = false;
+        QThread* worker = testing_support::startThread(
+            [&] { platform::PostToWindowThread([&] { handed(); ran = true; }); });
+        worker->setObjectName(QStringLiteral("TReadWorker"));
+        EXPECT_TRUE(testing_support::waitUntil([&ran] { return ran; }, 5000));
+        EXPECT_TRUE(testing_support::joinThread(worker));
+    };
+    const QString clickedOn = QStringLiteral("a MouseButtonRelease to Form900.Button1 (QPushButton): ");
+    // The place of the test's own call below, for its name.
+    const std::source_location calledAt = std::source_location::current();
     const struct Case {
         const char* name;
         std::function<void()> act;
@@ -268,6 +324,56 @@ TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
         {"typing that opens a connection", [&] { onType = [&] { database.NewConnection(); }; typeA(); },
          {typedTo + QStringLiteral("a new database connection")}},
         {"a timer's read", [&] { inTimer([] { exchangeCall(); }); }, {timerTo + call}},
+        {"a click's release that calls the exchange",
+         [&] {
+             onClick = [] { exchangeCall(); };
+             testing_support::click(button);
+         },
+         {clickedOn + call}},
+        {"a tick of a timer with an interval", [&] { tick([] { exchangeCall(); }); },
+         {QStringLiteral("a Timer to Form900.Timer1 (QTimer): ") + call}},
+        {"a worker's hand-off", [&] { handOff([&] { statement(); }); },
+         {QStringLiteral("a hand-off from TReadWorker: ") + select}},
+        {"typing that opens a connection to the second catalog",
+         [&] { onType = [&] { database.NewConnection6(); }; typeA(); },
+         {typedTo + QStringLiteral("a new database connection (second catalog)")}},
+        {"a button clicked by the test's own call",
+         [&] {
+             onClick = [] { exchangeCall(); };
+             button->click();
+         },
+         {QStringLiteral("a clicked(bool) of Form900.Button1 (QPushButton): ") + call}},
+        // (the box's text is its line control's, whose signal the box passes on)
+        {"text set by the test's own call", [&] { onType = [&] { statement(); }; box->setText(QStringLiteral("b")); },
+         {QStringLiteral("a textChanged(QString) of Form900.Edit1 (QWidgetLineControl): ") + select}},
+        {"a handler the test runs itself",
+         [&] { testing_support::handled([] { exchangeCall(); }, calledAt); },
+         {QStringLiteral("the test's call at fill_reads_test.cpp:%1: ").arg(calledAt.line()) + call}},
+        {"a handler the test runs itself inside a named wait of its own",
+         [&] {
+             testing_support::handled([] {
+                 const platform::NamedWait wait(platform::WaitFor::Command);
+                 exchangeCall();
+             });
+         },
+         {}},
+        {"text set by the program's code inside its named wait, called from the test",
+         [&] {
+             onType = [&] { statement(); };
+             const platform::NamedWait wait(platform::WaitFor::Opening);
+             box->setText(QStringLiteral("c"));
+         },
+         {}},
+        {"a test's step inside a delivery that clicks a button itself",
+         [&] {
+             onClick = [] { exchangeCall(); };
+             inTimer([&] {
+                 const platform::NotTheWindows tests;
+                 statement();  // the test's own check: not kept
+                 button->click();
+             });
+         },
+         {QStringLiteral("a clicked(bool) of Form900.Button1 (QPushButton): ") + call}},
         {"inside a named wait",
          [&] {
              onType = [&] {
@@ -348,6 +454,75 @@ TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
          },
          {}},
         {"the connection guard", [&] { onType = [&] { database.CheckConnection(); }; typeA(); }, {}},
+        {"typing that joins a worker",
+         [&] {
+             onType = [] {
+                 // Still running when joined: it waits for a call of its own on the window thread.
+                 QThread* worker = testing_support::startThread([] { platform::RunOnWindowThread([] {}); });
+                 worker->setObjectName(QStringLiteral("Form900.TTimerThread"));
+                 platform::WaitForThreadRunningHandOffs(worker);
+                 delete worker;
+             };
+             typeA();
+         },
+         {typedTo + QStringLiteral("a wait for a worker: Form900.TTimerThread")}},
+        {"a timer's wait for workers",
+         [&] {
+             inTimer([] {
+                 int looks = 0;
+                 platform::WaitRunningHandOffs([&looks] { return ++looks > 1; });
+             });
+         },
+         {timerTo + QStringLiteral("a wait for a worker: the workers still running")}},
+        {"typing that joins a worker already ended",
+         [&] {
+             onType = [] {
+                 QThread* worker = testing_support::startThread([] {});
+                 worker->wait();
+                 QM_HANDOFF_ACQUIRE(worker);
+                 platform::WaitForThreadRunningHandOffs(worker);
+                 delete worker;
+             };
+             typeA();
+         },
+         {}},
+        {"a looping worker freed while it loops",
+         [&] {
+             onType = [&] {
+                 auto loop = std::make_unique<IdleLoop>(state, database);
+                 loop->start();
+                 loop.reset();
+             };
+             typeA();
+         },
+         {typedTo + QStringLiteral("a wait for a worker: Form900.TIdleLoop")}},
+        {"a looping worker let end",
+         [&] {
+             QPointer<IdleLoop> let;
+             onType = [&] {
+                 auto loop = std::make_unique<IdleLoop>(state, database);
+                 loop->start();
+                 let = loop.get();
+                 workers::LoopingWorker::LetEnd(std::move(loop));
+             };
+             typeA();
+             // Freed by the window thread once its thread has finished.
+             EXPECT_TRUE(testing_support::waitUntil([&] {
+                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                 return let.isNull() && state.PocetVlaken.load() == 0;
+             }));
+         },
+         {}},
+        {"a join at the program's end",
+         [&] {
+             onType = [] {
+                 const platform::NamedWait wait(platform::WaitFor::Session);
+                 int looks = 0;
+                 platform::WaitRunningHandOffs([&looks] { return ++looks > 1; });
+             };
+             typeA();
+         },
+         {}},
         {"outside any event", [&] { onType = {}; exchangeCall(); statement(); }, {}},
     };
     for (const Case& c : cases) {
@@ -356,6 +531,7 @@ TEST_F(FillReads, AWaitOnTheWindowThreadOutsideANamedWaitIsKeptNamingTheEvent) {
         c.act();
         onType = {};
         onShow = {};
+        onClick = {};
         EXPECT_FALSE(platform::waitWouldBeKept()) << "a delivery still counts as running after it ended";
         EXPECT_EQ(platform::takeReadsOutsideNamedWaits(), c.kept);
     }

@@ -10,6 +10,7 @@
 #include "funds/withdrawal_fee.h"
 #include "platform/read_state.h"
 #include "trading/free_trading_fixture.h"
+#include "support/window_input.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -171,7 +172,7 @@ TEST_F(ProfitWithdrawalTest, FeesThatWereNotReadAreNoFeesOfZero) {
     EXPECT_FALSE(window.continueEnabled());
     EXPECT_EQ(window.Label24->text(), atwithdrawal::kFeeUnread);
     fakes().dialogs.clear();
-    EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::NothingDone);
+    EXPECT_EQ(testing_support::handled([&] { return window.Label32Click(); }), atwithdrawal::StoreStatus::NothingDone);
     EXPECT_EQ(rows(), before);
     window.close();
 }
@@ -184,7 +185,7 @@ TEST_F(ProfitWithdrawalTest, ContinueStoresOneRowAndMailsThenRefusesTheSameCoin)
     window.Edit1->setText(QStringLiteral("0xprofit"));
     fakes().dialogs.clear();
     fakes().dialogs.answerNext(true);
-    EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::Stored);
+    EXPECT_EQ(testing_support::handled([&] { return window.Label32Click(); }), atwithdrawal::StoreStatus::Stored);
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Withdrawal request sent")});
     EXPECT_EQ(rows(), before + 1);
     EXPECT_TRUE(testing_support::waitUntil([&] { return outboxCount() == mails + 1; }));
@@ -210,7 +211,7 @@ TEST_F(ProfitWithdrawalTest, ContinueStoresOneRowAndMailsThenRefusesTheSameCoin)
     fakes().dialogs.clear();
     fakes().dialogs.answerNext(true);
     logged.clear();
-    EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::AlreadyOpen);
+    EXPECT_EQ(testing_support::handled([&] { return window.Label32Click(); }), atwithdrawal::StoreStatus::AlreadyOpen);
     EXPECT_EQ(rows(), before + 1);
     EXPECT_TRUE(logged.filter(QStringLiteral("Withdraw command")).isEmpty()) << logged.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(restored, (QList<bool>{true, false}));
@@ -311,7 +312,7 @@ TEST_F(ProfitWithdrawalTest, TheFeesAreTheSharedReadsAtTheAct) {
     EXPECT_EQ(window.Label25->text(), QString());
     EXPECT_FALSE(window.continueEnabled());
     fakes().dialogs.clear();
-    EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::NothingDone);
+    EXPECT_EQ(testing_support::handled([&] { return window.Label32Click(); }), atwithdrawal::StoreStatus::NothingDone);
     EXPECT_EQ(rows(), before);
 
     // Whole again: the follower's next look shows it current and offers Continue.
@@ -325,7 +326,7 @@ TEST_F(ProfitWithdrawalTest, TheFeesAreTheSharedReadsAtTheAct) {
     // shows the new fee and stores nothing; given again, it stores.
     fees("0.0005", "0.002");
     fakes().dialogs.clear();
-    EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::FeesRefused);
+    EXPECT_EQ(testing_support::handled([&] { return window.Label32Click(); }), atwithdrawal::StoreStatus::FeesRefused);
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{withdrawal::kFeeChanged});
     EXPECT_EQ(rows(), before);
     EXPECT_EQ(window.Label13->text(), QStringLiteral("0.0005"));
@@ -357,7 +358,7 @@ TEST_F(ProfitWithdrawalTest, TheFeesAreTheSharedReadsAtTheAct) {
         fakes().dialogs.clear();
         fakes().dialogs.setQuestionObserver([&](const QString&) { c.duringQuestion(); });
         fakes().dialogs.answerNext(true);
-        EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::FeesRefused);
+        EXPECT_EQ(testing_support::handled([&] { return window.Label32Click(); }), atwithdrawal::StoreStatus::FeesRefused);
         fakes().dialogs.setQuestionObserver(nullptr);
         EXPECT_EQ(fakes().dialogs.questions(), QStringList{QStringLiteral("Are You sure You want to send withdrawal request ???")});
         const QString told = c.changed ? withdrawal::kFeeChanged : withdrawal::feesRefusal(window.shownFees());
@@ -378,6 +379,6 @@ TEST_F(ProfitWithdrawalTest, TheFeesAreTheSharedReadsAtTheAct) {
 
     fakes().dialogs.clear();
     fakes().dialogs.answerNext(true);
-    EXPECT_EQ(window.Label32Click(), atwithdrawal::StoreStatus::Stored);
+    EXPECT_EQ(testing_support::handled([&] { return window.Label32Click(); }), atwithdrawal::StoreStatus::Stored);
     EXPECT_EQ(rows(), before + 1);
 }

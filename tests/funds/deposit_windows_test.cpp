@@ -144,10 +144,10 @@ TEST_F(DepositWindows, FiatMessageCarriesTheBankCurrencysAddress) {
     EXPECT_EQ(fiat->SwiftValue->text(), QStringLiteral("EURBICXX"));
     EXPECT_EQ(fiat->NameValue->text(), QStringLiteral("Quillmont Operations Ltd."));
     EXPECT_EQ(logged, QStringList{QStringLiteral("Fiat deposit #F83 window opened")});
-    fiat->CopyMessageClick();
+    testing_support::handled([&] { return fiat->CopyMessageClick(); });
     EXPECT_EQ(QGuiApplication::clipboard()->text(), fiat->RichEdit1->toPlainText());
     EXPECT_TRUE(fiat->MessageTick->isVisibleTo(fiat.get()));
-    fiat->CopyIbanClick();
+    testing_support::handled([&] { return fiat->CopyIbanClick(); });
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("DE00EURIBAN"));
     EXPECT_FALSE(fiat->MessageTick->isVisibleTo(fiat.get()));
     fiat->close();
@@ -218,9 +218,9 @@ TEST_F(DepositWindows, CryptoWindowShowsAddressMinimumAndCaution) {
     const QString tagWarning =
         QStringLiteral("I understand that deposits without both the TAG and ADDRESS will be lost. Continue");
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{tagWarning});
-    crypto->CopyTagClick();
+    testing_support::handled([&] { return crypto->CopyTagClick(); });
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("TAG7"));
-    crypto->GenerateNew();
+    testing_support::handled([&] { return crypto->GenerateNew(); });
     EXPECT_EQ(fakes().dialogs.texts().count(tagWarning), 2);
     crypto->close();
     EXPECT_EQ(host, QStringList{"FT on"});
@@ -256,7 +256,7 @@ TEST_F(DepositWindows, CryptoWindowCurrencyChoice) {
 TEST_F(DepositWindows, AddressListHidesFiatAndSearches) {
     ex.exchange().addAddress(kFtKey, QStringLiteral("USD"), QStringLiteral("QMUSDDEMO"));
     showCrypto(QStringLiteral("FT"), QStringLiteral("BTC"));
-    crypto->ShowAllAddresses();
+    testing_support::handled([&] { return crypto->ShowAllAddresses(); });
     list->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(list->windowTitle(), QStringLiteral("My deposit addresses for Free trading"));
@@ -266,7 +266,7 @@ TEST_F(DepositWindows, AddressListHidesFiatAndSearches) {
         EXPECT_GE(list->StringGrid1->columnWidth(c), list->StringGrid1->horizontalHeader()->sectionSizeHint(c))
             << list->StringGrid1->horizontalHeaderItem(c)->text().toStdString();
     EXPECT_NE(list->account.wrappedKey, kFtKey);  // only the wrapped key is held
-    list->CopyClick();
+    testing_support::handled([&] { return list->CopyClick(); });
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("bc1qsandboxdemo0free0trading0000000000000"));
     // "Copy" copies the current cell; a key that makes another cell current takes the tick of the last copy away.
     ASSERT_TRUE(testing_support::clickRow(list->StringGrid1, 0, 1));
@@ -293,7 +293,7 @@ TEST_F(DepositWindows, AddressListHidesFiatAndSearches) {
 // says it could not be read rather than inviting a new address.
 TEST_F(DepositWindows, AddressesThatCannotBeReadAreNoAccountWithoutAddresses) {
     showCrypto(QStringLiteral("FT"), QStringLiteral("BTC"));
-    crypto->ShowAllAddresses();
+    testing_support::handled([&] { return crypto->ShowAllAddresses(); });
     list->show();
     QCoreApplication::processEvents();
     const QStringList coins = gridColumn(0);

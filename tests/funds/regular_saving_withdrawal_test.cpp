@@ -5,6 +5,7 @@
 #include "funds/regular_saving_withdrawal_window.h"
 #include "platform/read_state.h"
 #include "support/test_database.h"
+#include "support/window_input.h"
 #include "trading/free_trading_fixture.h"
 
 #include <QLabel>
@@ -142,7 +143,7 @@ TEST_F(RegularSavingWithdrawalTest, OtherCurrencyLeavesTheServiceAccountEmptyAnd
     setInvestor([](RInvestor& r) { r.CanFIATWithdraw = Encipher(QStringLiteral("false")); });
     window.show();
     fakes().dialogs.clear();
-    EXPECT_EQ(window.Label28Click(), rswithdrawal::SendStatus::NotAllowed);
+    EXPECT_EQ(testing_support::handled([&] { return window.Label28Click(); }), rswithdrawal::SendStatus::NotAllowed);
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Fiat withdrawal is not allowed at this time")});
     EXPECT_TRUE(window.isVisible());
 
@@ -154,7 +155,7 @@ TEST_F(RegularSavingWithdrawalTest, OtherCurrencyLeavesTheServiceAccountEmptyAnd
                                .arg(db::Schema::physicalName(QStringLiteral("RSWithdrawal")))));
     }
     fakes().dialogs.clear();
-    EXPECT_NE(window.Label28Click(), rswithdrawal::SendStatus::Stored);
+    EXPECT_NE(testing_support::handled([&] { return window.Label28Click(); }), rswithdrawal::SendStatus::Stored);
     EXPECT_FALSE(fakes().dialogs.texts().contains(QStringLiteral("Witdrawal request done")));
     {
         QSqlQuery q(database.CON_4->handle());
@@ -166,7 +167,7 @@ TEST_F(RegularSavingWithdrawalTest, OtherCurrencyLeavesTheServiceAccountEmptyAnd
     // Offline: the window closes with its message.
     fakes().internet.setOnline(false);
     fakes().dialogs.clear();
-    EXPECT_EQ(window.Label28Click(), rswithdrawal::SendStatus::NoConnection);
+    EXPECT_EQ(testing_support::handled([&] { return window.Label28Click(); }), rswithdrawal::SendStatus::NoConnection);
     EXPECT_EQ(fakes().dialogs.texts(),
               QStringList{QStringLiteral("Internet connection failed. Can not send Regular Savings withdrawal request")});
     EXPECT_FALSE(window.isVisible());
@@ -202,7 +203,7 @@ TEST_F(RegularSavingWithdrawalTest, ABalanceThatIsNotCurrentIsMarkedAndRefusesTh
         EXPECT_EQ(window.balanceNote->text(), c.note);
         EXPECT_FALSE(window.send.caption->isEnabled());
         fakes().dialogs.clear();
-        EXPECT_EQ(window.Label28Click(), rswithdrawal::SendStatus::BalanceNotCurrent);
+        EXPECT_EQ(testing_support::handled([&] { return window.Label28Click(); }), rswithdrawal::SendStatus::BalanceNotCurrent);
         EXPECT_EQ(fakes().dialogs.texts(),
                   QStringList{c.note + QStringLiteral(" No withdrawal request was sent. Try again later.")});
         EXPECT_EQ(int(rows().size()), before);

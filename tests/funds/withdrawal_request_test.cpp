@@ -19,6 +19,7 @@
 #include "support/threads.h"
 #include "support/wait.h"
 #include "support/client_context.h"
+#include "support/window_input.h"
 #include "trading/free_trading_fixture.h"
 #include "trading/order_lists.h"
 #include "trading/order_window.h"
@@ -74,7 +75,7 @@ protected:
         fakes().dialogs.setModalHandler([this](QDialog* d) {
             modals << d->objectName();
             if (auto* o = qobject_cast<OrderWindow*>(d)) {
-                o->FormShow();
+                testing_support::asOpening([&] { return o->FormShow(); });
                 o->Timer1->stop();
                 o->ClosePriznak = true;
                 orders << o->market();
@@ -291,7 +292,7 @@ TEST_F(WithdrawalRequestTest, ChangesWhileTheFeeIsBoughtNeitherChangeNorRepeatTh
     fakes().dialogs.setModalHandler([&](QDialog* d) {
         modals << d->objectName();
         if (auto* o = qobject_cast<OrderWindow*>(d)) {
-            o->FormShow();
+            testing_support::asOpening([&] { return o->FormShow(); });
             o->Timer1->stop();
             o->ClosePriznak = true;
             orders << o->market();
@@ -400,7 +401,7 @@ TEST_F(WithdrawalRequestTest, LinesChangedWhileTheBusyWindowOpensChangeNothingSe
         fakes().dialogs.setModalHandler([&](QDialog* d) {
             if (auto* o = qobject_cast<OrderWindow*>(d)) {
                 plans << o->Plan;
-                o->FormShow();
+                testing_support::asOpening([&] { return o->FormShow(); });
                 o->Timer1->stop();
                 o->ClosePriznak = true;
                 orders << o->market();
@@ -999,7 +1000,7 @@ TEST_F(WithdrawalFeeOrdersTest, AnotherClientWhileTheFeeIsBoughtWaitsForTheClaim
         resetDialogs();
         fakes().dialogs.setModalHandler([&](QDialog* d) {
             if (auto* o = qobject_cast<OrderWindow*>(d)) {
-                o->FormShow();
+                testing_support::asOpening([&] { return o->FormShow(); });
                 o->Timer1->stop();
                 o->ClosePriznak = true;
                 orders << o->market();
@@ -1065,7 +1066,7 @@ TEST_F(WithdrawalFeeOrdersTest, ARequestNotStoredAfterItsFeeOrdersNamesWhatTheyC
             if (auto* o = qobject_cast<OrderWindow*>(d)) {
                 QMap<QString, Decimal> before;
                 for (const QString& coin : coins) before[coin] = ex.exchange().available(kFtKey, coin);
-                o->FormShow();
+                testing_support::asOpening([&] { return o->FormShow(); });
                 o->Timer1->stop();
                 o->ClosePriznak = true;
                 orders << o->market();
@@ -1350,7 +1351,7 @@ TEST_F(FeeOrderAnswerTest, AnAnswerThatDoesNotFitTheOrderSentStoresNothingAndNam
         if (!c.afterOrder.isEmpty() || c.openReads > 0)
             fakes().dialogs.setModalHandler([&](QDialog* d) {
                 if (auto* o = qobject_cast<OrderWindow*>(d)) {
-                    o->FormShow();
+                    testing_support::asOpening([&] { return o->FormShow(); });
                     o->Timer1->stop();
                     o->ClosePriznak = true;
                     for (const auto& [path, trap] : c.afterOrder) ex.setTrap(path, trap);

@@ -15,6 +15,7 @@
 #include "onboarding/safety_rules_window.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
+#include "support/window_input.h"
 
 #include <QListWidget>
 #include <QTextBrowser>
@@ -158,7 +159,7 @@ TEST_F(Legislative, SafetyRulesAreConfirmedOnEveryCloseOnlyWhenStored) {
     EXPECT_EQ(logged, QStringList{"Safety rules window opened"}) << "the first card opens without its own line";
     EXPECT_TRUE(rules->Text->toPlainText().contains(QStringLiteral("trust")));
     EXPECT_TRUE(rules->Confirmation->text().isEmpty());
-    rules->ShowCard(12);
+    testing_support::handled([&] { return rules->ShowCard(12); });
     EXPECT_EQ(rules->OrdersInterval->text(), "45 seconds");
     EXPECT_EQ(rules->OrdersLimit->text(), "7");
     EXPECT_TRUE(logged.contains("Safety rules - Orders card opened"));

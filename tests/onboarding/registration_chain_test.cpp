@@ -247,7 +247,7 @@ protected:
         EXPECT_TRUE(second->isVisible());
         key(second, QStringLiteral("Edit1"), QStringLiteral("Second-33$"));
         key(second, QStringLiteral("Edit2"), QStringLiteral("Second-33$"));
-        return second->Label3Click();
+        return testing_support::handled([&] { return second->Label3Click(); });
     }
     // Every column of the row of `login` (c1..c183), as stored (value and type).
     QMap<int, Stored> row(const QString& login) {
@@ -411,7 +411,7 @@ TEST_F(RegistrationChain, CompanyAccountStoresTheCompanyAndAnAbandonedOneLeavesN
     ASSERT_NO_FATAL_FAILURE(fillPersonal(form, QStringLiteral("solo"), QStringLiteral("solo@example.org")));
     key(form, QStringLiteral("Edit10"), QStringLiteral("-box9"));
     key(form, QStringLiteral("Edit11"), QStringLiteral("-box9"));
-    ASSERT_TRUE(form->Continue());
+    ASSERT_TRUE(testing_support::handled([&] { return form->Continue(); }));
     ASSERT_EQ(finishChain(mailedCode()), registration::StoreStatus::Stored);
     const QMap<int, Stored> solo = row(QStringLiteral("solo"));
     EXPECT_EQ(solo[117], Stored::text(Encipher(QStringLiteral("personal"))));
@@ -437,7 +437,7 @@ TEST_F(RegistrationChain, CompanyAccountStoresTheCompanyAndAnAbandonedOneLeavesN
     fillCompany(company);
     ASSERT_TRUE(company->NextStep());
     ASSERT_NO_FATAL_FAILURE(fillPersonal(form, QStringLiteral("acme"), QStringLiteral("ceo@acme.example")));
-    ASSERT_TRUE(form->Continue());
+    ASSERT_TRUE(testing_support::handled([&] { return form->Continue(); }));
     ASSERT_EQ(finishChain(mailedCode()), registration::StoreStatus::Stored);
     const QMap<int, Stored> acme = row(QStringLiteral("acme"));
     EXPECT_EQ(acme[117], Stored::text(Encipher(QStringLiteral("company"))));
@@ -478,7 +478,7 @@ TEST_F(RegistrationChain, RefusalsComeInOrderAndARefusedSubmissionIsNotCounted) 
     ASSERT_NO_FATAL_FAILURE(fillPersonal(form, QStringLiteral("fresh"), QStringLiteral("fresh@example.org")));
     form->EditName->clear();
     form->ComboCountry->setCurrentText(QStringLiteral("North Korea"));
-    EXPECT_FALSE(form->Continue());
+    EXPECT_FALSE(testing_support::handled([&] { return form->Continue(); }));
     EXPECT_EQ(dialogs.texts(), (QStringList{"North Korea is banned country. Can not continue", "Name can not be empty"}));
     EXPECT_TRUE(form->isVisible());
 
@@ -487,18 +487,18 @@ TEST_F(RegistrationChain, RefusalsComeInOrderAndARefusedSubmissionIsNotCounted) 
     form->EditName->setText(QStringLiteral("Nora"));
     form->ComboCountry->setCurrentText(QStringLiteral("Austria"));
     key(form, QStringLiteral("Edit1"), QStringLiteral("DEMO"));
-    EXPECT_FALSE(form->Continue());
+    EXPECT_FALSE(testing_support::handled([&] { return form->Continue(); }));
     EXPECT_EQ(dialogs.texts(), QStringList{"Type another login and e-mail"});
     clearMessages();
     key(form, QStringLiteral("Edit1"), QStringLiteral("fresh"));
     key(form, QStringLiteral("Edit6"), QStringLiteral("Demo@LOCALHOST"));
-    EXPECT_FALSE(form->Continue());
+    EXPECT_FALSE(testing_support::handled([&] { return form->Continue(); }));
     EXPECT_EQ(dialogs.texts(), QStringList{"Type another login and e-mail"});
 
     // The blocked address of the demo (ten counted mails); the refused ones did not count.
     clearMessages();
     key(form, QStringLiteral("Edit6"), QStringLiteral("blocked@localhost"));
-    EXPECT_FALSE(form->Continue());
+    EXPECT_FALSE(testing_support::handled([&] { return form->Continue(); }));
     EXPECT_EQ(dialogs.texts(), QStringList{"E-mail was blocked by Quillmont"});
     EXPECT_EQ(registration::MailRequest(database.CON_4, state.DB.MailRequest, QStringLiteral("fresh@example.org")), 0);
     EXPECT_EQ(registration::MailRequest(database.CON_4, state.DB.MailRequest, QStringLiteral("blocked@localhost")), 10);
@@ -507,7 +507,7 @@ TEST_F(RegistrationChain, RefusalsComeInOrderAndARefusedSubmissionIsNotCounted) 
     clearMessages();
     key(form, QStringLiteral("Edit6"), QStringLiteral("fresh@example.org"));
     form->EditReferral->setText(QStringLiteral("ZZZZ9999"));  // no investor has this code
-    ASSERT_TRUE(form->Continue());
+    ASSERT_TRUE(testing_support::handled([&] { return form->Continue(); }));
     EXPECT_EQ(dialogs.texts(), QStringList{"Referal code is not correct. Registration will continue without it"});
     EXPECT_TRUE(form->EditReferral->text().isEmpty());
     EXPECT_EQ(registration::MailRequest(database.CON_4, state.DB.MailRequest, QStringLiteral("fresh@example.org")), 1);
@@ -535,7 +535,7 @@ TEST_F(RegistrationChain, EveryWayOutReturnsToTheLoginWindow) {
     // Cancel of the type window, of the consent, of the company form; the title bar close of a step.
     policy->priznak = QStringLiteral("F89");
     policy->show();
-    policy->Accept();
+    testing_support::handled([&] { return policy->Accept(); });
     auto* kind = showing<TForm89>();
     ASSERT_NE(kind, nullptr);
     EXPECT_TRUE(kind->CheckBox1->isChecked());
@@ -544,7 +544,7 @@ TEST_F(RegistrationChain, EveryWayOutReturnsToTheLoginWindow) {
     EXPECT_EQ(returned, 1);
 
     policy->show();
-    policy->Accept();
+    testing_support::handled([&] { return policy->Accept(); });
     showing<TForm89>()->personal.caption->click();
     forms.get<TForm152>()->cancel.caption->click();
     EXPECT_EQ(returned, 2);
@@ -563,7 +563,7 @@ TEST_F(RegistrationChain, LostConnectionBeforeTheRowGivesAnErrorAndNoRow) {
     ASSERT_NO_FATAL_FAILURE(start(QStringLiteral("Personal")));
     auto* form = forms.get<TForm2>();
     ASSERT_NO_FATAL_FAILURE(fillPersonal(form, QStringLiteral("late"), QStringLiteral("late@example.org")));
-    ASSERT_TRUE(form->Continue());
+    ASSERT_TRUE(testing_support::handled([&] { return form->Continue(); }));
     const QString code = mailedCode();
     auto* second = forms.get<TForm11>();
     // Break the Activity table's name so the write fails after the checks.
@@ -580,7 +580,7 @@ TEST_F(RegistrationChain, LostConnectionBeforeTheRowGivesAnErrorAndNoRow) {
     // Offline: "Continue" does nothing.
     testing_support::fakes().internet.setOnline(false);
     clearMessages();
-    EXPECT_EQ(second->Label3Click(), std::nullopt);
+    EXPECT_EQ(testing_support::handled([&] { return second->Label3Click(); }), std::nullopt);
     EXPECT_TRUE(dialogs.texts().isEmpty());
     testing_support::fakes().internet.setOnline(true);
     second->cancel.caption->click();

@@ -6,6 +6,7 @@
 #include "platform/camera_panel.h"
 
 #include "support/camera_double.h"
+#include "support/window_input.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -104,7 +105,7 @@ TEST(CameraPanel, RowsShowTheDeviceOnceItRuns) {
     platform::CameraSettingsPanel panel;
     panel.attach(&camera, nullptr);
     panel.SetDevices();
-    panel.ComboBoxCameraChange();
+    testing_support::handled([&] { return panel.ComboBoxCameraChange(); });
     ASSERT_FALSE(camera.isActive());
     const auto& zoom = panel.rows[size_t(CameraProperty::Zoom)];
     EXPECT_FALSE(zoom.caption->isEnabled()) << "nothing reported yet";

@@ -14,6 +14,7 @@
 #include "products/safe_box_window.h"
 #include "products/swap_balance_window.h"
 #include "shell/product_hub_window.h"
+#include "support/window_input.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -214,11 +215,11 @@ TEST_F(AccountWindows, WithdrawalWindowsFindTheWindowsOwnTimer) {
     EXPECT_GE(sf->height(), 557);
     ex.addAccount(kSfAccount, kSfAccount + QStringLiteral("-secret"), {{"BTC", "0.3"}, {"XRP", "7"}});
     sf->CardPanel1->setCurrentWidget(sf->cards->depositsCard);
-    sf->cards->Timer1Timer();
+    testing_support::handled([&] { return sf->cards->Timer1Timer(); });
     ASSERT_TRUE(settled(sf->cards));
     EXPECT_FALSE(gridColumn(sf->cards->StringGrid2, 0).contains("XRP"));
     sf->CardPanel1->setCurrentWidget(sf->Card1);
-    sf->cards->Timer1Timer();
+    testing_support::handled([&] { return sf->cards->Timer1Timer(); });
     ASSERT_TRUE(settled(sf->cards));
     EXPECT_TRUE(gridColumn(sf->cards->StringGrid2, 0).contains("XRP"));
     // The three boxes are one switch of Timer1.
@@ -238,7 +239,7 @@ TEST_F(AccountWindows, SafeBoxTimerKeepsTheRowSelectedInEachList) {
         ex.exchange().addDeposit(kSfAccount, QStringLiteral("XRP"), Decimal(i), false, 1, QDateTime());
     }
     auto* cards = sf->cards;
-    sf->Label12Click();
+    testing_support::handled([&] { return sf->Label12Click(); });
     ASSERT_TRUE(settled(cards));
     ASSERT_EQ(cards->closedDepositsGrid->rowCount(), 3);
     ASSERT_EQ(cards->openDepositsGrid->rowCount(), 3);
@@ -253,7 +254,7 @@ TEST_F(AccountWindows, SafeBoxTimerKeepsTheRowSelectedInEachList) {
     cards->depositsAuto->setChecked(true);
     // Each tick reloads the lists and selects every list's own remembered row again.
     for (int tick = 0; tick < 2; ++tick) {
-        cards->Timer1Timer();
+        testing_support::handled([&] { return cards->Timer1Timer(); });
         ASSERT_TRUE(settled(cards));
         EXPECT_EQ(cards->closedDepositsGrid->currentRow(), 2);
         EXPECT_EQ(cards->openDepositsGrid->currentRow(), 1);
@@ -270,7 +271,7 @@ TEST_F(AccountWindows, SafeBoxTimerKeepsTheRowSelectedInEachList) {
     const QString openSelected = rowText(cards->openDepositsGrid, 1);
     ex.exchange().addDeposit(kSfAccount, QStringLiteral("BTC"), Decimal(7), true, 6, QDateTime());
     ex.exchange().addDeposit(kSfAccount, QStringLiteral("XRP"), Decimal(7), false, 1, QDateTime());
-    cards->Timer1Timer();
+    testing_support::handled([&] { return cards->Timer1Timer(); });
     ASSERT_TRUE(settled(cards));
     ASSERT_EQ(cards->closedDepositsGrid->rowCount(), 4);
     EXPECT_EQ(rowText(cards->closedDepositsGrid, cards->closedDepositsGrid->currentRow()), closedSelected);
@@ -289,7 +290,7 @@ TEST_F(AccountWindows, GenerateNewShowsTheBusyWindowWhileTheExchangeMakesTheAddr
     };
     crypto->setCoins(coinsRead(account::Kind::SwapBalance, {QStringLiteral("BTC")}, true));
     const QString before = crypto->Memo2->toPlainText();
-    crypto->Label39Click();
+    testing_support::handled([&] { return crypto->Label39Click(); });
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(busy->isVisible());  // closed again when the address is shown
     EXPECT_FALSE(crypto->Memo2->toPlainText().isEmpty());
@@ -328,7 +329,7 @@ TEST_F(AccountWindows, CryptoCardListsTheQualifyingCoinsAndShowsTheTag) {
     // card's read holds.
     crypto->setCoins(coinsRead(account::Kind::DepositDistribution, {QStringLiteral("BTC"), QStringLiteral("XRP")}, true));
     crypto->ComboBox1->setCurrentIndex(1);
-    crypto->ComboBox1Change();
+    testing_support::handled([&] { return crypto->ComboBox1Change(); });
     EXPECT_EQ(crypto->Memo2->toPlainText(), "rDdTestAddress0001");
     EXPECT_EQ(crypto->Memo3->toPlainText(), "4113");
     EXPECT_TRUE(crypto->tagRow->isVisibleTo(crypto->card));
@@ -359,7 +360,7 @@ TEST_F(AccountWindows, CryptoCardListsTheQualifyingCoinsAndShowsTheTag) {
         ex.clearTraps();
         crypto->setCoins(coinsRead(account::Kind::DepositDistribution, {QStringLiteral("BTC"), QStringLiteral("XRP")}, true));
         crypto->ComboBox1->setCurrentIndex(1);
-        crypto->ComboBox1Change();
+        testing_support::handled([&] { return crypto->ComboBox1Change(); });
         EXPECT_EQ(crypto->Memo2->toPlainText(), "rDdTestAddress0001");
         EXPECT_TRUE(crypto->Memo2->placeholderText().isEmpty());
     }
@@ -491,8 +492,8 @@ TEST_F(AccountWindows, OverlappingSafeBoxReloadsNeverMixRows) {
     ex.exchange().addDeposit(kSfAccount, QStringLiteral("XRP"), Decimal(5), false, 1, QDateTime());
     ex.exchange().addWithdrawal(kSfAccount, QStringLiteral("XRP"), Decimal(3), QStringLiteral("rOut"),
                                 QStringLiteral("PENDING"), QStringLiteral("12"));
-    sf->Label12Click();
-    sf->Label13Click();
+    testing_support::handled([&] { return sf->Label12Click(); });
+    testing_support::handled([&] { return sf->Label13Click(); });
     ASSERT_TRUE(settled(cards));
     EXPECT_EQ(gridColumn(cards->closedDepositsGrid, 2), QStringList{"BTC"});
     EXPECT_EQ(cards->closedDepositsGrid->columnCount(), 6);
@@ -558,14 +559,14 @@ TEST_F(AccountWindows, DepositReferencesNameTheAccountAndTheBankCurrency) {
     // The card shows at once (a card change reads nothing); its reference
     // comes with the addresses' read.
     ex.setTrap(ex.path(QStringLiteral("addresses")), fails);
-    sf->Label69Click();
+    testing_support::handled([&] { return sf->Label69Click(); });
     EXPECT_EQ(sf->CardPanel1->currentWidget(), sf->eur->card);
     ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_TRUE(sf->eur->Memo1->toPlainText().isEmpty());
     EXPECT_EQ(sf->eur->Memo1->placeholderText(), account::kAddressNotRead);
     EXPECT_FALSE(sf->eur->Image28->isVisibleTo(sf->eur->card));  // no message to copy
     ex.clearTraps();
-    sf->Label69Click();
+    testing_support::handled([&] { return sf->Label69Click(); });
     EXPECT_EQ(sf->CardPanel1->currentWidget(), sf->eur->card);
     EXPECT_EQ(sf->eur->Label25->text(), "AT00 1234");
     EXPECT_EQ(sf->eur->Edit2->text(), "Quillmont Ltd");
@@ -574,12 +575,12 @@ TEST_F(AccountWindows, DepositReferencesNameTheAccountAndTheBankCurrency) {
     EXPECT_TRUE(sf->eur->Image28->isVisibleTo(sf->eur->card));
     dd->cards->ShowBalances();  // the locks the card is judged by come with the balances
     ASSERT_TRUE(settled(dd->cards));
-    dd->Label69Click();
+    testing_support::handled([&] { return dd->Label69Click(); });
     ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(Decipher(dd->eur->Memo1->toPlainText()), "DD_demo_EUR_QMEUR" + kDdAccount);
     // Refusals come first, in order.
     setInvestor([](RInvestor& r) { r.CanFIATDeposit = Encipher(QStringLiteral("false")); });
-    sb->Label69Click();
+    testing_support::handled([&] { return sb->Label69Click(); });
     EXPECT_EQ(testing_support::fakes().dialogs.messages().last().text, account::kFiatNotAllowed);
     EXPECT_NE(sb->CardPanel1->currentWidget(), sb->eur->card);
 }
@@ -603,7 +604,7 @@ TEST_F(AccountWindows, WithdrawRefusesASecondPendingRequestInTheSameCoin) {
     EXPECT_EQ(started, QStringList{"ETH"});
     // An unpaid fee still refuses after the connection monitor re-enabled the controls.
     setProductAccessProvider([] { return ProductAccess{false, false}; });
-    sf->cards->StringGrid2Click();
+    testing_support::handled([&] { return sf->cards->StringGrid2Click(); });
     sf->EnableControls();
     account::withdrawCommand(*sf->cards);
     EXPECT_EQ(started, QStringList{"ETH"});

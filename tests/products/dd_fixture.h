@@ -19,6 +19,7 @@
 #include "support/test_config.h"
 #include "support/test_database.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -65,7 +66,7 @@ struct Client {
     }
     // One refresh pass, waited for.
     void pass() {
-        toolbar->Timer1Timer();
+        testing_support::handled([&] { return toolbar->Timer1Timer(); });
         idle();
     }
 };

@@ -8,7 +8,9 @@
 #include "core/numeric.h"
 #include "core/busy_window.h"
 #include "core/server_clock.h"
+#include "support/held_statement.h"
 #include "support/threads.h"
+#include "support/window_input.h"
 #include "devdb/seed.h"
 #include "platform/window_base.h"
 #include "products/dialog_parts.h"
@@ -81,7 +83,7 @@ protected:
         w->request = c.toolbar->request;
         w->show();
         w->CheckBox1->setChecked(tick);
-        const dd::Status s = w->Confirm();
+        const dd::Status s = testing_support::handled([&] { return w->Confirm(); });
         c.idle();
         return s;
     }
@@ -133,6 +135,25 @@ TEST_F(DepositDistribution, CommandStatesAndPanelsFollowTheRoleAndTheState) {
     const dd::PanelStates owner = dd::PanelStatesFor(request(me, "pending", "ready"), me);
     EXPECT_EQ(owner.panel3, dd::Look::Teal);
     EXPECT_FALSE(owner.confirmMarker);
+}
+
+// The toolbar freed while its refresh pass waits for the database goes at
+// once: the pass ends on its own afterwards and what it read is dropped.
+TEST_F(DepositDistribution, TheToolbarFreedWhileItsPassWaitsForTheDatabaseDoesNotWaitForIt) {
+    testing_support::HeldStatement held(demo.database, demo.state.DB.DDPartners);
+    testing_support::handled([&] { demo.toolbar->Timer1Timer(); });
+    ASSERT_TRUE(waitUntil([&] { return held.held(); }));
+    const auto reading = [&] { return !demo.state.VlaknoList.at(63).isEmpty(); };   // the refresh pass's process
+    ASSERT_TRUE(reading());
+    {
+        const testing_support::LetGoIfTheWindowWaits watch([&held] { held.release(); });
+        QTimer::singleShot(0, [this] { demo.toolbar.reset(); });
+        ASSERT_TRUE(waitUntil([&] { return !demo.toolbar; }));
+        EXPECT_FALSE(watch.waited()) << "freeing the toolbar waited for its pass";
+    }
+    EXPECT_TRUE(reading()) << "the toolbar went only once its pass had ended";
+    held.release();
+    EXPECT_TRUE(waitUntil([&] { return !reading() && demo.state.PocetVlaken.load() == 0; }));
 }
 
 TEST_F(DepositDistribution, NewRequestRunsOnlyAfterTheCodeAndTheSecondaryPassword) {
@@ -223,7 +244,7 @@ TEST_F(DepositDistribution, RowsHoldTheBaselineAndEveryColumnAsWritten) {
 
     // Without a completed deposit the baseline is "-1" three times.
     sandbox->addAccount(Demo().key, Demo().secret, {});
-    demo.toolbar->CloseCommand();
+    testing_support::handled([&] { return demo.toolbar->CloseCommand(); });
     for (const QString& table : {requests(), partners()}) fixture->open().exec(QStringLiteral("delete from %1").arg(table));
     const qint64 second = createRequest("BTC", "1");
     const auto b = rows(QStringLiteral("select c9,c10,c13 from %1 where id=%2").arg(requests()).arg(second));

@@ -13,6 +13,7 @@
 #include "products/swap_request_history_window.h"
 #include "shell/heartbeat.h"
 #include "support/client_context.h"
+#include "support/window_input.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -340,12 +341,12 @@ TEST_F(PartnerLinks, WindowsLinkBothWaysAndTheReverseRequestIsAnsweredBothSided)
     };
     QList<partners::Message> aliceSent;
     aliceRequests.storeMessage = [&](const partners::Message& m) { aliceSent << m; };
-    aliceRequests.FormShow();
+    testing_support::asOpening([&] { return aliceRequests.FormShow(); });
     ASSERT_EQ(aliceRequests.StringGrid1->rowCount(), 1);
     clearDialogs();
     dialogs.answerNext(true);
     dialogs.answerNext(true);
-    aliceRequests.Accept();
+    testing_support::handled([&] { return aliceRequests.Accept(); });
     ASSERT_EQ(aliceSent.size(), 1);
     EXPECT_EQ(aliceSent[0].subject, "Quillmont Partner request accepted");
     EXPECT_EQ(dialogs.questions().value(1), "You have confirmed a one-sided relationship. Do you want to activate it mutually?");
@@ -359,7 +360,7 @@ TEST_F(PartnerLinks, WindowsLinkBothWaysAndTheReverseRequestIsAnsweredBothSided)
     EXPECT_EQ(demoWindow.StringGrid2->item(0, 8)->text(), code(alice));
     clearDialogs();
     dialogs.answerNext(true);
-    demoWindow.Accept();
+    testing_support::handled([&] { return demoWindow.Accept(); });
     EXPECT_EQ(dialogs.questions().size(), 1);
     EXPECT_TRUE(dialogs.texts().contains("You have confirmed a both-sided relationship."));
     EXPECT_EQ(heartbeat::readPartners(alice.database.CON_4, key(alice)).size(), 1);
@@ -452,7 +453,7 @@ TEST_F(PartnerLinks, DetailsShowTheLastSelectedPartnersAddresses) {
     // Quick clicks: Alice, Bob, Alice, Bob; the panel ends on Bob.
     for (int i = 0; i < 4; ++i) {
         window.StringGrid1->selectRow(i % 2);
-        window.StringGrid1Click();
+        testing_support::handled([&] { return window.StringGrid1Click(); });
     }
     ASSERT_TRUE(waitUntil([&] { return window.runningWorkers() == 0; }));
     QCoreApplication::processEvents();
@@ -482,7 +483,7 @@ TEST_F(PartnerLinks, DetailsSayWhenThePartnersAddressesCannotBeRead) {
     fails.method = "GET";
     const auto chooseBob = [&] {
         window.StringGrid1->selectRow(0);
-        window.StringGrid1Click();
+        testing_support::handled([&] { return window.StringGrid1Click(); });
         EXPECT_TRUE(waitUntil([&] { return window.runningWorkers() == 0; }));
         QCoreApplication::processEvents();
     };
@@ -582,7 +583,7 @@ TEST_F(PartnerLinks, SwapCancelNeedsAPartyAndAnOpenState) {
               sbreq::InsertStatus::Stored);
     fixture->open().exec(QStringLiteral("update %1 set c6='%2' where id=%3").arg(table, Encipher("done")).arg(id));
     TForm117 history(alice.state, alice.database);
-    history.FormShow();
+    testing_support::asOpening([&] { return history.FormShow(); });
     ASSERT_EQ(history.StringGrid1->rowCount(), 1);
     EXPECT_EQ(history.StringGrid1->item(0, 0)->text(), "Demo Investor");
     EXPECT_EQ(history.StringGrid1->item(0, 1)->text(), "Alice Baker");
@@ -601,21 +602,21 @@ TEST_F(PartnerLinks, SwapToolbarCaptionsAreShownWhole) {
         EXPECT_LE(needed, e.caption->height());
         EXPECT_LE(needed, 2 * e.caption->fontMetrics().lineSpacing() + 2 * e.caption->margin() + 2);
     }
-    panel.CloseCommand();
+    testing_support::handled([&] { return panel.CloseCommand(); });
 }
 
 TEST_F(PartnerLinks, SwapToolbarsOfBothClientsShowTheRequestAndOnlyOneWritesReady) {
     const QString table = demo.state.DB.SBRequests;
     TForm109 demoPanel(demo.state, demo.database);
     TForm109 alicePanel(alice.state, alice.database);
-    demoPanel.Timer1Timer();
+    testing_support::asOpening([&] { return demoPanel.Timer1Timer(); });
     EXPECT_EQ(demoPanel.Title->text(), "Swap balance [no request]");
     qint64 id = 0;
     ASSERT_EQ(sbreq::InsertRequest(demo.database.CON_4, table, demo.state.DB.Investors,
                                    {key(demo), key(alice), "12.12.2026", "18:05:07", "20261212"}, &id),
               sbreq::InsertStatus::Stored);
-    demoPanel.Timer1Timer();
-    alicePanel.Timer1Timer();
+    testing_support::asOpening([&] { return demoPanel.Timer1Timer(); });
+    testing_support::asOpening([&] { return alicePanel.Timer1Timer(); });
     EXPECT_EQ(demoPanel.Title->text(), "Swap balance [new request]");
     EXPECT_EQ(demoPanel.id_glob, QString::number(id));
     EXPECT_FALSE(demoPanel.look().confirmRequest);
@@ -657,7 +658,7 @@ TEST_F(PartnerLinks, SwapToolbarsOfBothClientsShowTheRequestAndOnlyOneWritesRead
     ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(alicePanel.Title->text(), "Swap balance [waiting for realisation]");
-    demoPanel.Timer1Timer();
+    testing_support::asOpening([&] { return demoPanel.Timer1Timer(); });
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(demoPanel.Title->text(), "Swap balance [waiting for realisation]");
     EXPECT_FALSE(demoPanel.look().cancel);

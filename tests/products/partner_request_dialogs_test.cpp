@@ -8,6 +8,7 @@
 #include "products/swap_balance_toolbar_window.h"
 #include "products/swap_request_confirmation_window.h"
 #include "products/swap_request_details_window.h"
+#include "support/window_input.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -125,7 +126,7 @@ TEST_F(PartnerRequestDialogs, SwapConfirmationMovesOnlyTheRecipientsPendingReque
     TForm110 details;
     TForm109 toolbar(alice.state, alice.database);
     toolbar.Form110 = &details;
-    toolbar.Timer1Timer();
+    testing_support::asOpening([&] { return toolbar.Timer1Timer(); });
     EXPECT_EQ(toolbar.id_glob, id);
     EXPECT_EQ(toolbar.request.from, login(Demo()));
     EXPECT_EQ(toolbar.request.Account1_L1control, "true");
@@ -166,7 +167,7 @@ TEST_F(PartnerRequestDialogs, SwapConfirmationMovesOnlyTheRecipientsPendingReque
     EXPECT_EQ(w.RequestConfirm(), sbreq::Status::Changed);
     const QString own = insert(Demo(), Alice(), "pending");
     TForm109 demoToolbar(demo.state, demo.database);
-    demoToolbar.Timer1Timer();
+    testing_support::asOpening([&] { return demoToolbar.Timer1Timer(); });
     EXPECT_EQ(demoToolbar.id_glob, own);
     w.Form109 = &demoToolbar;
     w.request = demoToolbar.request;

@@ -22,6 +22,7 @@
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
+#include "support/window_input.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -546,7 +547,7 @@ TEST_F(RegularSavingWindows, PlanLoadsValidatesAndStoresInOneStatement) {
     EXPECT_EQ(plan->minimum(), minimum);
     plan->amountEdit->setText(plan->minimumLabel->text());
     fakes().dialogs.clear();
-    window->Label61Click();
+    testing_support::handled([&] { return window->Label61Click(); });
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Monthly amount is low")});
     EXPECT_EQ(planColumns(), before);
 
@@ -557,7 +558,7 @@ TEST_F(RegularSavingWindows, PlanLoadsValidatesAndStoresInOneStatement) {
     QStringList statements;
     database.setStatementObserver([&](const QString& sql, int) { statements << sql; });
     fakes().dialogs.clear();
-    window->Label61Click();
+    testing_support::handled([&] { return window->Label61Click(); });
     database.setStatementObserver({});
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Updated")});
     EXPECT_EQ(statements.size(), 1);
@@ -578,7 +579,7 @@ TEST_F(RegularSavingWindows, AFailedPlanWriteChangesNeitherRowNorMemory) {
     exec(QStringLiteral("create trigger rs_trap before update of c105 on %1 begin select raise(abort, 'trapped'); end")
              .arg(db::Schema::physicalName("Investors")));
     fakes().dialogs.clear();
-    window->Label61Click();
+    testing_support::handled([&] { return window->Label61Click(); });
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Database error. The plan was not stored")});
     EXPECT_EQ(planColumns(), before);
     EXPECT_EQ(state.Investor.snapshot()->RegSave1, memoryBefore);
@@ -587,7 +588,7 @@ TEST_F(RegularSavingWindows, AFailedPlanWriteChangesNeitherRowNorMemory) {
     // Offline: nothing written, said so.
     fakes().internet.setOnline(false);
     fakes().dialogs.clear();
-    window->Label61Click();
+    testing_support::handled([&] { return window->Label61Click(); });
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Internet connection failed. The plan was not stored")});
     EXPECT_EQ(planColumns(), before);
     EXPECT_EQ(state.Investor.snapshot()->RegSave1, memoryBefore);
@@ -610,7 +611,7 @@ TEST_F(RegularSavingWindows, AFailedPlanWriteChangesNeitherRowNorMemory) {
     window->plan->MinAmount();
     EXPECT_EQ(window->plan->minimum(), std::nullopt);
     fakes().dialogs.clear();
-    window->Label61Click();
+    testing_support::handled([&] { return window->Label61Click(); });
     EXPECT_EQ(messages(), QStringList{QStringLiteral("The minimal monthly amount is not available. Try again later")});
     EXPECT_EQ(planColumns(), before);
 }

@@ -2,6 +2,7 @@
 // the two confirmations between two clients on one database up to the ready
 // transition, and the partner's balances read with his own pair.
 #include "support/client_context.h"
+#include "support/window_input.h"
 #include "dd_fixture.h"
 
 #include "core/cipher.h"
@@ -208,15 +209,15 @@ protected:
     QStringList messages() { return testing_support::fakes().dialogs.texts(); }
     void accept() {
         ASSERT_EQ(sbreq::RequestConfirm(alice.database.CON_4, table(), QString::number(id), key(alice)), sbreq::Status::Stored);
-        demoPanel->Timer1Timer();
-        alicePanel->Timer1Timer();
+        testing_support::asOpening([&] { return demoPanel->Timer1Timer(); });
+        testing_support::asOpening([&] { return alicePanel->Timer1Timer(); });
     }
     std::unique_ptr<TForm109> demoPanel, alicePanel;
     qint64 id = 0;
 };
 
 TEST_F(SwapStatements, FourConfirmationsOfTwoClientsEndReadyAndNothingIsWrittenOutOfTurn) {
-    demoPanel->Timer1Timer();
+    testing_support::asOpening([&] { return demoPanel->Timer1Timer(); });
     TForm115 demoOwn, aliceOwn;
     TForm116 demoPartner, alicePartner;
     demoOwn.Form109 = demoPartner.Form109 = demoPanel.get();
@@ -224,7 +225,7 @@ TEST_F(SwapStatements, FourConfirmationsOfTwoClientsEndReadyAndNothingIsWrittenO
     // As the toolbar's commands open a statement: for the request its panel shows.
     const auto confirm = [](auto& statement, TForm109& panel) {
         statement.request = panel.request;
-        return statement.Confirm();
+        return testing_support::handled([&] { return statement.Confirm(); });
     };
 
     // Still "pending": ticked boxes store nothing and say nothing of success.
@@ -254,9 +255,9 @@ TEST_F(SwapStatements, FourConfirmationsOfTwoClientsEndReadyAndNothingIsWrittenO
 
     aliceOwn.CheckBox1->setChecked(true);
     aliceOwn.CheckBox2->setChecked(true);
-    alicePanel->Timer1Timer();
+    testing_support::asOpening([&] { return alicePanel->Timer1Timer(); });
     EXPECT_EQ(confirm(aliceOwn, *alicePanel), sbreq::Status::Stored);
-    demoPanel->Timer1Timer();
+    testing_support::asOpening([&] { return demoPanel->Timer1Timer(); });
     testing_support::fakes().dialogs.clear();
     EXPECT_EQ(confirm(demoPartner, *demoPanel), sbreq::Status::Changed);
     EXPECT_EQ(messages(), QStringList{"Please confirm statement"});
@@ -270,19 +271,19 @@ TEST_F(SwapStatements, FourConfirmationsOfTwoClientsEndReadyAndNothingIsWrittenO
     alicePanel->closeAccountWindows = [&] { ++closed; };
     demoPanel->closeAccountWindows = [&] { ++closed; };
     alicePartner.CheckBox1->setChecked(true);
-    alicePanel->Timer1Timer();
+    testing_support::asOpening([&] { return alicePanel->Timer1Timer(); });
     EXPECT_EQ(confirm(alicePartner, *alicePanel), sbreq::Status::Stored);
     EXPECT_EQ(closed, 1);
     const QString tr = Decipher(demo.state.sc.snapshot()->TR);
     EXPECT_EQ(flags(), (QStringList{"ready", "true", "true", "true", "true", tr, tr}));
     EXPECT_EQ(alicePanel->Title->text(), "Swap balance [waiting for realisation]");
-    demoPanel->Timer1Timer();
+    testing_support::asOpening([&] { return demoPanel->Timer1Timer(); });
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(demoPanel->Title->text(), "Swap balance [waiting for realisation]");
 
     // A stale statement after "ready" changes nothing and reports no success.
     testing_support::fakes().dialogs.clear();
-    EXPECT_EQ(demoOwn.Confirm(), sbreq::Status::Changed);
+    EXPECT_EQ(testing_support::handled([&] { return demoOwn.Confirm(); }), sbreq::Status::Changed);
     EXPECT_FALSE(messages().contains("Account balance confirmed"));
 }
 
@@ -402,12 +403,12 @@ TEST_F(SwapStatements, PartnerAccountShowsThePartnersBalancesWithHisPair) {
     EXPECT_EQ(currencies, (QStringList{"ETH", "XRP"}));
     EXPECT_EQ(window.StringGrid1->item(0, 2)->text(), "Available");
     EXPECT_EQ(window.StringGrid1->currentRow(), 1);
-    window.Last();
+    testing_support::handled([&] { return window.Last(); });
     EXPECT_EQ(window.StringGrid1->currentRow(), 2);
-    window.Next();
+    testing_support::handled([&] { return window.Next(); });
     EXPECT_EQ(window.StringGrid1->currentRow(), 2);
-    window.First();
-    window.Previous();
+    testing_support::handled([&] { return window.First(); });
+    testing_support::handled([&] { return window.Previous(); });
     EXPECT_EQ(window.StringGrid1->currentRow(), 1);
     window.Edit1->setText("xr");
     ASSERT_TRUE(testing_support::waitForWindowReads());

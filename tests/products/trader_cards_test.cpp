@@ -8,6 +8,7 @@
 #include "products/safe_box_window.h"
 #include "products/swap_balance_window.h"
 #include "trading/quick_trade_frame.h"
+#include "support/window_input.h"
 
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -102,7 +103,7 @@ TEST_F(TraderCards, EachHostOpensItsFrameWithItsOwnPair) {
             if (r.signatureChecked) EXPECT_EQ(QString::fromLatin1(r.header("Api-Key")), c.key) << c.name;
         // Cancel the first order of this account.
         c.frame->StringGrid1->setCurrentCell(0, 0);
-        c.frame->CancelSelected();
+        testing_support::handled([&] { return c.frame->CancelSelected(); });
         landed();
         EXPECT_EQ(ex.exchange().openOrders(c.key).size(), c.orders - 1) << c.name;
         // Another card stops the frame; so does closing the window.
@@ -165,7 +166,7 @@ TEST_F(TraderCards, SafeBoxStopsOnAnUnpaidFeeWithItsBalanceCard) {
     ASSERT_EQ(sf->CardPanel1->currentWidget(), sf->Card7);
     setInvestor([](RInvestor& r) { r.CA_IsFeePaid = QStringLiteral("false"); });
     fakes().dialogs.clear();
-    sf->Frame1571->Timer2Timer();
+    testing_support::handled([&] { return sf->Frame1571->Timer2Timer(); });
     EXPECT_EQ(sf->CardPanel1->currentWidget(), sf->Card1);
     EXPECT_FALSE(sf->Timer1->isActive());
     EXPECT_FALSE(sf->Timer2->isActive());

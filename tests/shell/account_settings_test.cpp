@@ -17,7 +17,9 @@
 #include "support/camera_double.h"
 #include "support/client_context.h"
 #include "support/fake_seams.h"
+#include "support/held_statement.h"
 #include "support/test_database.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -180,8 +182,10 @@ TEST_F(AccountSettings, TwoStepPasswordChangeRewritesEveryDigest) {
     window->Frame121->Edit1->setText(QStringLiteral("Demo-2026!"));
     window->Frame121->Edit2->setText(QStringLiteral("Second-2026!"));
     window->Frame121->Edit3->setText(QStringLiteral("vienna "));  // one character too many
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(window->currentFrame(), QStringLiteral("frame121"));
     window->Frame121->Edit3->setText(QStringLiteral("ViEnNa"));
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     ASSERT_EQ(window->currentFrame(), QStringLiteral("frame131"));
 
     fillNew({"Primary-N1", "Primary-N1", "Second-N1", "Second-N1", "Favourite colour?", "Teal"});
@@ -203,6 +207,32 @@ TEST_F(AccountSettings, TwoStepPasswordChangeRewritesEveryDigest) {
     for (QLineEdit* e : window->Frame131->fields()) EXPECT_TRUE(e->text().isEmpty());
 }
 
+// The check page compares what is typed with the credentials stored now,
+// read off the window thread: typing waits for nothing while the read is
+// held, and only the newest read decides, while the fields still hold what it
+// compared.
+TEST_F(AccountSettings, TheCheckPageComparesOffTheWindowThreadAndTheNewestTypingDecides) {
+    window->show();
+    window->ChangePasswordEntry.caption->click();
+    ASSERT_TRUE(testing_support::waitForWindowReads());  // the card's read answered
+    {
+        testing_support::HeldStatement held(database, QStringLiteral("select id, c2, c30, c31, c32, c162"));
+        window->Frame121->Edit1->setText(QStringLiteral("Demo-2026!"));
+        window->Frame121->Edit2->setText(QStringLiteral("Second-2026!"));
+        window->Frame121->Edit3->setText(QStringLiteral("vienna"));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return held.held(); })) << "the comparison read on the window thread";
+        window->Frame121->Edit3->setText(QStringLiteral("prague"));
+        held.release();
+        ASSERT_TRUE(testing_support::waitForWindowReads());
+        EXPECT_EQ(window->currentFrame(), QStringLiteral("frame121")) << "the right answer typed past moved on";
+        EXPECT_FALSE(window->checked().has_value());
+    }
+    window->Frame121->Edit3->setText(QStringLiteral("vienna"));
+    ASSERT_TRUE(testing_support::waitForWindowReads());
+    EXPECT_EQ(window->currentFrame(), QStringLiteral("frame131"));
+    EXPECT_TRUE(window->checked().has_value());
+}
+
 TEST_F(AccountSettings, NewPasswordChecksReportTheFirstFailureOnly) {
     // The current passwords checked first, so a form that passed every
     // check would be stored. The investor gave an inheritance password at
@@ -216,6 +246,7 @@ TEST_F(AccountSettings, NewPasswordChecksReportTheFirstFailureOnly) {
     window->Frame121->Edit1->setText(QStringLiteral("Demo-2026!"));
     window->Frame121->Edit2->setText(QStringLiteral("Second-2026!"));
     window->Frame121->Edit3->setText(QStringLiteral("vienna"));
+    ASSERT_TRUE(testing_support::waitForWindowReads());
     ASSERT_EQ(window->currentFrame(), QStringLiteral("frame131"));
     // The checks in their order; each form fails from its row on.
     const std::vector<std::pair<account_settings::NewPasswords, QString>> cases = {

@@ -21,6 +21,7 @@
 #include "support/sandbox_exchange.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
+#include "support/window_input.h"
 
 #include <QCheckBox>
 #include <QRegularExpression>
@@ -417,7 +418,7 @@ TEST_F(DemoOverview, WindowShowsValuesPieTotalAndTheSelectedAccountsBalances) {
 
     // A refresh follows new balances; closing stops the timer.
     ex().setBalance(keys[4], "BTC", D("0.04"), D("0.04"));
-    w.Timer1Timer();
+    testing_support::handled([&] { return w.Timer1Timer(); });
     ASSERT_TRUE(testing_support::waitForWindowReads());
     EXPECT_EQ(w.Products[overview::DepositDistribution - 1].value->text(), "3475.50");
     w.close();

@@ -901,10 +901,10 @@ TEST_F(Heartbeat, AutomatedTradingNoticeContinueMarksTheProductOnlyOnline) {
     auto* notice = forms.create<TForm29>(database, forms);
     setColumn(QStringLiteral("c132"), E(QStringLiteral("confirm_true")));
     testing_support::fakes().internet.setOnline(false);
-    EXPECT_EQ(notice->Continue(), NoticeConfirmStatus::NoConnection);
+    EXPECT_EQ(testing_support::handled([&] { return notice->Continue(); }), NoticeConfirmStatus::NoConnection);
     EXPECT_EQ(Decipher(investorColumn(QStringLiteral("payer"), QStringLiteral("c132"))), QStringLiteral("confirm_true"));
     testing_support::fakes().internet.setOnline(true);
-    EXPECT_EQ(notice->Continue(), NoticeConfirmStatus::Stored);
+    EXPECT_EQ(testing_support::handled([&] { return notice->Continue(); }), NoticeConfirmStatus::Stored);
     EXPECT_EQ(investorColumn(QStringLiteral("payer"), QStringLiteral("c132")), state.sc.snapshot()->TR);
     EXPECT_EQ(state.Investor.snapshot()->AutomatedTradingActivated, state.sc.snapshot()->TR);
 }

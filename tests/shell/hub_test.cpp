@@ -8,6 +8,7 @@
 
 #include "hub_fixture.h"
 #include "support/client_context.h"
+#include "support/window_input.h"
 #include "platform/read_state.h"
 #include "platform/seams.h"
 
@@ -355,12 +356,12 @@ TEST_F(Hub, MessagesCommandNeverLeavesTheBusyWindowUp) {
     // The connection goes while the busy window lets pending messages run:
     // the second check fails, the messages window does not open.
     QTimer::singleShot(0, [] { testing_support::fakes().internet.setOnline(false); });
-    hub->MessagesCommand();
+    testing_support::handled([&] { return hub->MessagesCommand(); });
     EXPECT_FALSE(busy->isVisible());
     EXPECT_FALSE(messages->isVisible());
     // Connected throughout: the messages window opens, the busy window goes.
     testing_support::fakes().internet.setOnline(true);
-    hub->MessagesCommand();
+    testing_support::handled([&] { return hub->MessagesCommand(); });
     EXPECT_FALSE(busy->isVisible());
     EXPECT_TRUE(messages->isVisible());
     messages->close();
@@ -386,7 +387,7 @@ TEST_F(Hub, MenusShowMarkersAndEntriesForTheInvestorsStates) {
     EXPECT_FALSE(hub->Form132->regularSaving.isEnabled());
     EXPECT_TRUE(hub->Form132->automatedTrading.isEnabled());
     // The menu commands do nothing for an unverified investor.
-    hub->InvestmentSolutionsCommand();
+    testing_support::handled([&] { return hub->InvestmentSolutionsCommand(); });
     EXPECT_TRUE(hub->Form132->isHidden());
 }
 
@@ -600,7 +601,7 @@ TEST(ProductMenus, StayOnScreenOverAHubAtTheLeftEdge) {
 
 TEST_F(Hub, MenusCloseOnlyThroughTheirCommandAndBringTheHubBack) {
     TForm73* hub = makeHub();
-    hub->BusinessSolutionsCommand();
+    testing_support::handled([&] { return hub->BusinessSolutionsCommand(); });
     EXPECT_TRUE(hub->isHidden());
     EXPECT_FALSE(hub->Form134->isHidden());
     hub->Form134->close();  // system close: refused
@@ -620,7 +621,7 @@ TEST_F(Hub, MenusCloseOnlyThroughTheirCommandAndBringTheHubBack) {
     EXPECT_EQ(hub->ShowProcedure, 0);
 
     logged.clear();
-    hub->DailySolutionsCommand();
+    testing_support::handled([&] { return hub->DailySolutionsCommand(); });
     hub->Form133->safeBox.caption->click();
     hub->Form133->freeTrading.caption->click();
     EXPECT_FALSE(logged.contains(QStringLiteral("Daily solutions toolbar - Safe box command")));
@@ -918,7 +919,7 @@ TEST_F(FeesWindow, ShortfallShowsTheExistingAddressOrWaitsForANewOne) {
     EXPECT_EQ(w->Label18->text(), QStringLiteral("rExistingAddress"));
     EXPECT_FALSE(w->Label13->isHidden());  // the tag row stays, even empty
     EXPECT_EQ(w->Label14->text(), QStringLiteral("You can sell another cryptocurrencies and buy XRP"));
-    w->Image16Click();
+    testing_support::handled([&] { return w->Image16Click(); });
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("rExistingAddress"));
     EXPECT_FALSE(w->Image5->isHidden());
     w->close();

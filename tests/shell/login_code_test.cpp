@@ -22,6 +22,7 @@
 #include "support/threads.h"
 #include "support/tls_cert.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,7 +83,7 @@ protected:
     // The main window started and shown, the mail account pointed at `smtp`.
     void start(TForm1& main, quint16 smtpPort) {
         ASSERT_EQ(main.FormCreate(), StartStatus::Ready);
-        ASSERT_EQ(main.FormShow(), ShowStatus::Ready);
+        ASSERT_EQ(testing_support::asOpening([&] { return main.FormShow(); }), ShowStatus::Ready);
         state.Options.update([&](ROptions& o) {
             o.SMTP = Encipher(QString::number(smtpPort));
             o.IMAPdeleteMails = false;
@@ -97,7 +98,7 @@ protected:
     // Captcha, login and password: the code window opens and the code is mailed.
     void passwordStep(TForm1& main) {
         TLoginCards& cards = *main.Login;
-        for (const QChar c : cards.Captcha.value()) cards.DigitClick(c.digitValue());
+        for (const QChar c : cards.Captcha.value()) testing_support::handled([&] { return cards.DigitClick(c.digitValue()); });
         ASSERT_TRUE(cards.loginCommandsEnabled());
         cards.LoginTyped(QStringLiteral("Demo"));
         cards.PasswordTyped(QStringLiteral("Demo-2026!"));
@@ -155,14 +156,14 @@ TEST_F(LoginCode, DemoInvestorLogsInWithTheMailedCodeAndReachesTheHub) {
     EXPECT_EQ(state.Code2.get(), typed);
 
     // A wrong digit first: never reported; cleared with Image1.
-    code->Label7Click((typed.at(0).digitValue() + 1) % 10);
+    testing_support::handled([&] { return code->Label7Click((typed.at(0).digitValue() + 1) % 10); });
     EXPECT_EQ(hubOpened, 0);
-    code->Image1Click();
+    testing_support::handled([&] { return code->Image1Click(); });
     EXPECT_TRUE(code->Label8->text().isEmpty());
-    for (int i = 0; i < typed.size() - 1; ++i) code->Label7Click(typed.at(i).digitValue());
+    for (int i = 0; i < typed.size() - 1; ++i) testing_support::handled([&] { return code->Label7Click(typed.at(i).digitValue()); });
     EXPECT_EQ(hubOpened, 0);
     EXPECT_EQ(code->Control(), TForm9::CodeStatus::NoMatch);
-    code->Label7Click(typed.back().digitValue());
+    testing_support::handled([&] { return code->Label7Click(typed.back().digitValue()); });
     EXPECT_EQ(hubOpened, 1);
     EXPECT_FALSE(code->isVisible());
     EXPECT_FALSE(code->Timer1->isActive());
@@ -220,7 +221,7 @@ TEST_F(LoginCode, WithoutSmtpHostTheCodeCanBeReadFromTheOutboxFolder) {
     const QString typed = codeFrom(mail);
     ASSERT_FALSE(typed.isEmpty());
     TForm9* code = main.Login->Form9;
-    for (const QChar c : typed) code->Label7Click(c.digitValue());
+    for (const QChar c : typed) testing_support::handled([&] { return code->Label7Click(c.digitValue()); });
     EXPECT_EQ(hubOpened, 1);
     ASSERT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }));
 }
@@ -307,7 +308,7 @@ TEST_F(LoginCode, CancelReturnsToTheLoginAndTheCountdownClosesTheProgram) {
     EXPECT_EQ(code->ProgressBar1->value(), 120);
     EXPECT_TRUE(code->Timer1->isActive());
 
-    code->Cancel();
+    testing_support::handled([&] { return code->Cancel(); });
     EXPECT_FALSE(code->isVisible());
     EXPECT_TRUE(main.isVisible());
     EXPECT_TRUE(main.Login->Timer1->isActive());
@@ -319,9 +320,9 @@ TEST_F(LoginCode, CancelReturnsToTheLoginAndTheCountdownClosesTheProgram) {
     main.Login->PasswordTyped(QStringLiteral("Demo-2026!"));
     ASSERT_EQ(main.Login->login(), login::PasswordStatus::Accepted);
     ASSERT_TRUE(code->isVisible());
-    for (int i = 0; i < 119; ++i) code->Timer1Timer();
+    for (int i = 0; i < 119; ++i) testing_support::handled([&] { return code->Timer1Timer(); });
     EXPECT_EQ(closeRequests, 0);
-    code->Timer1Timer();
+    testing_support::handled([&] { return code->Timer1Timer(); });
     EXPECT_EQ(closeRequests, 1);
     EXPECT_FALSE(code->Timer1->isActive());
     EXPECT_EQ(hubOpened, 0);

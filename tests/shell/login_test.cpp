@@ -16,6 +16,7 @@
 #include "shell/login_window_cards.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
+#include "support/window_input.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -187,12 +188,12 @@ protected:
     // Creates and shows the main window as start-up does (without painting).
     void startMain(TForm1& main) {
         ASSERT_EQ(main.FormCreate(), StartStatus::Ready);
-        ASSERT_EQ(main.FormShow(), ShowStatus::Ready);
+        ASSERT_EQ(testing_support::asOpening([&] { return main.FormShow(); }), ShowStatus::Ready);
         main.Login->CloseRequest = [this] { ++closeRequests; };
         main.Login->ExitStep = [this] { ++exitSteps; };
     }
     void solveCaptcha(TLoginCards& cards) {
-        for (const QChar c : cards.Captcha.value()) cards.DigitClick(c.digitValue());
+        for (const QChar c : cards.Captcha.value()) testing_support::handled([&] { return cards.DigitClick(c.digitValue()); });
     }
 
     testing_support::TestDatabase fixture;
@@ -327,7 +328,7 @@ TEST_F(LoginDb, NewAccountFollowsTheInfoSwitch) {
     EXPECT_FALSE(main.Login->NewInvestors());
     setStatus(Encipher("not a switch"));
     EXPECT_FALSE(main.Login->NewInvestors());
-    main.FormShow();
+    testing_support::asOpening([&] { return main.FormShow(); });
     EXPECT_TRUE(main.Login->Label4->isHidden());
     // The connection monitor does not reopen it while registrations are closed.
     main.Login->SetLoginControlsVisible(false);
@@ -353,18 +354,18 @@ TEST_F(LoginDb, CaptchaCardOpensTheLoginCardAndLocksOnWrongEntries) {
 
     // A wrong four-digit entry locks the keypad for counter × 2 seconds.
     cards.Captcha.setValue(QStringLiteral("12345"));
-    for (int d : {9, 9, 9, 9}) cards.DigitClick(d);
+    for (int d : {9, 9, 9, 9}) testing_support::handled([&] { return cards.DigitClick(d); });
     EXPECT_FALSE(cards.keypadEnabled());
     EXPECT_TRUE(cards.Timer2->isActive());
     EXPECT_EQ(cards.Timer2->interval(), 2000);
     EXPECT_EQ(cards.Label3->text(), "Wait please");
-    cards.Timer2Timer();   // the lockout ends: a new captcha
+    testing_support::handled([&] { return cards.Timer2Timer(); });   // the lockout ends: a new captcha
     EXPECT_TRUE(cards.keypadEnabled());
     EXPECT_EQ(cards.Captcha.counter(), 2);
     EXPECT_TRUE(cards.Edit3->text().isEmpty());
-    cards.NewCaptcha();
+    testing_support::handled([&] { return cards.NewCaptcha(); });
     EXPECT_EQ(cards.Timer2->interval(), 4000);
-    cards.Timer2Timer();
+    testing_support::handled([&] { return cards.Timer2Timer(); });
     EXPECT_FALSE(cards.Label9->isHidden());   // 3 / 3
     EXPECT_EQ(cards.Label9->text(), "3");
     EXPECT_EQ(closeRequests, 0);
@@ -380,8 +381,8 @@ TEST_F(LoginDb, CaptchaCardOpensTheLoginCardAndLocksOnWrongEntries) {
     EXPECT_TRUE(cards.loginCommandsEnabled());
 
     // The fourth captcha closes the program.
-    cards.NewCaptcha();
-    cards.Timer2Timer();
+    testing_support::handled([&] { return cards.NewCaptcha(); });
+    testing_support::handled([&] { return cards.Timer2Timer(); });
     EXPECT_EQ(closeRequests, 1);
     EXPECT_EQ(cards.Label9->text(), "3");   // never more than its limit
     EXPECT_TRUE(fakes().dialogs.texts().contains("Suspicious activity detected. Can not continue."));
@@ -426,7 +427,7 @@ TEST_F(LoginDb, AReturnKeepsTheCardsAndMaintenanceBarsTheLogin) {
     }
     cards.PasswordTyped(QStringLiteral("typed before leaving"));
 
-    EXPECT_EQ(main.FormShow(TForm1::Showing::Return), ShowStatus::Ready);
+    EXPECT_EQ(testing_support::asOpening([&] { return main.FormShow(TForm1::Showing::Return); }), ShowStatus::Ready);
     EXPECT_EQ(cards.CardPanel->currentWidget(), cards.Card2);
     EXPECT_TRUE(cards.loginCommandsEnabled());
     EXPECT_EQ(cards.Captcha.counter(), 1);
@@ -441,7 +442,7 @@ TEST_F(LoginDb, AReturnKeepsTheCardsAndMaintenanceBarsTheLogin) {
         q.addBindValue(Encipher("tssOn"));
         ASSERT_TRUE(q.exec());
     }
-    EXPECT_EQ(main.FormShow(TForm1::Showing::Return), ShowStatus::Maintenance);
+    EXPECT_EQ(testing_support::asOpening([&] { return main.FormShow(TForm1::Showing::Return); }), ShowStatus::Maintenance);
     EXPECT_FALSE(cards.loginCommandsEnabled());
     EXPECT_FALSE(cards.keypadEnabled());
     EXPECT_EQ(cards.Label7->text(), "3");
@@ -485,10 +486,10 @@ TEST_F(LoginDb, RememberedLoginsFillTheListAndCanBeRemoved) {
     EXPECT_FALSE(list->isHidden());
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->currentText(), "demo");
-    again.Login->RemoveSelectedLogin();
+    testing_support::handled([&] { return again.Login->RemoveSelectedLogin(); });
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->currentText(), "other");
-    again.Login->RemoveSelectedLogin();
+    testing_support::handled([&] { return again.Login->RemoveSelectedLogin(); });
     EXPECT_EQ(list->count(), 0);
     EXPECT_FALSE(list->isHidden());   // the empty field stays
     EXPECT_EQ(login::RememberedLogins(kReg).count(), 0);
@@ -533,10 +534,10 @@ TEST_F(LoginDb, LoginWindowRunsOutAfter180Seconds) {
     // Windows returning to the login find the login window's timer by name.
     EXPECT_EQ(main.findChild<QTimer*>(QStringLiteral("Timer1")), cards.Timer1);
     EXPECT_EQ(cards.ProgressBar1->value(), 180);
-    for (int i = 0; i < 200; ++i) cards.Timer5Timer();
+    for (int i = 0; i < 200; ++i) testing_support::handled([&] { return cards.Timer5Timer(); });
     EXPECT_EQ(cards.ProgressBar1->value(), 1);
     EXPECT_EQ(exitSteps, 0);
-    cards.Timer1Timer();
+    testing_support::handled([&] { return cards.Timer1Timer(); });
     EXPECT_EQ(exitSteps, 1);
 
     // Leaving for another window stops the timers; coming back restarts them.
@@ -556,7 +557,7 @@ TEST_F(LoginDb, MaintenanceKeepsTheKeypadDisabled) {
     }
     TForm1 main(state, database);
     ASSERT_EQ(main.FormCreate(), StartStatus::Ready);
-    EXPECT_EQ(main.FormShow(), ShowStatus::Maintenance);
+    EXPECT_EQ(testing_support::asOpening([&] { return main.FormShow(); }), ShowStatus::Maintenance);
     EXPECT_FALSE(main.Login->keypadEnabled());
     EXPECT_TRUE(main.Login->Timer1->isActive());
 }
@@ -569,23 +570,23 @@ TEST_F(LoginDb, NewAccountOfflineIsRefusedAndCommandsWithoutWindowsStay) {
     login::SetLoginHooks({});
     login::UpdateLoginHooks([&](login::LoginHooks& h) { h.openPolicy = [&] { ++policies; return true; }; });
     fakes().internet.setOnline(false);
-    main.Login->NewAccount();
+    testing_support::handled([&] { return main.Login->NewAccount(); });
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{"Database server is currently offline. Please, try again later"});
     fakes().internet.setOnline(true);
-    main.Login->NewAccount();
+    testing_support::handled([&] { return main.Login->NewAccount(); });
     EXPECT_EQ(policies, 1);
     EXPECT_FALSE(main.Login->Timer1->isActive());
     // A registration that shows nothing leaves the login window and its countdown.
     main.show();
     main.Login->StartLoginWindow();
     login::UpdateLoginHooks([&](login::LoginHooks& h) { h.openPolicy = [&] { ++policies; return false; }; });
-    main.Login->NewAccount();
+    testing_support::handled([&] { return main.Login->NewAccount(); });
     EXPECT_EQ(policies, 2);
     EXPECT_TRUE(main.Login->Timer1->isActive());
     EXPECT_FALSE(main.isHidden());
     // No recovery window registered: nothing happens, the countdown goes on.
     main.Login->StartLoginWindow();
-    main.Login->ForgotPassword();
+    testing_support::handled([&] { return main.Login->ForgotPassword(); });
     EXPECT_TRUE(main.Login->Timer1->isActive());
     login::SetLoginHooks(saved);
 }

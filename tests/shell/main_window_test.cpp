@@ -13,6 +13,7 @@
 #include "shell/tasks_window.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
+#include "support/window_input.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -65,7 +66,7 @@ TEST_F(MainWindow, SplashShowsTheCreatedMainWindowWhichPreparesTheLogin) {
     splash.setMainWindow(&main);
     splash.show();
     EXPECT_TRUE(splash.Timer1->isActive());
-    splash.Timer1Timer();
+    testing_support::handled([&] { return splash.Timer1Timer(); });
     settle();
     EXPECT_FALSE(splash.isVisible());
     EXPECT_TRUE(main.isVisible());
@@ -77,7 +78,7 @@ TEST_F(MainWindow, SplashShowsTheCreatedMainWindowWhichPreparesTheLogin) {
     // After a tray click the splash timer only hides the splash.
     splash.priznak = "1";
     splash.show();
-    splash.Timer1Timer();
+    testing_support::handled([&] { return splash.Timer1Timer(); });
     EXPECT_FALSE(main.isVisible());
 }
 
@@ -85,7 +86,7 @@ TEST_F(MainWindow, MaintenanceIsShownAsBoxAndLabel) {
     setSetting("TS1", "tssOn");
     TForm1 main(state, database);
     ASSERT_EQ(main.FormCreate(), StartStatus::Ready);
-    EXPECT_EQ(main.FormShow(), ShowStatus::Maintenance);
+    EXPECT_EQ(testing_support::asOpening([&] { return main.FormShow(); }), ShowStatus::Maintenance);
     EXPECT_EQ(testing_support::fakes().dialogs.texts(), QStringList{"System maintenance. Try again later"});
     EXPECT_FALSE(main.MaintenanceLabel->isHidden());
 }
@@ -163,7 +164,7 @@ TEST_F(MainWindow, ShowsTheRunningVersionAndCopiesItToTheAboutPage) {
     ASSERT_EQ(main.FormCreate(), StartStatus::Ready);
     // The service publishes the running version: nothing to update.
     EXPECT_EQ(state.Options.snapshot()->Version_c2, platform::RunningVersion());
-    EXPECT_EQ(main.FormShow(), ShowStatus::Ready);
+    EXPECT_EQ(testing_support::asOpening([&] { return main.FormShow(); }), ShowStatus::Ready);
     EXPECT_EQ(settingsWindow->Frame321->Label9->text(), platform::RunningVersion());
     EXPECT_FALSE(main.NewVersionMark);
     platform::forms().clear();
@@ -172,12 +173,12 @@ TEST_F(MainWindow, ShowsTheRunningVersionAndCopiesItToTheAboutPage) {
 TEST_F(MainWindow, ShowingStartsTheOneSecondConnectionMonitorOnce) {
     TForm1 main(state, database);
     ASSERT_EQ(main.FormCreate(), StartStatus::Ready);
-    main.FormShow();
+    testing_support::asOpening([&] { return main.FormShow(); });
     ASSERT_NE(main.Timer3, nullptr);
     QTimer* const timer = main.Timer3;
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 1000);
-    main.FormShow();
+    testing_support::asOpening([&] { return main.FormShow(); });
     EXPECT_EQ(main.Timer3, timer);
 
     EXPECT_TRUE(main.Monitor->tick().ok);
@@ -196,7 +197,7 @@ TEST_F(MainWindow, TrayClickMarksTheSplashAndRestoresTheWindows) {
     TForm1 main(state, database);
     main.show();
     main.showMinimized();
-    main.TrayIcon1Click();
+    testing_support::handled([&] { return main.TrayIcon1Click(); });
     EXPECT_EQ(splash->priznak, "1");
     EXPECT_FALSE(main.isMinimized());
     platform::forms().clear();

@@ -79,7 +79,7 @@ protected:
     // Sends from the editor as the messages window opens it.
     messages::SendStatus send(int recipient, const QString& subject, const QString& text) {
         TForm57* e = w->Editor;
-        e->FormShow();
+        testing_support::asOpening([&] { return e->FormShow(); });
         e->ComboBox1->setCurrentIndex(recipient);
         e->Edit1->setText(subject);
         e->Memo1->setPlainText(text);
@@ -152,7 +152,7 @@ TEST_F(Messages, SupportTicketIsStoredAcknowledgedAndListedUnderSupportCenter) {
     ASSERT_EQ(w->OpenMessageID, ack.id);
     EXPECT_FALSE(w->Label8->isVisibleTo(w));
     w->Editor->isClosedTicket = false;
-    w->CloseTicket();
+    testing_support::handled([&] { return w->CloseTicket(); });
     EXPECT_FALSE(w->Editor->isClosedTicket);
     for (const auto& r : list(Mode::SupportCenter)) EXPECT_NE(Decipher(r.c20), QStringLiteral("true"));
 
@@ -164,9 +164,9 @@ TEST_F(Messages, SupportTicketIsStoredAcknowledgedAndListedUnderSupportCenter) {
             ASSERT_TRUE(testing_support::waitForWindowReads());
         }
     ASSERT_TRUE(w->Label8->isVisibleTo(w));
-    w->CloseTicket();
+    testing_support::handled([&] { return w->CloseTicket(); });
     TForm57* e = w->Editor;
-    e->FormShow();
+    testing_support::asOpening([&] { return e->FormShow(); });
     e->TrackBar1->setValue(7);
     EXPECT_EQ(e->Edit1->text(), QStringLiteral("Feedback rate 7/10 : Cannot withdraw"));
     e->Memo1->setPlainText(QStringLiteral("Solved, thanks"));
@@ -209,7 +209,7 @@ TEST_F(Messages, PartnerMessageReplyAndReadMarks) {
     EXPECT_EQ(w->Memo1->toPlainText(), QStringLiteral("Yes, at noon"));
     EXPECT_EQ(messages::countUnread(database.CON_4, me, state.sc.snapshot()->TR), 0);   // opened: read
     ASSERT_TRUE(w->Label7->isVisibleTo(w));
-    w->Reply();
+    testing_support::handled([&] { return w->Reply(); });
     // The window shows another message of the thread (the investor's own)
     // before Send: the reply still goes to the message it answers.
     ASSERT_EQ(w->threadRows().size(), 2);
@@ -217,7 +217,7 @@ TEST_F(Messages, PartnerMessageReplyAndReadMarks) {
     ASSERT_TRUE(testing_support::waitForWindowReads());  // its body read off the window thread
     ASSERT_EQ(w->Memo1->toPlainText(), QStringLiteral("Tomorrow?"));
     TForm57* e = w->Editor;
-    e->FormShow();
+    testing_support::asOpening([&] { return e->FormShow(); });
     EXPECT_EQ(e->Edit1->text(), QStringLiteral("Lunch"));
     e->Memo1->setPlainText(QStringLiteral("See you"));
     ASSERT_EQ(e->Send(), messages::SendStatus::Stored);
@@ -310,7 +310,7 @@ TEST_F(Messages, PartnerMessageGoesToThePartnerFoundAtSend) {
     };
     partnerCode(QStringLiteral("PET99999"));  // the partner's row not found as the editor opens
     TForm57* e = w->Editor;
-    e->FormShow();
+    testing_support::asOpening([&] { return e->FormShow(); });
     e->ComboBox1->setCurrentIndex(1);
     ASSERT_EQ(e->ComboBox1->currentText(), QStringLiteral("Petr D."));
     e->Edit1->setText(QStringLiteral("Lunch"));
@@ -343,22 +343,22 @@ TEST_F(Messages, SearchFiltersByTheBoxAndClearListsAllAgain) {
     // The same search twice filters the same way; another text filters anew.
     w->Edit1->setText(QStringLiteral("11.2026"));
     for (int i = 0; i < 2; ++i) {
-        w->Search();
+        testing_support::handled([&] { return w->Search(); });
         ASSERT_EQ(w->listRows().size(), 1);
         EXPECT_EQ(Decipher(w->listRows()[0].c3), QStringLiteral("3.11.2026"));
     }
     w->Edit1->setText(QStringLiteral("1999"));
-    w->Search();
+    testing_support::handled([&] { return w->Search(); });
     EXPECT_TRUE(w->listRows().isEmpty());
     // Clear empties the box and lists every row.
-    w->ClearSearch();
+    testing_support::handled([&] { return w->ClearSearch(); });
     EXPECT_TRUE(w->Edit1->text().isEmpty());
     EXPECT_EQ(w->listRows().size(), 2);
     // An empty box lists everything; nothing of a search outlives the window.
-    w->Search();
+    testing_support::handled([&] { return w->Search(); });
     EXPECT_EQ(w->listRows().size(), 2);
     w->Edit1->setText(QStringLiteral("11.2026"));
-    w->Search();
+    testing_support::handled([&] { return w->Search(); });
     ASSERT_EQ(w->listRows().size(), 1);
     w->close();
     w->show();
@@ -399,7 +399,7 @@ TEST_F(Messages, NoticeCopiesAreListedOpenedAndCountedAlike) {
     EXPECT_TRUE(state.VlaknoList.at(24).isEmpty());
     // "Delete all received" removes it.
     testing_support::fakes().dialogs.answerNext(true);
-    w->DeleteAllReceived();
+    testing_support::handled([&] { return w->DeleteAllReceived(); });
     EXPECT_TRUE(list(Mode::Received).isEmpty());
 }
 
@@ -425,7 +425,7 @@ TEST_F(Messages, DeleteAllReceivedTouchesOnlyThisInvestorsNonTicketMessages) {
 
     w->show();
     testing_support::fakes().dialogs.answerNext(true);
-    w->DeleteAllReceived();
+    testing_support::handled([&] { return w->DeleteAllReceived(); });
     EXPECT_EQ(countFor(me), 1);          // the ticket message stays
     EXPECT_EQ(countFor(partnerKey), 2);  // the other investor's messages are untouched
     EXPECT_TRUE(testing_support::fakes().dialogs.texts().contains(QStringLiteral("All received messages deleted")));
@@ -489,7 +489,7 @@ TEST_F(Messages, AttachmentsAreCheckedWhenChosenAndAgainBeforeStoring) {
     img.fill(Qt::red);
     ASSERT_TRUE(img.save(picture, "PNG"));
     TForm57* e = w->Editor;
-    e->FormShow();
+    testing_support::asOpening([&] { return e->FormShow(); });
     EXPECT_TRUE(e->ChooseAttachment(picture));
     EXPECT_FALSE(e->ChooseAttachment(files.filePath(QStringLiteral("missing.png"))));
     EXPECT_TRUE(e->Edit2->text().isEmpty());
@@ -517,7 +517,7 @@ TEST_F(Messages, AttachmentsAreCheckedWhenChosenAndAgainBeforeStoring) {
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].c13, state.sc.snapshot()->TR);
     w->Preview->id = sent[0].id;
-    ASSERT_TRUE(w->Preview->FormShow());
+    ASSERT_TRUE(testing_support::asOpening([&] { return w->Preview->FormShow(); }));
     EXPECT_EQ(w->Preview->picture().size(), QSize(40, 30));
     const QString saved = files.filePath(QStringLiteral("saved.jpeg"));
     ASSERT_TRUE(w->Preview->SaveTo(saved));
@@ -552,7 +552,7 @@ TEST_F(Messages, TheSendCaptionSendsAsItsPictureDoes) {
 
 TEST_F(Messages, SendRefusesEmptyFieldsAndWorksOnlyOnline) {
     TForm57* e = w->Editor;
-    e->FormShow();
+    testing_support::asOpening([&] { return e->FormShow(); });
     EXPECT_EQ(e->Send(), messages::SendStatus::Failed);
     EXPECT_EQ(testing_support::fakes().dialogs.texts(),
               (QStringList{QStringLiteral("Please, fill subject of message"), QStringLiteral("Please, fill text of message")}));
@@ -637,12 +637,12 @@ TEST_F(Messages, AStatementFailingInsideTheStoreLeavesNothingAndSendingAgainStor
                     ASSERT_TRUE(testing_support::waitForWindowReads());
                 }
             ASSERT_TRUE(w->Label8->isVisibleTo(w));
-            w->CloseTicket();
-            e->FormShow();
+            testing_support::handled([&] { return w->CloseTicket(); });
+            testing_support::asOpening([&] { return e->FormShow(); });
             e->TrackBar1->setValue(7);
         } else {
-            w->NewMessage();
-            e->FormShow();
+            testing_support::handled([&] { return w->NewMessage(); });
+            testing_support::asOpening([&] { return e->FormShow(); });
             e->ComboBox1->setCurrentIndex(0);
             e->Edit1->setText(QStringLiteral("Deposit missing"));
         }

@@ -10,8 +10,12 @@
 #include "shell/inheritance_notice_window.h"
 #include "shell/password_recovery.h"
 #include "shell/password_recovery_windows.h"
+#include "support/client_context.h"
 #include "support/fake_seams.h"
+#include "support/held_statement.h"
 #include "support/test_database.h"
+#include "support/wait.h"
+#include "support/window_input.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -62,6 +66,12 @@ protected:
         ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), column, value));
     }
     QString digest(const QString& password) { return PasswordDigest(QStringLiteral("demo"), password); }
+    // The field's text replaced as the keyboard replaces it; its check reads
+    // off the window thread: done once the reads have answered.
+    void enter(QLineEdit* field, const QString& text) {
+        field->setText(text);
+        ASSERT_TRUE(testing_support::waitForWindowReads());
+    }
 
     // Runs the chain up to the new-password window.
     TForm17* reachNewPasswordWindow(const QString& login = QStringLiteral("DEMO")) {
@@ -73,17 +83,17 @@ protected:
         w14->Edit2->setText(QStringLiteral("demo@localhost"));
         auto* w15 = current<TForm15>();
         if (!w15) return nullptr;
-        w15->Edit1->setText(QStringLiteral("Second-2026!"));
+        enter(w15->Edit1, QStringLiteral("Second-2026!"));
         auto* w16 = current<TForm16>();
         if (!w16) return nullptr;
         EXPECT_EQ(w16->Label2->text(), QStringLiteral("Name of the demo city?"));
-        w16->Edit1->setText(QStringLiteral("VIENNA"));  // answers are not case-sensitive
+        enter(w16->Edit1, QStringLiteral("VIENNA"));  // answers are not case-sensitive
         return current<TForm17>();
     }
     StoreStatus submit(TForm17* w, const QString& password, const QString& retype) {
         w->Edit1->setText(password);
         w->Edit2->setText(retype);
-        return w->Continue();
+        return testing_support::handled([&] { return w->Continue(); });
     }
 
     testing_support::TestDatabase fixture;
@@ -170,15 +180,15 @@ TEST_F(Recovery, WrongSecondaryPasswordWaitsAndOnlyTheFirstAnswerCounts) {
     current<TForm14>()->Edit2->setText(QStringLiteral("demo@localhost"));
     auto* w15 = current<TForm15>();
     ASSERT_NE(w15, nullptr);
-    w15->Edit1->setText(QStringLiteral("Demo-2026!"));  // the primary password is not the secondary
+    enter(w15->Edit1, QStringLiteral("Demo-2026!"));  // the primary password is not the secondary
     EXPECT_EQ(current<TForm15>(), w15);
-    w15->Edit1->setText(QStringLiteral("Second-2026!"));
+    enter(w15->Edit1, QStringLiteral("Second-2026!"));
     auto* w16 = current<TForm16>();
     ASSERT_NE(w16, nullptr);
-    w16->Edit1->setText(QStringLiteral("prague"));
+    enter(w16->Edit1, QStringLiteral("prague"));
     EXPECT_FALSE(w16->AcceptsAnswer());
     EXPECT_TRUE(w16->WrongLabel->isVisibleTo(w16));
-    w16->Edit1->setText(QStringLiteral("vienna"));
+    enter(w16->Edit1, QStringLiteral("vienna"));
     EXPECT_EQ(current<TForm16>(), w16) << "after a wrong answer the chain must start again";
 }
 
@@ -189,11 +199,11 @@ TEST_F(Recovery, TheAnswerIsTheOneStoredWhenItIsTyped) {
     typed.push_back(QStringLiteral("demo"));
     current<TForm14>()->Image1->click();
     current<TForm14>()->Edit2->setText(QStringLiteral("demo@localhost"));
-    current<TForm15>()->Edit1->setText(QStringLiteral("Second-2026!"));
+    enter(current<TForm15>()->Edit1, QStringLiteral("Second-2026!"));
     auto* w16 = current<TForm16>();
     ASSERT_NE(w16, nullptr);
     setColumn(QStringLiteral("c31"), Encipher(QStringLiteral("graz")));
-    w16->Edit1->setText(QStringLiteral("vienna"));
+    enter(w16->Edit1, QStringLiteral("vienna"));
     EXPECT_EQ(current<TForm16>(), w16) << "the answer replaced meanwhile was taken";
     EXPECT_TRUE(w16->WrongLabel->isVisibleTo(w16));
 
@@ -203,12 +213,107 @@ TEST_F(Recovery, TheAnswerIsTheOneStoredWhenItIsTyped) {
     typed.push_back(QStringLiteral("demo"));
     current<TForm14>()->Image1->click();
     current<TForm14>()->Edit2->setText(QStringLiteral("demo@localhost"));
-    current<TForm15>()->Edit1->setText(QStringLiteral("Second-2026!"));
+    enter(current<TForm15>()->Edit1, QStringLiteral("Second-2026!"));
     w16 = current<TForm16>();
     ASSERT_NE(w16, nullptr);
     setColumn(QStringLiteral("c31"), Encipher(QStringLiteral("linz")));
-    w16->Edit1->setText(QStringLiteral("Linz"));
+    enter(w16->Edit1, QStringLiteral("Linz"));
     EXPECT_NE(current<TForm17>(), nullptr) << "the answer stored now was refused";
+}
+
+// The secondary password and the answer are checked by a read off the
+// window thread: the answer of a read the investor typed past (held at the
+// database meanwhile) decides nothing, the newest read alone does.
+TEST_F(Recovery, AnAnswerTypedPastDecidesNothing) {
+    const QString credentials = QStringLiteral("select id, c2, c30, c31, c32");
+    {
+        testing_support::HeldStatement held(database, credentials);
+        ASSERT_TRUE(recovery::OpenPasswordRecovery(env));
+        typed.push_back(QStringLiteral("demo"));
+        current<TForm14>()->Image1->click();
+        current<TForm14>()->Edit2->setText(QStringLiteral("demo@localhost"));
+        auto* w15 = current<TForm15>();
+        ASSERT_NE(w15, nullptr);
+        w15->Edit1->setText(QStringLiteral("Second-2026!"));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return held.held(); }));
+        w15->Edit1->setText(QStringLiteral("Second-2025!"));
+        held.release();
+        ASSERT_TRUE(testing_support::waitForWindowReads());
+        ASSERT_EQ(current<TForm15>(), w15) << "the right password typed past advanced the chain";
+        EXPECT_FALSE(record.checked.has_value());
+        enter(w15->Edit1, QStringLiteral("Second-2026!"));
+    }
+    auto* w16 = current<TForm16>();
+    ASSERT_NE(w16, nullptr);
+    ASSERT_TRUE(w16->AcceptsAnswer());
+    testing_support::HeldStatement held(database, credentials);
+    w16->Edit1->setText(QStringLiteral("vienna"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return held.held(); }));
+    w16->Edit1->setText(QStringLiteral("prague"));
+    held.release();
+    ASSERT_TRUE(testing_support::waitForWindowReads());
+    EXPECT_EQ(current<TForm16>(), w16) << "the right answer typed past advanced the chain";
+    EXPECT_TRUE(w16->WrongLabel->isVisibleTo(w16)) << "the answer typed last was not the one compared";
+    EXPECT_FALSE(w16->AcceptsAnswer());
+}
+
+// A read that fails never matches and says so; the field empties for the
+// entry typed again, and the answer window still takes its first answer.
+TEST_F(Recovery, AReadThatFailsNeverMatchesAndSaysSo) {
+    const QString investors = state.DB.Investors;
+    auto& dialogs = testing_support::fakes().dialogs;
+    ASSERT_TRUE(recovery::OpenPasswordRecovery(env));
+    typed.push_back(QStringLiteral("demo"));
+    current<TForm14>()->Image1->click();
+    current<TForm14>()->Edit2->setText(QStringLiteral("demo@localhost"));
+    auto* w15 = current<TForm15>();
+    ASSERT_NE(w15, nullptr);
+
+    state.DB.Investors = QStringLiteral("qzMissingTable");
+    enter(w15->Edit1, QStringLiteral("Second-2026!"));
+    EXPECT_EQ(dialogs.texts(), QStringList{recovery::kSecondaryPasswordNotChecked});
+    EXPECT_EQ(current<TForm15>(), w15);
+    EXPECT_TRUE(w15->Edit1->text().isEmpty());
+    state.DB.Investors = investors;
+    dialogs.clear();
+    enter(w15->Edit1, QStringLiteral("Second-2026!"));
+    auto* w16 = current<TForm16>();
+    ASSERT_NE(w16, nullptr);
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+
+    state.DB.Investors = QStringLiteral("qzMissingTable");
+    enter(w16->Edit1, QStringLiteral("vienna"));
+    EXPECT_EQ(dialogs.texts(), QStringList{recovery::kAnswerNotChecked});
+    EXPECT_EQ(current<TForm16>(), w16);
+    EXPECT_FALSE(w16->WrongLabel->isVisibleTo(w16));
+    EXPECT_TRUE(w16->AcceptsAnswer()) << "an answer not read used up the one answer";
+    state.DB.Investors = investors;
+    enter(w16->Edit1, QStringLiteral("vienna"));
+    EXPECT_NE(current<TForm17>(), nullptr);
+
+    // The question itself not read: said, and no answer is taken.
+    recovery::CurrentChainWindow()->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    dialogs.clear();
+    ASSERT_TRUE(recovery::OpenPasswordRecovery(env));
+    typed.push_back(QStringLiteral("demo"));
+    current<TForm14>()->Image1->click();
+    current<TForm14>()->Edit2->setText(QStringLiteral("demo@localhost"));
+    {
+        testing_support::HeldStatement held(database, QStringLiteral("select id, c2, c30, c31, c32"));
+        current<TForm15>()->Edit1->setText(QStringLiteral("Second-2026!"));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return held.held(); }));
+        // The password's read took the table already; the question's read follows it.
+        state.DB.Investors = QStringLiteral("qzMissingTable");
+    }
+    ASSERT_TRUE(testing_support::waitForWindowReads());
+    state.DB.Investors = investors;
+    w16 = current<TForm16>();
+    ASSERT_NE(w16, nullptr);
+    EXPECT_EQ(dialogs.texts(), QStringList{recovery::kQuestionNotRead});
+    EXPECT_TRUE(w16->Label2->text().isEmpty());
+    enter(w16->Edit1, QStringLiteral("vienna"));
+    EXPECT_EQ(current<TForm16>(), w16);
 }
 
 TEST_F(Recovery, RefusedNewPasswordsStoreNothing) {

@@ -11,8 +11,11 @@
 #include "shell/public_chat_store.h"
 #include "shell/public_chat_window.h"
 #include "support/fake_seams.h"
+#include "support/held_statement.h"
 #include "support/test_database.h"
+#include "support/threads.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -21,10 +24,12 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -34,10 +39,11 @@ using chat::ChatMessage;
 
 using testing_support::waitUntil;
 
-// One chatting client: its own program state and connection manager.
+// One chatting client: its own program state and connection manager. The
+// state goes first: its end waits for the workers that use the connections.
 struct Client {
-    ProgramState state;
     db::Database database;
+    ProgramState state;
 };
 
 class PublicChat : public ::testing::Test {
@@ -126,7 +132,7 @@ TEST_F(PublicChat, TwoInvestorsChatThroughTheSharedTableUnderTheirNicknames) {
     EXPECT_TRUE(demoWindow.Memo1->toPlainText().isEmpty());
     EXPECT_EQ(demoWindow.Label8->text(), "0");
 
-    aliceWindow.Refresh();
+    testing_support::asOpening([&] { return aliceWindow.Refresh(); });
     ASSERT_EQ(aliceWindow.Messages().size(), 1);
     const ChatMessage first = aliceWindow.Messages().first();
     EXPECT_EQ(first.text, "Hello from demo");
@@ -138,7 +144,7 @@ TEST_F(PublicChat, TwoInvestorsChatThroughTheSharedTableUnderTheirNicknames) {
 
     aliceWindow.Memo1->setPlainText(QStringLiteral("Hi demo, this is Alice"));
     EXPECT_EQ(aliceWindow.Send(), chat::SendStatus::Sent);
-    demoWindow.Refresh();
+    testing_support::asOpening([&] { return demoWindow.Refresh(); });
     EXPECT_EQ(texts(demoWindow.Messages()), (QStringList{"Hello from demo", "Hi demo, this is Alice"}));
     EXPECT_EQ(demoWindow.Messages().last().nickname, "Alice");
     // The newest message when the list first had one stays chosen when
@@ -289,6 +295,32 @@ TEST_F(PublicChat, WorkerRefreshesUntilFrozenAndSendingStillRefreshes) {
     EXPECT_EQ(w.Messages().size(), 3);
 }
 
+// A window freed while its refresh pass waits for the database goes at once:
+// the pass ends on its own afterwards and what it read is dropped.
+TEST_F(PublicChat, AWindowFreedWhileItsRefreshWaitsForTheDatabaseDoesNotWaitForIt) {
+    workers::SetTiming({10, 60000, 20});
+    insertWithId(1, "before");
+    auto* w = new TForm140(demo.state, demo.database);
+    w->show();
+    const QPointer<QThread> loop = w->T1();
+    ASSERT_TRUE(loop);
+    testing_support::HeldStatement held(demo.database, table());
+    ASSERT_TRUE(waitUntil([&] { return held.held(); }));
+    const QPointer<TForm140> window(w);
+    {
+        const testing_support::LetGoIfTheWindowWaits watch([&held] { held.release(); });
+        QTimer::singleShot(0, [w] { delete w; });
+        ASSERT_TRUE(waitUntil([&] { return window.isNull(); }));
+        EXPECT_FALSE(watch.waited()) << "freeing the window waited for its refresh";
+    }
+    EXPECT_TRUE(loop && loop->isRunning()) << "the window went only once its refresh had ended";
+    held.release();
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return loop.isNull() && demo.state.PocetVlaken.load() == 0;
+    }));
+}
+
 TEST_F(PublicChat, ItemClickCopiesTheTextAndTheImageCopiesTheReferralCode) {
     insertWithId(1, "copy this text");
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -344,7 +376,7 @@ TEST_F(PublicChat, AFailedRefreshKeepsTheListAndIsReportedUnderProcess13) {
     ASSERT_TRUE(q.exec(QStringLiteral("alter table %1 rename to chat_gone").arg(table())));
     ASSERT_TRUE(waitUntil([] { return testing_support::fakes().dialogs.texts().contains("Process #13 error"); }));
     // The window's own refresh fails quietly; the list keeps its messages.
-    w.Refresh();
+    testing_support::asOpening([&] { return w.Refresh(); });
     EXPECT_EQ(texts(w.Messages()), QStringList{"kept"});
     // The worker goes on and picks the table up again.
     ASSERT_TRUE(q.exec(QStringLiteral("alter table chat_gone rename to %1").arg(table())));

@@ -85,29 +85,40 @@ struct SourceReading {
     QList<SourceFile> files;
     QStringList unreadable;
 };
-inline const SourceReading& sourceReading() {
-    static const SourceReading reading = [] {
-        SourceReading r;
-        const QString src = QString::fromUtf8(QM_SOURCE_DIR) + QStringLiteral("/src");
-        QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-                r.unreadable << path;
-                continue;
-            }
-            SourceFile f{QDir(src).relativeFilePath(path), QString::fromUtf8(file.readAll()), {}};
-            f.code = codeOnly(f.text);
-            r.files.append(std::move(f));
+// Every .cpp/.h under the project's folder `folder`, paths under it.
+inline SourceReading readFolder(const QString& folder) {
+    SourceReading r;
+    const QString root = QString::fromUtf8(QM_SOURCE_DIR) + QLatin1Char('/') + folder;
+    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            r.unreadable << path;
+            continue;
         }
-        std::sort(r.files.begin(), r.files.end(), [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
-        return r;
-    }();
+        SourceFile f{QDir(root).relativeFilePath(path), QString::fromUtf8(file.readAll()), {}};
+        f.code = codeOnly(f.text);
+        r.files.append(std::move(f));
+    }
+    std::sort(r.files.begin(), r.files.end(), [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
+    return r;
+}
+inline const SourceReading& sourceReading() {
+    static const SourceReading reading = readFolder(QStringLiteral("src"));
+    for (const QString& path : reading.unreadable) ADD_FAILURE() << path.toStdString() << " cannot be read";
+    return reading;
+}
+inline const SourceReading& testReading() {
+    static const SourceReading reading = readFolder(QStringLiteral("tests"));
     for (const QString& path : reading.unreadable) ADD_FAILURE() << path.toStdString() << " cannot be read";
     return reading;
 }
 } // namespace detail
+
+// The tests' own sources: every .cpp/.h under tests/, path under tests/, read
+// once like the program's.
+inline const QList<SourceFile>& testSourceFiles() { return detail::testReading().files; }
 
 // Every .cpp/.h under src/, read once by the test program (at the first
 // call) and shared by every check that reads the sources.

@@ -6,6 +6,13 @@
 // run meanwhile (a showing that processes events, a wait for an answer).
 // While it lives, the guard (support/guard.h) watches the tests: a modal run
 // or a wait that outlasts its step fails the test instead of hanging.
+//
+// It watches every input the window thread takes for a wait outside a named
+// wait (platform/named_waits.h): each event it delivers (notify), and each
+// signal the test's own code emits there (QtCore's signal-spy callbacks): a
+// button's click(), a box's setText, setChecked or setCurrentIndex called by
+// a test run the window's handlers as a person's input does, inside a
+// delivery named after the signal and its sender.
 #include <QApplication>
 
 namespace testing_support {

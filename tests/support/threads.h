@@ -5,14 +5,17 @@
 // it. QThread::wait alone orders nothing for the sanitizer (Qt's locking is
 // not instrumented).
 #include "platform/thread_sanitizer.h"
+#include "platform/window_thread.h"
 #include "support/guard.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <source_location>
+#include <thread>
 
 namespace testing_support {
 
@@ -40,5 +43,35 @@ inline bool joinThread(QThread* t, int ms = 60000, bool serveWindowThread = fals
     delete t;
     return true;
 }
+
+// A test that holds a worker's read (at the exchange, a statement) while a
+// window closes: while this lives, `letGo` runs (on a thread of its own) as
+// soon as the window thread waits for another thread, so that a window that
+// waits for its worker ends its wait, and the test fails (waited()) rather
+// than hangs.
+class LetGoIfTheWindowWaits {
+public:
+    explicit LetGoIfTheWindowWaits(std::function<void()> letGo)
+        : watch_([this, letGo = std::move(letGo)] {
+              while (!stop_.load()) {
+                  if (platform::windowThreadWaitsForAThread()) {
+                      waited_ = true;
+                      letGo();
+                  }
+                  std::this_thread::yield();
+              }
+          }) {}
+    ~LetGoIfTheWindowWaits() {
+        stop_ = true;
+        watch_.join();
+    }
+    LetGoIfTheWindowWaits(const LetGoIfTheWindowWaits&) = delete;
+    LetGoIfTheWindowWaits& operator=(const LetGoIfTheWindowWaits&) = delete;
+    bool waited() const { return waited_.load(); }
+
+private:
+    std::atomic<bool> stop_{false}, waited_{false};
+    std::thread watch_;
+};
 
 } // namespace testing_support

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -30,6 +31,12 @@
 #include <gtest/gtest.h>
 
 namespace testing_support {
+
+QString testsCall(const std::source_location& where) {
+    return QStringLiteral("the test's call at %1:%2")
+        .arg(QFileInfo(QString::fromUtf8(where.file_name())).fileName())
+        .arg(where.line());
+}
 
 namespace {
 

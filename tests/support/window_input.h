@@ -15,6 +15,16 @@
 //
 // The mouse moves the same way (moveMouse...): the window system sends the
 // enter and leave events to the controls it passes, as for a real mouse.
+//
+// Input a test drives by a control's own call (a button's click(), a box's
+// setText or setCurrentIndex) reaches the window's handlers through the
+// control's signals, which the test application watches as delivered input
+// (platform::TestInput). A window's handler a test runs itself, with no
+// control to give it input (a timer's handler run now, a command of a window
+// the test built without showing it), runs through handled(), which watches
+// it the same way; tests/sources checks that no test calls one otherwise.
+#include "support/guard.h"
+
 #include <QApplication>
 #include <QTimer>
 #include <QCursor>
@@ -26,6 +36,7 @@
 #include <Qt>
 
 #include <source_location>
+#include <utility>
 
 class QAbstractButton;
 class QAbstractItemView;
@@ -43,6 +54,34 @@ QString widgetPath(const QWidget* w);
 // The top-level widget of the running modal window that keeps `window` from
 // taking input, or nullptr when it takes input.
 QWidget* blockerOf(const QWidget* window);
+
+// "the test's call at order_ticket_test.cpp:114": how the guard names a handler
+// the test runs itself.
+QString testsCall(const std::source_location& where);
+
+// A window's handler run by the test itself, as the investor's input would
+// run it: a step of the guard, watched as a delivered event (a read it makes
+// outside a named wait of its own fails the test). Returns what `call` does:
+//     EXPECT_EQ(handled([&] { return w->Continue(); }), Status::Stored);
+template <class Call>
+decltype(auto) handled(Call&& call, const std::source_location& where = std::source_location::current()) {
+    const Step step(testsCall(where), where);
+    const platform::TestInput input(nullptr, testsCall(where));
+    return std::forward<Call>(call)();
+}
+
+// A window's opening run by the test itself (its FormShow, as its show runs
+// it): watched as handled() is, inside the opening's named wait as the show's
+// is (platform::WaitFor::Opening).
+template <class Call>
+decltype(auto) asOpening(Call&& call, const std::source_location& where = std::source_location::current()) {
+    return handled(
+        [&]() -> decltype(auto) {
+            const platform::NamedWait opening(platform::WaitFor::Opening);
+            return std::forward<Call>(call)();
+        },
+        where);
+}
 
 // A left click on `w` at `pos` (its centre when null), widget coordinates.
 bool click(QWidget* w, QPoint pos = {}, Qt::KeyboardModifiers modifiers = {},

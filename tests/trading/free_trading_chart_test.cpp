@@ -8,6 +8,7 @@
 #include "trading/free_trading_chart.h"
 #include "platform/read_state.h"
 #include "support/checked_read.h"
+#include "support/window_input.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -162,7 +163,7 @@ TEST_F(FreeTradingChartTest, KindRingStepsAndIsKeptAcrossShowings) {
     EXPECT_EQ(chart().Label92->text(), QStringLiteral("Line"));
     EXPECT_EQ(chart().Series1->style(), chart::CandleStyle::Line);
     EXPECT_GT(chart().Series1->count(), 0);  // refilled
-    ft->CloseWindow();
+    testing_support::handled([&] { return ft->CloseWindow(); });
     showWindow();
     EXPECT_EQ(chart().ComboBox5->currentText(), QStringLiteral("Line"));
     chart().Label91->click();
@@ -235,7 +236,7 @@ TEST_F(FreeTradingChartTest, ACandlesReadNotWholeKeepsTheLastWholeChartMarkedUnt
         std::function<void()> otherSubject;  // a read of a market or interval not read before
     };
     const Row rows[] = {
-        {"free-trading desk", QStringLiteral("MINUTE_5"), 300, [&] { ft->Timer2Timer(); landed(); }, chart().DBChart1,
+        {"free-trading desk", QStringLiteral("MINUTE_5"), 300, [&] { testing_support::handled([&] { return ft->Timer2Timer(); }); landed(); }, chart().DBChart1,
          chart().Series1, chart().CandlesNote,
          [&] {
              std::vector<double> v = chart().computed().macd.macd.values;
@@ -362,13 +363,13 @@ TEST_F(FreeTradingChartTest, LayersAreStoredPerInvestorAndRestored) {
     EXPECT_EQ(at(at(layerRows(QStringLiteral("2")), 2), 1), Encipher("false"));
 
     // Reopening restores them; the demo investor keeps its own set.
-    ft->CloseWindow();
+    testing_support::handled([&] { return ft->CloseWindow(); });
     showWindow();
     EXPECT_TRUE(chart().layerBox(layers::Volume)->isChecked());
     EXPECT_TRUE(chart().layerBox(layers::RVI)->isChecked());
     EXPECT_FALSE(chart().layerBox(layers::RSI)->isChecked());
     EXPECT_EQ(c->placeOf(c->pricePane()), qMakePair(0.0, 70.0));
-    ft->CloseWindow();
+    testing_support::handled([&] { return ft->CloseWindow(); });
     becomeInvestor(QStringLiteral("1"));
     showWindow();
     EXPECT_TRUE(chart().layerBox(layers::RSI)->isChecked());
@@ -489,7 +490,7 @@ TEST_F(FreeTradingChartTest, PaneLabelsNeverOverlap) {
         }
         if (qEnvironmentVariableIsSet("QM_SHOT"))
             ft->grab().save(qEnvironmentVariable("QM_SHOT") + QString::fromLatin1(k.investor) + QStringLiteral(".png"));
-        ft->CloseWindow();
+        testing_support::handled([&] { return ft->CloseWindow(); });
     }
 }
 

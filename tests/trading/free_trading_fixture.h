@@ -21,6 +21,7 @@
 #include "support/test_config.h"
 #include "support/test_database.h"
 #include "support/wait.h"
+#include "support/window_input.h"
 #include "trading/free_trading_window.h"
 #include "trading/trading_windows.h"
 
@@ -93,7 +94,7 @@ protected:
         // Workers a test started (list reloads) end before the state they use goes.
         testing_support::waitForWindowReads(10000);
         waitUntil([this] { return state.PocetVlaken.load() == 0; }, 10000);
-        if (ft) ft->CloseWindow();
+        if (ft) testing_support::handled([&] { return ft->CloseWindow(); });
         platform::setActivityLogger(nullptr);
         testing_support::fakes().dialogs.setModalHandler(nullptr);
         testing_support::fakes().dialogs.clear();
@@ -153,7 +154,8 @@ protected:
         for (int i = 0; i < rows.size(); ++i) {
             if (rows[i].c2 != coin) continue;
             ft->ControlList1->setCurrentRow(i);
-            ft->ControlList1ItemClick();
+            // The desk's choice of that market, as the list's row choice runs it.
+            testing_support::handled([&] { const platform::NamedWait choice(platform::WaitFor::MarketChoice); ft->ControlList1ItemClick(); });
             return true;
         }
         return false;

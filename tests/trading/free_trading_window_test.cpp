@@ -10,6 +10,7 @@
 #include "core/deposit_alert_window.h"
 #include "core/withdrawal_alert_window.h"
 #include "trading/holdings_window.h"
+#include "support/window_input.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -72,7 +73,7 @@ TEST_F(FreeTradingWindow, EveryShowingIs1200By750) {
         showWindow();
         EXPECT_EQ(ft->size(), QSize(1200, 750));
         ft->resize(left);
-        ft->CloseWindow();
+        testing_support::handled([&] { return ft->CloseWindow(); });
     }
     showWindow();
     EXPECT_EQ(ft->size(), QSize(1200, 750));
@@ -102,7 +103,7 @@ TEST_F(FreeTradingWindow, EveryTabShowsItsWholeCaption) {
             }
         }
         EXPECT_EQ(bars, 4);  // the list's, the order panel's, the ticket's and the order lists'
-        ft->CloseWindow();
+        testing_support::handled([&] { return ft->CloseWindow(); });
     }
     platform::removeGlowStyle();
     qApp->setPalette(palette);
@@ -189,7 +190,7 @@ TEST_F(FreeTradingWindow, RingsSearchAndRefreshKeepTheirPlace) {
 
     ASSERT_TRUE(select(QStringLiteral("DOT")));
     const int index = ft->ControlList1->currentRow();
-    ft->Timer2Timer();  // same number of rows: the selection stays
+    testing_support::handled([&] { return ft->Timer2Timer(); });  // same number of rows: the selection stays
     landed();
     EXPECT_EQ(ft->ControlList1->currentRow(), index);
     EXPECT_EQ(ft->MarketName, QStringLiteral("DOT-BTC"));
@@ -198,7 +199,7 @@ TEST_F(FreeTradingWindow, RingsSearchAndRefreshKeepTheirPlace) {
 TEST_F(FreeTradingWindow, SelectionChecksShowTheirIconsAndLines) {
     showWindow();
     ft->ComboBox1->setCurrentIndex(2);  // All
-    ft->ComboBox1Change();
+    testing_support::asOpening([&] { return ft->ComboBox1Change(); });  // the list read for it, as the opening reads it
     auto* withdrawAlert = forms.get<TForm98>();
     auto* depositAlert = forms.get<TForm155>();
     struct Case {
@@ -419,7 +420,7 @@ TEST_F(FreeTradingWindow, OrderListsCancelAndTheActiveTab) {
     EXPECT_TRUE(markets.contains(QStringLiteral("ETH-BTC")));  // the cancelled order
 
     ex.clearRequests();
-    ft->Timer2Timer();
+    testing_support::handled([&] { return ft->Timer2Timer(); });
     landed();
     EXPECT_EQ(requestsTo(QStringLiteral("orders/closed")), 1);
     EXPECT_EQ(requestsTo(QStringLiteral("orders/open")), 0);
@@ -428,7 +429,7 @@ TEST_F(FreeTradingWindow, OrderListsCancelAndTheActiveTab) {
 TEST_F(FreeTradingWindow, InfoIconsTellWhyOrOpenTheirWindows) {
     showWindow();
     ft->ComboBox1->setCurrentIndex(2);  // All
-    ft->ComboBox1Change();
+    testing_support::asOpening([&] { return ft->ComboBox1Change(); });  // the list read for it, as the opening reads it
     ASSERT_TRUE(select(QStringLiteral("DOGE")));
     clearMessages();
     ft->Image8->click();

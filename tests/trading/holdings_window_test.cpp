@@ -8,6 +8,7 @@
 #include "core/withdrawal_alert_window.h"
 #include "trading/holdings.h"
 #include "trading/holdings_window.h"
+#include "support/window_input.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -316,7 +317,7 @@ TEST_F(HoldingsWindow, WithdrawRefusesAPendingRequestElseMailsACodeOrOpensTheWin
     EXPECT_TRUE(code->isVisible());
     EXPECT_EQ(code->toOpen, QStringLiteral("form86"));
     EXPECT_TRUE(waitUntil([&] { return outboxCount() == 1; }));
-    code->Cancel();
+    testing_support::handled([&] { return code->Cancel(); });
     ASSERT_FALSE(code->isVisible());
 
     clearMessages();

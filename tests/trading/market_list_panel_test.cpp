@@ -10,6 +10,9 @@
 #include "trading/market_list.h"
 #include "trading/market_list_panel.h"
 #include "trading/quick_trade_frame.h"
+#include "platform/named_waits.h"
+#include "platform/window_thread.h"
+#include "support/threads.h"
 #include "support/window_input.h"
 
 #include <QComboBox>
@@ -18,6 +21,8 @@
 #include <QListWidget>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -48,14 +53,21 @@ protected:
             }
         };
         // The desk's hooks, once the panel has set its market (the list's current row).
-        host.selectFirst = [this] { hooks << QStringLiteral("select ") + sel.MarketName; };
-        host.select = [this] { hooks << QStringLiteral("chose ") + sel.MarketName; };
+        host.selectFirst = [this] {
+            hooks << QStringLiteral("select ") + sel.MarketName;
+            hookReads();
+        };
+        host.select = [this] {
+            hooks << QStringLiteral("chose ") + sel.MarketName;
+            hookReads();
+        };
         host.noMarket = [this](const QString& quote) { hooks << QStringLiteral("none of ") + quote; };
         // The desk's market kept: the tests that follow its row record what
         // the desk is handed.
         host.kept = [this] {
             const RDBMarket row = panel->currentRow();
             if (keptRecorded) hooks << QStringLiteral("kept %1 %2 %3").arg(sel.MarketName, row.c5, row.c4);
+            hookReads();
         };
         // As the desks read the list again (the search, the mode ring): the
         // read begins now and answers when the test lets it (answerListRead).
@@ -63,6 +75,13 @@ protected:
         host.keepListOnError = keepListOnError;
         panel = std::make_unique<trading::MarketListPanel>(sel, c, std::move(host));
         panel->reset(true);
+    }
+    // A desk hook that reads the database on the window thread (the guard's
+    // tests: where the desk's choice of a market reaches).
+    void hookReads() {
+        if (!hooksRead) return;
+        db::Query q(database.CON_4, QStringLiteral("select 1"));
+        q.exec();
     }
     // The list read begun last answers: read now, applied as the desk applies it.
     bool answerListRead() {
@@ -83,6 +102,7 @@ protected:
     std::unique_ptr<trading::MarketListPanel> panel;
     QStringList hooks;
     bool keptRecorded = false;
+    bool hooksRead = false;  // the hooks read on the window thread (hookReads)
     bool readsLikeTheDesks = false;  // the host reads the list again off the window thread
     std::optional<trading::MarketListPanel::ListRefresh> listRead;  // begun, not answered yet
 };
@@ -161,9 +181,12 @@ TEST_F(MarketListPanelTest, TheSearchBoxHoldsWhatIsTyped) {
 }
 
 TEST_F(MarketListPanelTest, RingsRunTheDeskHooksAroundTheNewList) {
+    // The mode ring reads the list as the desks do: off the window thread.
+    readsLikeTheDesks = true;
+    build(false);
     panel->open();
     c.Edit1->setText(QStringLiteral("et"));
-    panel->Image20Click();
+    testing_support::handled([&] { return panel->Image20Click(); });
     ASSERT_EQ(shown(), QStringList{QStringLiteral("ETH")});
     hooks.clear();
     c.Image27->click();  // next of BTC: the search is reset, the list read for ETH
@@ -188,6 +211,8 @@ TEST_F(MarketListPanelTest, RingsRunTheDeskHooksAroundTheNewList) {
 // chosen, never the market of the quote before; the next list read selects
 // its first row anew.
 TEST_F(MarketListPanelTest, AQuoteWithoutMarketsLeavesNoneChosen) {
+    readsLikeTheDesks = true;  // the mode ring reads as the desks' does
+    build(false);
     panel->open();
     c.Image47->click();  // previous of BTC: USD
     ASSERT_EQ(c.Label93->text(), QStringLiteral("USD"));
@@ -197,18 +222,25 @@ TEST_F(MarketListPanelTest, AQuoteWithoutMarketsLeavesNoneChosen) {
     EXPECT_TRUE(sel.MarketName.isEmpty());
     EXPECT_EQ(sel.ControlListCount, -1);
     c.Image48->click();  // the mode "Withdrawable": USD lists markets now
+    ASSERT_TRUE(answerListRead());
     EXPECT_EQ(hooks.last(), QStringLiteral("select BTC-USD"));
 }
 
 TEST_F(MarketListPanelTest, AFailingReadKeepsTheListOrGoesToTheGuard) {
+    readsLikeTheDesks = true;  // the mode ring reads as the desks' does
+    build(false);
     panel->open();
     const QStringList before = shown();
     QSqlQuery drop(fixture->open());
     ASSERT_TRUE(drop.exec(QStringLiteral("DROP TABLE ") + db::Schema::physicalName(QStringLiteral("Markets"))));
     hooks.clear();
+    // The mode ring's read (off the window thread, as the desks read it) fails:
+    // the list stays as it was.
     c.Image48->click();
-    EXPECT_EQ(hooks, QStringList{QStringLiteral("error")});
+    EXPECT_FALSE(answerListRead());
+    EXPECT_TRUE(hooks.isEmpty());
     EXPECT_EQ(shown(), before);
+    readsLikeTheDesks = false;
 
     build(true);
     hooks.clear();
@@ -284,7 +316,7 @@ TEST_F(MarketListPanelTest, AStepThatKeepsTheMarketHandsTheDeskItsRowAsListedNow
              c.Image20->click();
          }},
         {"the search reset", "online", "500", [&] { c.Image22->click(); }},
-        {"the quote's list read again", "online", "750", [&] { panel->ComboBox4Change(); }},
+        {"the quote's list read again", "online", "750", [&] { testing_support::handled([&] { return panel->ComboBox4Change(); }); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -344,4 +376,75 @@ TEST_F(MarketListPanelTest, TheDesksMarketIsTheListsCurrentRowWhoeverChangesTheL
     ASSERT_TRUE(waitUntil([&] { return !hooks.isEmpty(); }, 2000));
     EXPECT_EQ(hooks, QStringList{QStringLiteral("none of ")});
     EXPECT_TRUE(sel.MarketName.isEmpty());
+}
+
+// The desk's choice of a market (its named wait, platform::WaitFor::MarketChoice)
+// covers the investor's choice of a row or of a quote and nothing else that
+// changes the list: a desk hook that read on the window thread at a list
+// pass, a search or its reset would be kept, naming the event that ran it.
+TEST_F(MarketListPanelTest, TheDesksMarketChoiceCoversTheInvestorsChoiceOfARowOrAQuoteOnly) {
+    readsLikeTheDesks = true;
+    build(false);
+    auto* layout = new QVBoxLayout(column.get());
+    layout->addWidget(c.ControlList1, 1);
+    layout->addWidget(tabs);
+    column->resize(320, 480);
+    column->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(column.get()));
+    ASSERT_TRUE(panel->open());
+    hooksRead = true;
+    keptRecorded = true;
+    const QString read = QStringLiteral(": a database statement: select 1");
+    // The list read again by a pass off the window thread, its answer handed over.
+    const auto listPass = [this] {
+        const std::optional<trading::MarketListPanel::ListRefresh> refresh = panel->beginRefresh();
+        ASSERT_TRUE(refresh);
+        bool applied = false;
+        QThread* pass = testing_support::startThread([&] {
+            const trading::MarketListPanel::RefreshRows answer = trading::MarketListPanel::readRefresh(database, *refresh);
+            platform::PostToWindowThread([&, answer] {
+                panel->applyRefresh(*refresh, answer);
+                applied = true;
+            });
+        });
+        pass->setObjectName(QStringLiteral("TListPass"));
+        EXPECT_TRUE(waitUntil([&] { return applied; }, 10000));
+        EXPECT_TRUE(testing_support::joinThread(pass));
+    };
+    const struct Case {
+        const char* name;
+        std::function<void()> act;
+        QString keptFrom;  // the event the hook's read is kept in; empty: none kept
+    } cases[] = {
+        {"the investor's click on a row", [&] { testing_support::clickRow(c.ControlList1, 2); }, {}},
+        {"the quote ring", [&] { testing_support::click(c.Image27); }, {}},
+        {"a list pass", listPass, QStringLiteral("a hand-off from TListPass")},
+        {"a search",
+         [&] {
+             testing_support::clickTab(tabs, 1);
+             testing_support::retype(c.Edit1, QStringLiteral("a"));
+             testing_support::key(c.Edit1, Qt::Key_Return);
+         },
+         QStringLiteral("a KeyPress to ListTabs.")},
+        {"the search's reset", [&] { testing_support::click(c.Image22); }, QStringLiteral("a MouseButtonRelease to ListTabs.")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        platform::takeReadsOutsideNamedWaits();
+        hooks.clear();
+        k.act();
+        EXPECT_FALSE(hooks.isEmpty()) << "no hook of the desk ran";
+        const QStringList kept = platform::takeReadsOutsideNamedWaits();
+        if (k.keptFrom.isEmpty()) {
+            EXPECT_EQ(kept, QStringList{});
+            continue;
+        }
+        EXPECT_FALSE(kept.isEmpty());
+        for (const QString& line : kept) {
+            EXPECT_TRUE(line.startsWith(k.keptFrom)) << line.toStdString();
+            EXPECT_TRUE(line.endsWith(read)) << line.toStdString();
+        }
+    }
+    hooksRead = false;
+    keptRecorded = false;
 }

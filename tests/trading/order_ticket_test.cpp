@@ -5,6 +5,7 @@
 
 #include "trading/order_progress_window.h"
 #include "trading/order_window.h"
+#include "support/window_input.h"
 
 #include <QCloseEvent>
 #include <QJsonObject>
@@ -47,12 +48,12 @@ protected:
         fakes().dialogs.setModalHandler([this](QDialog* d) {
             modals << d->objectName();
             if (auto* w = qobject_cast<OrderWindow*>(d)) {
-                w->FormShow();
+                testing_support::asOpening([&] { return w->FormShow(); });
                 QCloseEvent early;
                 QCoreApplication::sendEvent(w, &early);
                 closedEarly = closedEarly || early.isAccepted();
                 const int before = requestsTo(QStringLiteral("orders/open"));
-                w->Timer1Timer();
+                testing_support::handled([&] { return w->Timer1Timer(); });
                 landed();  // the lists' refresh reads off the window thread
                 refreshedAtClose = requestsTo(QStringLiteral("orders/open")) > before;
                 closedAtTick = w->ClosePriznak && w->result() == QDialog::Accepted;
@@ -87,7 +88,7 @@ protected:
     // (the desk marks them and reads them at once: until they answer the
     // ticket refuses what it would compute from them).
     void trade() {
-        ft->Label38Click();
+        testing_support::handled([&] { return ft->Label38Click(); });
         landed();
     }
 
@@ -213,7 +214,7 @@ TEST_F(OrderTicketTest, ASellOfTheWholeBalanceIsCutATypedOneAboveItRefused) {
     ticket()->Set_MARKET();
     ticket()->Set_SELL();
     ASSERT_TRUE(select(QStringLiteral("ETH")));  // the coin's balance read anew
-    ticket()->Label45Click();
+    testing_support::handled([&] { return ticket()->Label45Click(); });
     EXPECT_EQ(ticket()->amount(), dec("0.123456789"));
     EXPECT_EQ(ticket()->planTerms().basis, trading::ticket::PlanBasis::CutToBalance);
     trade();
@@ -401,7 +402,7 @@ TEST_F(OrderTicketTest, FeeGateAndPercentages) {
     trade();
     EXPECT_EQ(shownTexts(), QStringList{trading::ticket::kNoQuantityText});
     EXPECT_TRUE(orderPosts().isEmpty());
-    ticket()->Image11Click();
+    testing_support::handled([&] { return ticket()->Image11Click(); });
     EXPECT_EQ(shownTexts().last(), QStringLiteral("Monthly fee is not paid. Trading is limited only on SELL orders and BUY ADA"));
 
     // 100 % of the BTC balance (0.75) for "Total plus fee": the balance the
@@ -418,20 +419,20 @@ TEST_F(OrderTicketTest, FeeGateAndPercentages) {
     EXPECT_EQ(requestsTo(QStringLiteral("balances")), before);
     // The limit price never steps below 0.00000001.
     ticket()->setLimitPrice(dec("0.00000001"));
-    ticket()->Label49Click();
+    testing_support::handled([&] { return ticket()->Label49Click(); });
     EXPECT_EQ(ticket()->limitPrice(), dec("0.00000001"));
 }
 
 TEST(OrderProgressPopup, RunsDownFromFiveAndClosesOnTheSixthTick) {
     TForm107 popup;
     EXPECT_EQ(popup.Label1->text(), QStringLiteral("Cryptocurrency"));
-    popup.FormShow();
+    testing_support::asOpening([&] { return popup.FormShow(); });
     EXPECT_TRUE(popup.Timer1->isActive());
     for (int tick = 1; tick <= 5; ++tick) {
-        popup.Timer1Timer();
+        testing_support::handled([&] { return popup.Timer1Timer(); });
         EXPECT_EQ(popup.ProgressBar1->value(), 5 - tick);
     }
-    popup.Timer1Timer();
+    testing_support::handled([&] { return popup.Timer1Timer(); });
     EXPECT_FALSE(popup.Timer1->isActive());
     EXPECT_EQ(popup.ProgressBar1->value(), 5);
     EXPECT_EQ(popup.result(), int(QDialog::Accepted));

@@ -10,6 +10,7 @@
 #include "trading/order_window.h"
 #include "trading/daily_candle_frame.h"
 #include "trading/quick_trade_frame.h"
+#include "support/window_input.h"
 
 #include <QBoxLayout>
 
@@ -52,8 +53,8 @@ protected:
         fakes().dialogs.setModalHandler([this](QDialog* d) {
             modals << d->objectName();
             if (auto* w = qobject_cast<OrderWindow*>(d)) {
-                w->FormShow();
-                w->Timer1Timer();
+                testing_support::asOpening([&] { return w->FormShow(); });
+                testing_support::handled([&] { return w->Timer1Timer(); });
             }
             if (auto* p = qobject_cast<TForm107*>(d)) popupText = p->Label2->text();
             return int(QDialog::Accepted);
@@ -169,7 +170,8 @@ TEST_F(QuickTradeFrameTest, MarketOrderWithTheHostsPair) {
             if (frame->shownRows()[i].c2 == QLatin1String("ETH")) return i;
         return -1;
     }());
-    frame->ControlList1ItemClick();
+    // The desk's choice of that market, as the list's row choice runs it.
+    testing_support::handled([&] { const platform::NamedWait choice(platform::WaitFor::MarketChoice); frame->ControlList1ItemClick(); });
     ASSERT_EQ(frame->MarketName, QStringLiteral("ETH-BTC"));
     frame->Ticket->buy.caption->click();
     EXPECT_TRUE(logged.contains(QStringLiteral("Deposit distribution - Set BUY command")));
@@ -205,7 +207,7 @@ TEST_F(QuickTradeFrameTest, MarketOrderWithTheHostsPair) {
     // balance follows the account with the daily information, at the
     // 60-second tick.
     EXPECT_EQ(frame->Ticket->Label45->text(), FormatFixed(qdec("1"), 8));
-    frame->Timer2Timer();
+    testing_support::handled([&] { return frame->Timer2Timer(); });
     landed();
     EXPECT_EQ(frame->Ticket->Label45->text(), FormatFixed(qdec("1.03"), 8));
 }
@@ -215,14 +217,14 @@ TEST_F(QuickTradeFrameTest, SelfStopAndMonthlyFeeStop) {
     ASSERT_TRUE(open(QStringLiteral("Frame1571")));
     EXPECT_EQ(frame->Ticket->Label42->text(), QStringLiteral("Available BTC for buying"));
     cardActive = false;
-    frame->Timer1Timer();
+    testing_support::handled([&] { return frame->Timer1Timer(); });
     EXPECT_FALSE(frame->Timer1->isActive());
     EXPECT_FALSE(frame->Timer2->isActive());
     // Swap balance does not stop itself.
     cardActive = true;
     ASSERT_TRUE(open(QStringLiteral("Frame1591")));
     cardActive = false;
-    frame->Timer1Timer();
+    testing_support::handled([&] { return frame->Timer1Timer(); });
     EXPECT_TRUE(frame->Timer1->isActive());
 
     // Consumer account with the fee unpaid: the 60-second tick stops and shows the balance card.
@@ -230,7 +232,7 @@ TEST_F(QuickTradeFrameTest, SelfStopAndMonthlyFeeStop) {
     ASSERT_TRUE(open(QStringLiteral("Frame1621")));
     setInvestor([](RInvestor& r) { r.CA_IsFeePaid = QStringLiteral("false"); });
     fakes().dialogs.clear();
-    frame->Timer2Timer();
+    testing_support::handled([&] { return frame->Timer2Timer(); });
     EXPECT_FALSE(frame->Timer1->isActive());
     EXPECT_EQ(balanceCards, 1);
     EXPECT_EQ(fakes().dialogs.texts(), QStringList{QStringLiteral("Monthly fee not paid")});
@@ -262,7 +264,7 @@ TEST_F(QuickTradeFrameTest, AFailingTickSaysNothingAndTheNextOneRuns) {
     ASSERT_TRUE(less.exec(QStringLiteral("DELETE FROM %1 WHERE c2='DOT' AND c3='BTC'")
                               .arg(db::Schema::physicalName(QStringLiteral("Markets")))));
     fakes().dialogs.clear();
-    frame->Timer2Timer();
+    testing_support::handled([&] { return frame->Timer2Timer(); });
     landed();
     EXPECT_TRUE(fakes().dialogs.messages().isEmpty()) << fakes().dialogs.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(frame->ControlList1->isEnabled());
@@ -271,7 +273,7 @@ TEST_F(QuickTradeFrameTest, AFailingTickSaysNothingAndTheNextOneRuns) {
     EXPECT_TRUE(frame->Timer2->isActive());
     EXPECT_FALSE(forms.get<TForm58>()->isVisible());
     failing = false;
-    frame->Timer2Timer();
+    testing_support::handled([&] { return frame->Timer2Timer(); });
     landed();
     EXPECT_EQ(charted, 1);
     EXPECT_TRUE(fakes().dialogs.messages().isEmpty());
@@ -294,10 +296,10 @@ TEST_F(QuickTradeFrameTest, ClosingTheHostStopsTheTimersAndTheChartToggles) {
     frame->setParent(nullptr);
 
     EXPECT_EQ(frame->TicketColumn->maximumWidth(), 480);
-    frame->Image38Click();
+    testing_support::handled([&] { return frame->Image38Click(); });
     EXPECT_EQ(frame->TicketColumn->maximumWidth(), 0);
     EXPECT_EQ(frame->ChartColumn->maximumWidth(), 480);
-    frame->Image38Click();
+    testing_support::handled([&] { return frame->Image38Click(); });
     EXPECT_EQ(frame->TicketColumn->maximumWidth(), 480);
 }
 
@@ -324,7 +326,7 @@ TEST_F(QuickTradeFrameTest, DailyCandlesDrawAtTheFirstChartToggleWithoutPaintWar
     EXPECT_GT(daily->Series1->count(), 0);
     EXPECT_EQ(frame->ChartColumn->width(), 0);  // the frame opens with the ticket shown
 
-    frame->Image38Click();
+    testing_support::handled([&] { return frame->Image38Click(); });
     QCoreApplication::processEvents();
     qInstallMessageHandler(previous);
     EXPECT_GT(frame->ChartColumn->width(), 0);
