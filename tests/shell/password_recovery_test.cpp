@@ -73,15 +73,20 @@ protected:
         ASSERT_TRUE(testing_support::waitForWindowReads());
     }
 
-    // Runs the chain up to the new-password window.
-    TForm17* reachNewPasswordWindow(const QString& login = QStringLiteral("DEMO")) {
+    // Runs the chain up to the secondary password's window.
+    TForm15* reachSecondaryPasswordWindow(const QString& login = QStringLiteral("demo")) {
         EXPECT_TRUE(recovery::OpenPasswordRecovery(env));
         auto* w14 = current<TForm14>();
         if (!w14) return nullptr;
         typed.push_back(login);
         w14->Image1->click();
         w14->Edit2->setText(QStringLiteral("demo@localhost"));
-        auto* w15 = current<TForm15>();
+        return current<TForm15>();
+    }
+
+    // Runs the chain up to the new-password window.
+    TForm17* reachNewPasswordWindow(const QString& login = QStringLiteral("DEMO")) {
+        auto* w15 = reachSecondaryPasswordWindow(login);
         if (!w15) return nullptr;
         enter(w15->Edit1, QStringLiteral("Second-2026!"));
         auto* w16 = current<TForm16>();
@@ -174,11 +179,7 @@ TEST_F(Recovery, LoginAndAddressMustBothMatch) {
 }
 
 TEST_F(Recovery, WrongSecondaryPasswordWaitsAndOnlyTheFirstAnswerCounts) {
-    ASSERT_TRUE(recovery::OpenPasswordRecovery(env));
-    typed.push_back(QStringLiteral("demo"));
-    current<TForm14>()->Image1->click();
-    current<TForm14>()->Edit2->setText(QStringLiteral("demo@localhost"));
-    auto* w15 = current<TForm15>();
+    auto* w15 = reachSecondaryPasswordWindow();
     ASSERT_NE(w15, nullptr);
     enter(w15->Edit1, QStringLiteral("Demo-2026!"));  // the primary password is not the secondary
     EXPECT_EQ(current<TForm15>(), w15);
@@ -195,10 +196,7 @@ TEST_F(Recovery, WrongSecondaryPasswordWaitsAndOnlyTheFirstAnswerCounts) {
 // The answer is compared with the one stored when it is typed: another
 // client of the investor changed it after the question showed.
 TEST_F(Recovery, TheAnswerIsTheOneStoredWhenItIsTyped) {
-    ASSERT_TRUE(recovery::OpenPasswordRecovery(env));
-    typed.push_back(QStringLiteral("demo"));
-    current<TForm14>()->Image1->click();
-    current<TForm14>()->Edit2->setText(QStringLiteral("demo@localhost"));
+    ASSERT_NE(reachSecondaryPasswordWindow(), nullptr);
     enter(current<TForm15>()->Edit1, QStringLiteral("Second-2026!"));
     auto* w16 = current<TForm16>();
     ASSERT_NE(w16, nullptr);
@@ -209,10 +207,7 @@ TEST_F(Recovery, TheAnswerIsTheOneStoredWhenItIsTyped) {
 
     recovery::CurrentChainWindow()->deleteLater();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(recovery::OpenPasswordRecovery(env));
-    typed.push_back(QStringLiteral("demo"));
-    current<TForm14>()->Image1->click();
-    current<TForm14>()->Edit2->setText(QStringLiteral("demo@localhost"));
+    ASSERT_NE(reachSecondaryPasswordWindow(), nullptr);
     enter(current<TForm15>()->Edit1, QStringLiteral("Second-2026!"));
     w16 = current<TForm16>();
     ASSERT_NE(w16, nullptr);
@@ -228,11 +223,7 @@ TEST_F(Recovery, AnAnswerTypedPastDecidesNothing) {
     const QString credentials = QStringLiteral("select id, c2, c30, c31, c32");
     {
         testing_support::HeldStatement held(database, credentials);
-        ASSERT_TRUE(recovery::OpenPasswordRecovery(env));
-        typed.push_back(QStringLiteral("demo"));
-        current<TForm14>()->Image1->click();
-        current<TForm14>()->Edit2->setText(QStringLiteral("demo@localhost"));
-        auto* w15 = current<TForm15>();
+        auto* w15 = reachSecondaryPasswordWindow();
         ASSERT_NE(w15, nullptr);
         w15->Edit1->setText(QStringLiteral("Second-2026!"));
         ASSERT_TRUE(testing_support::waitUntil([&] { return held.held(); }));
@@ -262,11 +253,7 @@ TEST_F(Recovery, AnAnswerTypedPastDecidesNothing) {
 TEST_F(Recovery, AReadThatFailsNeverMatchesAndSaysSo) {
     const QString investors = state.DB.Investors;
     auto& dialogs = testing_support::fakes().dialogs;
-    ASSERT_TRUE(recovery::OpenPasswordRecovery(env));
-    typed.push_back(QStringLiteral("demo"));
-    current<TForm14>()->Image1->click();
-    current<TForm14>()->Edit2->setText(QStringLiteral("demo@localhost"));
-    auto* w15 = current<TForm15>();
+    auto* w15 = reachSecondaryPasswordWindow();
     ASSERT_NE(w15, nullptr);
 
     state.DB.Investors = QStringLiteral("qzMissingTable");
@@ -295,10 +282,7 @@ TEST_F(Recovery, AReadThatFailsNeverMatchesAndSaysSo) {
     recovery::CurrentChainWindow()->deleteLater();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     dialogs.clear();
-    ASSERT_TRUE(recovery::OpenPasswordRecovery(env));
-    typed.push_back(QStringLiteral("demo"));
-    current<TForm14>()->Image1->click();
-    current<TForm14>()->Edit2->setText(QStringLiteral("demo@localhost"));
+    ASSERT_NE(reachSecondaryPasswordWindow(), nullptr);
     {
         testing_support::HeldStatement held(database, QStringLiteral("select id, c2, c30, c31, c32"));
         current<TForm15>()->Edit1->setText(QStringLiteral("Second-2026!"));
