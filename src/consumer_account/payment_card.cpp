@@ -16,6 +16,7 @@
 #include "exchange/exchange_caches.h"
 #include "exchange/quillmont_api.h"
 #include "funds/partner_deposit_addresses.h"
+#include "platform/balance_moves.h"
 #include "platform/read_state.h"
 #include "platform/seams.h"
 #include "shell/product_hub_window.h"
@@ -104,6 +105,9 @@ PaymentCard::PaymentCard(TForm94* window, QWidget* card) : QObject(card), w_(win
     balanceRead_ = new workers::WindowRead(card, {100, QStringLiteral("Form94.TLoadAddressRead.Execute")});
     addressesRead_ = new workers::WindowRead(card, {151, QStringLiteral("Form94.TLoadCurrenciesRead.Execute")});
     followTimer = platform::followWhileShown(card, kFiguresFollowMs, T("FollowTimer"), [this] { followFigures(); });
+    // A payment or encashment stored, an order of the Trader card, a
+    // withdrawal: the balance they moved is read again at once.
+    platform::followBalanceMoves(this, [this](const platform::BalanceMove& move) { followMove(move); });
     card->installEventFilter(this);
     // The payment templates: worker 46 hands the list to the "Template" box,
     // the window picks the template of a box position for the fill. The
@@ -1003,6 +1007,22 @@ void PaymentCard::applyChosen(const CoinFigures& figures) {
 void PaymentCard::followFigures() {
     Control_1();
     readFollowed(workers::WindowRead::Start::IfIdle);
+}
+
+void PaymentCard::followMove(const platform::BalanceMove& move) {
+    const QString c = coin();
+    if (c.isEmpty() || !move.touches(ProgramState::current().Investor.snapshot()->AK_CA_ReadTrade, c)) return;
+    if (!card_->isVisible()) {
+        // Read again when the card shows again.
+        balanceLost_ = true;
+        return;
+    }
+    // Shown as not current and read again: until it answers nothing is sent
+    // from it and no amount is capped by it.
+    readBalance(c);
+    showBalance();
+    Control_1();
+    redrawBars();
 }
 
 void PaymentCard::readFollowed(workers::WindowRead::Start how) {

@@ -31,7 +31,10 @@ class QRegularExpressionValidator;
 class QTimer;
 class TForm94;
 class TQuillmontApi;
-namespace platform { class ReadNote; }
+namespace platform {
+class ReadNote;
+struct BalanceMove;
+}
 
 namespace consumer_account {
 
@@ -153,6 +156,8 @@ public:
     // and nothing is paid on them (kBalanceUnavailable); a reserved balance
     // not read keeps the one shown, marked.
     void followFigures();
+    // A command's outcome that moved the chosen coin's balance on the account.
+    void followMove(const platform::BalanceMove& move);
     // The checks, over the coin's figures as the shared reads give them now
     // (followSharedReads first).
     void Control_1();
@@ -281,7 +286,7 @@ private:
     bool addressesLost_ = false;     // the card left while they were read
     std::optional<PaymentCardFill> pendingFill_;  // a template's coin and amount waiting for the coins
     BalanceState balanceState_ = BalanceState::Known;
-    bool balanceLost_ = false;  // the card left while its balance was read
+    bool balanceLost_ = false;  // the card left while its balance was read, or it moved meanwhile
     bool capPending_ = false;   // a typed fiat amount waits for the balance to be capped at
     QString offline_;           // the coin's offline notice
     ControlOutcome lastCheck_;

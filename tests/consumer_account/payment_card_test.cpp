@@ -18,10 +18,13 @@
 #include "core/database.h"
 #include "core/deposit_alert_window.h"
 #include "core/investor.h"
+#include "core/keys.h"
 #include "core/program_state.h"
 #include "core/schema.h"
 #include "exchange/exchange_caches.h"
+#include "platform/balance_moves.h"
 #include "platform/config.h"
+#include "platform/read_state.h"
 #include "shell/login_flow.h"
 #include "shell/product_hub_window.h"
 #include "consumer_account_suite.h"
@@ -468,6 +471,45 @@ TEST_F(PaymentCardWindow, AnUnreadableBalanceRefusesAndAFiatAmountWaitsForItsCap
     EXPECT_TRUE(card->offlineLine->text().isEmpty());
     EXPECT_EQ(card->amount(), Dp("0.05"));
     EXPECT_FALSE(card->CheckBox2->isChecked());
+}
+
+// A command that moved the chosen coin's balance on the account (a payment or
+// encashment stored, an order of the Trader card, a withdrawal): the card
+// shows the balance as not current at once, sends nothing from it, and reads
+// it again without waiting for its follow pass.
+TEST_F(PaymentCardWindow, ABalanceMovedByACommandIsReadAgainAtOnce) {
+    w->show();
+    click(w->entry(Entry::NewPayment).caption);
+    ASSERT_TRUE(workersDone());
+    PaymentCard* card = w->payment;
+    ASSERT_NO_FATAL_FAILURE(pick(card->ComboBox2, "BTC"));
+    ASSERT_EQ(card->Label66->text(), "0.05000000");
+    card->followTimer->stop();  // no follow pass reads it meanwhile
+
+    const auto investor = state.Investor.snapshot();
+    sandbox->exchange().setBalance(GetKey(investor->prefix, investor->AK_CA_ReadTrade), "BTC", Dp("0.02"), Dp("0.02"));
+    testing_support::SandboxTrap hold = testing_support::SandboxTrap::hold();
+    hold.times = 1;
+    sandbox->setTrap(sandbox->path("balances"), hold);
+    sandbox->clearRequests();
+    platform::balancesMoved({investor->AK_CA_ReadTrade, {QStringLiteral("ETH")}});
+    EXPECT_EQ(card->balanceState(), BalanceState::Known) << "a move of another coin read the balance again";
+    platform::balancesMoved({investor->AK_CA_ReadTrade, {QStringLiteral("btc")}});
+    EXPECT_EQ(card->balanceState(), BalanceState::Reading);
+    EXPECT_NE(platform::figureState(card->Label66), platform::FigureState::Current);
+    type(card->NumberBox1, "0.01");
+    click(card->CheckBox2);
+    EXPECT_FALSE(card->signNow.caption->isEnabled()) << "sent from a balance that moved";
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& r : sandbox->requests())
+            if (r.path == sandbox->path("balances")) return true;
+        return false;
+    }, 10000));
+    sandbox->exchange().releaseHeld();
+    ASSERT_TRUE(workersDone());
+    EXPECT_EQ(card->balanceState(), BalanceState::Known);
+    EXPECT_EQ(card->Label66->text(), "0.02000000");
+    EXPECT_EQ(platform::figureState(card->Label66), platform::FigureState::Current);
 }
 
 // Addresses the exchange does not give are no destination without
@@ -919,6 +961,7 @@ TEST_F(PaymentCardWindow, SigningCommandsLogTheirSentencesAndCheckTheConnection)
     ASSERT_TRUE(card->addForSignature.caption->isVisible());
     click(card->addForSignature.caption);
     ASSERT_TRUE(waitUntil([&] { return fakes().dialogs.texts().contains("Payment sent for signature"); }, 10000));
+    ASSERT_TRUE(workersDone());  // the balance it moved read again
     const QMap<QString, Cell> row = newestOrder({"c2", "c10", "c19", "c41"});
     EXPECT_EQ(row.value("c2"), (Cell{Encipher("BTC"), "text"}));
     EXPECT_EQ(row.value("c10"), (Cell{Encipher("unsigned"), "text"}));
@@ -988,6 +1031,7 @@ TEST_F(PaymentCardWindow, CommandPicturesRunTheCommandsWithoutTheirLogLines) {
     ForSignatureCard* list = w->forSignature;
     // A confirmed payment of 0.01 BTC on the New payment card.
     const auto payment = [&] {
+        EXPECT_TRUE(workersDone());  // the balance a command before moved read again
         type(card->NumberBox1, "0.01");
         if (!card->CheckBox2->isChecked()) click(card->CheckBox2);
     };
