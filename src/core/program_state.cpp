@@ -35,12 +35,15 @@ ProgramState::~ProgramState() {
 }
 
 void ProgramState::endWorkers() {
-    // The program's end: the one place the window thread waits for workers.
-    const platform::NamedWait wait(platform::WaitFor::Session);
-    setCanStart(false);
     // Every worker is counted from before it starts until its last touch of
     // the state (the count last), and none starts with the run flag off: a
     // count of 0 stays 0.
+    setCanStart(false);
+    // Nothing to wait for: no wait is opened (a state freed after main has
+    // ended finds the window thread's own records of its waits gone).
+    if (PocetVlaken.load() == 0) return;
+    // The program's end: the one place the window thread waits for workers.
+    const platform::NamedWait wait(platform::WaitFor::Session);
     platform::WaitRunningHandOffs([this] { return PocetVlaken.load() == 0; });
 }
 
