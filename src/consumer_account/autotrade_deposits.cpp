@@ -1,5 +1,7 @@
 #include "consumer_account/autotrade_deposits.h"
 
+#include "core/busy_window.h"
+
 #include "consumer_account/consumer_account_window.h"
 #include "core/cipher.h"
 #include "core/database.h"
@@ -150,9 +152,14 @@ void AutotradeDepositsCard::Label254Click() {
                               QStringLiteral(" command"));
         ApiKeyPair pair = UnwrapKeyPair(investor->prefix, investor->AK_CA_ReadTrade, investor->SC_CA_ReadTrade);
         TQuillmontApi api;
-        const TClosedDeposits deposits = api.GetClosedDeposits(pair.key, pair.secret, QStringLiteral("0"),
-                                                               QStringLiteral("2"), QStringLiteral("100"),
-                                                               state.Options.snapshot()->TimeZoneDiff);
+        TClosedDeposits deposits;
+        // A slow exchange shows the busy window meanwhile; no input is taken
+        // until the call ends.
+        const auto timeZone = state.Options.snapshot()->TimeZoneDiff;
+        runWhileBusy(w_->formsInUse().get<TForm58>(), [&] {
+            deposits = api.GetClosedDeposits(pair.key, pair.secret, QStringLiteral("0"), QStringLiteral("2"),
+                                             QStringLiteral("100"), timeZone);
+        });
         pair.key.fill(QChar(u'0'));
         pair.secret.fill(QChar(u'0'));
         // Without a known starting point the service could convert old deposits: store nothing.

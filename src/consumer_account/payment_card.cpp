@@ -1021,6 +1021,7 @@ void PaymentCard::followMove(const platform::BalanceMove& move) {
     // from it and no amount is capped by it.
     readBalance(c);
     showBalance();
+    platform::markMoved(Label67);  // the reserved balance moved too: marked until the read answers
     Control_1();
     redrawBars();
 }

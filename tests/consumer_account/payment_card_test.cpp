@@ -497,6 +497,7 @@ TEST_F(PaymentCardWindow, ABalanceMovedByACommandIsReadAgainAtOnce) {
     platform::balancesMoved({investor->AK_CA_ReadTrade, {QStringLiteral("btc")}});
     EXPECT_EQ(card->balanceState(), BalanceState::Reading);
     EXPECT_NE(platform::figureState(card->Label66), platform::FigureState::Current);
+    EXPECT_NE(platform::figureState(card->Label67), platform::FigureState::Current) << "the reserved balance unmarked";
     type(card->NumberBox1, "0.01");
     click(card->CheckBox2);
     EXPECT_FALSE(card->signNow.caption->isEnabled()) << "sent from a balance that moved";
@@ -510,6 +511,7 @@ TEST_F(PaymentCardWindow, ABalanceMovedByACommandIsReadAgainAtOnce) {
     EXPECT_EQ(card->balanceState(), BalanceState::Known);
     EXPECT_EQ(card->Label66->text(), "0.02000000");
     EXPECT_EQ(platform::figureState(card->Label66), platform::FigureState::Current);
+    EXPECT_EQ(platform::figureState(card->Label67), platform::FigureState::Current);
 }
 
 // Addresses the exchange does not give are no destination without
