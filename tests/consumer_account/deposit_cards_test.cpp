@@ -27,6 +27,7 @@
 #include "support/client_context.h"
 #include "support/fake_seams.h"
 #include "support/sandbox_exchange.h"
+#include "support/show_counter.h"
 #include "support/test_config.h"
 #include "support/test_database.h"
 #include "support/wait.h"
@@ -402,17 +403,11 @@ TEST_F(DepositCards, AutotradeListsStoresInOneUpdateAndRefusesWithoutDeposits) {
     // The last deposit is read with the busy window shown (a slow exchange
     // takes no input meanwhile, and says so).
     const QString id = sandbox->exchange().addDeposit(caKey, "BTC", Decimal(1), true);
-    struct Shows : QObject {
-        int count = 0;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Show) ++count;
-            return false;
-        }
-    } busyShows;
-    forms.get<TForm58>()->installEventFilter(&busyShows);
-    a->update.caption->click();
-    forms.get<TForm58>()->removeEventFilter(&busyShows);
-    EXPECT_GT(busyShows.count, 0) << "the deposits were read with no busy window";
+    {
+        const testing_support::ShowCounter busyShows(forms.get<TForm58>());
+        a->update.caption->click();
+        EXPECT_GT(busyShows.shown(), 0) << "the deposits were read with no busy window";
+    }
     EXPECT_FALSE(forms.get<TForm58>()->isVisible());
     EXPECT_EQ(fixture->investorColumns("demo", "c130,c131"), (QStringList{Encipher("ETH"), Encipher(id)}));
     EXPECT_EQ(state.Investor.snapshot()->AutoTradeDeposit, Encipher("ETH"));

@@ -327,6 +327,15 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return state.PocetVlaken.load() == 0; }, 10000));
         return int(QDir(outbox.path()).entryList(QDir::Files).size());
     }
+    // The held answer of the balances read goes once its request has arrived.
+    void releaseHeldBalances() {
+        ASSERT_TRUE(waitUntil([&] {
+            for (const auto& r : sandbox->requests())
+                if (r.path == sandbox->path("balances")) return true;
+            return false;
+        }, 10000));
+        sandbox->exchange().releaseHeld();
+    }
     QStringList commandLogs() const { return logs.filter(QStringLiteral(" command")); }
     // Replaces what a box holds with `text`, typed key by key, without Enter.
     static void type(QWidget* box, const QString& text) {
@@ -458,13 +467,7 @@ TEST_F(PaymentCardWindow, AnUnreadableBalanceRefusesAndAFiatAmountWaitsForItsCap
     click(card->CheckBox2);
     EXPECT_FALSE(card->signNow.caption->isEnabled());
     EXPECT_GT(workers::WindowReadsInFlight(), 0);
-    // The held answer goes once its request has arrived.
-    ASSERT_TRUE(waitUntil([&] {
-        for (const auto& r : sandbox->requests())
-            if (r.path == sandbox->path("balances")) return true;
-        return false;
-    }, 10000));
-    sandbox->exchange().releaseHeld();
+    ASSERT_NO_FATAL_FAILURE(releaseHeldBalances());
     ASSERT_TRUE(workersDone());
     EXPECT_EQ(card->balanceState(), BalanceState::Known);
     EXPECT_EQ(card->Label66->text(), "0.05000000");
@@ -501,12 +504,7 @@ TEST_F(PaymentCardWindow, ABalanceMovedByACommandIsReadAgainAtOnce) {
     type(card->NumberBox1, "0.01");
     click(card->CheckBox2);
     EXPECT_FALSE(card->signNow.caption->isEnabled()) << "sent from a balance that moved";
-    ASSERT_TRUE(waitUntil([&] {
-        for (const auto& r : sandbox->requests())
-            if (r.path == sandbox->path("balances")) return true;
-        return false;
-    }, 10000));
-    sandbox->exchange().releaseHeld();
+    ASSERT_NO_FATAL_FAILURE(releaseHeldBalances());
     ASSERT_TRUE(workersDone());
     EXPECT_EQ(card->balanceState(), BalanceState::Known);
     EXPECT_EQ(card->Label66->text(), "0.02000000");

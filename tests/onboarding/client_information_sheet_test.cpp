@@ -8,6 +8,7 @@
 #include "core/program_state.h"
 #include "core/window_read.h"
 #include "onboarding/client_information_sheet_window.h"
+#include "support/show_counter.h"
 #include "support/wait.h"
 #include "support/fake_seams.h"
 #include "support/test_database.h"
@@ -38,7 +39,7 @@ protected:
         sheet.database = &database;
         sheet.forms = &forms;
         busy = forms.create<TForm58>();
-        busy->installEventFilter(&busyWatch);
+        busyWatch.watch(busy);
         platform::setActivityLogger([this](const QString& s) { logged << s; });
     }
     void TearDown() override {
@@ -51,14 +52,8 @@ protected:
     TForm28 sheet;
     platform::Forms forms;
     TForm58* busy = nullptr;
-    // Counts the busy window's showings and whether it was showing meanwhile.
-    struct BusyWatch : QObject {
-        int shown = 0;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Show) ++shown;
-            return false;
-        }
-    } busyWatch;
+    // Counts the busy window's showings.
+    testing_support::ShowCounter busyWatch;
     QStringList logged;
 };
 
@@ -83,7 +78,7 @@ TEST_F(Sheet, ShowsTheRecordAndReadsPicturesAtEveryClick) {
     EXPECT_TRUE(logged.contains("Client information sheet - Selfie photo card opened"));
     EXPECT_EQ(sheet.Pages->currentIndex(), 4);
     ASSERT_TRUE(testing_support::waitUntil([&] { return !sheet.Picture->pixmap().isNull(); }));
-    EXPECT_EQ(busyWatch.shown, 0);
+    EXPECT_EQ(busyWatch.shown(), 0);
     ASSERT_TRUE(fixture.setInvestorColumn(QStringLiteral("demo"), QStringLiteral("c80"), QString()));
     sheet.cards[7].caption->click();
     EXPECT_TRUE(sheet.Picture->pixmap().isNull()) << "the earlier picture shows on another card";
