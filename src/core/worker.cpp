@@ -229,7 +229,12 @@ LoopingWorker::LoopingWorker(WorkerId loop, WorkerId pass, WorkerEnv env)
     connect(
         this, &QThread::finished, this,
         [this] {
-            if (freeing_.exchange(Freeing::Finished) != Freeing::LetGo) return;
+            const bool letGo = freeing_.exchange(Freeing::Finished) == Freeing::LetGo;
+            // What this call touched of the worker (its own connection too) is
+            // done before whoever frees it: its owner after the join, or the
+            // window thread's deferred deletion (both acquire it).
+            QM_HANDOFF_RELEASE(this);
+            if (!letGo) return;
             QM_QT_BOOKKEEPING_BEGIN();
             deleteLater();
             QM_QT_BOOKKEEPING_END();
