@@ -56,7 +56,10 @@ protected:
     void openCard(TForm94* ca, Entry entry) {
         ASSERT_TRUE(click(ca->entry(entry).caption)) << said();
         settle();
-        ASSERT_TRUE(waitUntil([] { return workers::WindowReadsInFlight() == 0; }, 20000)) << said();
+        // Its reads answered, and its workers ended (the crypto deposit card's coin list is a worker's pass).
+        ASSERT_TRUE(waitUntil([&] { return workers::WindowReadsInFlight() == 0 && running->PocetVlaken.load() == 0; },
+                              20000))
+            << said();
         settle();
     }
     // The focus taken to `control` by Tab, as the investor reaches it before his keys.
