@@ -1012,6 +1012,8 @@ void PaymentCard::followFigures() {
 void PaymentCard::followMove(const platform::BalanceMove& move) {
     const QString c = coin();
     if (c.isEmpty() || !move.touches(ProgramState::current().Investor.snapshot()->AK_CA_ReadTrade, c)) return;
+    // The reserved balance moved too: marked until the read answers, whenever that runs.
+    platform::markMoved(Label67);
     if (!card_->isVisible()) {
         // Read again when the card shows again.
         balanceLost_ = true;
@@ -1021,7 +1023,6 @@ void PaymentCard::followMove(const platform::BalanceMove& move) {
     // from it and no amount is capped by it.
     readBalance(c);
     showBalance();
-    platform::markMoved(Label67);  // the reserved balance moved too: marked until the read answers
     Control_1();
     redrawBars();
 }
